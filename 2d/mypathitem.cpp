@@ -1,0 +1,1 @@
+#include "mypathitem.h"

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+// The one link to the instrument over a serial port.
+//
+// Every exchange is a blocking request in the calling (GUI) thread: a command is written, then
+// one reply line is awaited. Values reach the caller only through the update... signals and
+// problems only through errors(); the link shows nothing itself. Only the zero and calibration
+// results arrive asynchronously, through the port's readyRead() while awaitingAsyncResult is up.
+//
+// The link keeps no connection state of its own: whether it is usable is whether the port is open.
+class SerialLogic : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SerialLogic(QObject *parent = nullptr);
+    ~SerialLogic() override;
+
+    bool openPort(const QString &port, const int &baudRate);
+    void closePort();
+    bool isOpen() const;
+    QString portName() const;
+
+    // Waits of one exchange. The instrument's figures are the defaults; tests shorten them.
+    void setTimeouts(int writeTimeoutMs, int readTimeoutMs);
+    int writeTimeout() const { return writeTimeoutMs; }
+    int readTimeout() const { return readTimeoutMs; }
+
+    // Text held back from the port but not yet consumed as a line is never allowed to grow
+    // past this many characters: a device that streams without newlines ends the read.
+    static constexpr int receiveBufferLimit = 4096;
+
+signals:
+    void errors(QString err);
+    void updateIDN(QString idn);
+    void updateFrequency(double value, QString unit);
+    void updateFrequency(double value); // part of the interface; never emitted
+    void updateOffset(double value);
+    void updatePowUnit(QString unit);
+    void updateMeasureState(QString state);
+    void updateAverageCount(int count);
+    void updatePower(double dialValue, QString power);
+    void updateSetSuccess(QString str); // never emitted
+    void updateSetFailed(QString str);  // never emitted
+    void displayLog(QString log);
+    void updateIP(QString IP); // never emitted
+    void updateSetZeroSuccess();
+    void updateSetZeroFailed();
+    void updateCalibrationSuccess();
+    void updateCalibrationFailed();
+    void updateWait(int flag); // never emitted
+
+public slots:
+    void delayClose();
+
+    void queryIDN();
+    void queryFrequency();
+    void setFrequency(const QString &value, const QString &unit);
+    void setFrequency(const double &value);
+    void queryOffset();
+    void setOffset(const double &value);
+    void queryPowerUnit();
+    void setPowerUnit(const QString &unit);
+    void queryMeasureState();
+    void setMeasureState(const QString &state);
+    void queryAverageCount();
+    void setAverageCount(const int &count);
+
+    void readMesureData();
+    void setZero();
+    void calibrate();
+
+private slots:
+    bool readData(QString &str);
+    void readDataSlot();
+    void portErrorSlot(QSerialPort::SerialPortError error);
+
+private:
+    bool sendCmd(const QByteArray &cmd);
+
+    QSerialPort *serialPort = nullptr;
+    QString receiveBuffer;
+    bool awaitingAsyncResult = false;
+    int writeTimeoutMs = 3000;
+    int readTimeoutMs = 5000;
+};

@@ -1,0 +1,1 @@
+#include "messagehandler.h"

@@ -1,0 +1,1 @@
+#include "simulatedinstrument.h"
