@@ -46,7 +46,7 @@ signals:
     void updateAverageCount(int count);
     void updatePower(double dialValue, QString power);
     void updateSetSuccess(QString str); // never emitted
-    void updateSetFailed(QString str);  // never emitted
+    void updateSetFailed(QString str); // never emitted
     void displayLog(QString log);
     void updateIP(QString IP); // never emitted
     void updateSetZeroSuccess();
