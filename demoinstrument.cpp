@@ -1,1 +1,112 @@
 #include "demoinstrument.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace {
+// The program prints its device path as soon as the pseudo-terminal is set up.
+constexpr int startTimeoutMs = 3000;
+constexpr int stopTimeoutMs = 1000;
+} // namespace
+
+DemoInstrument::DemoInstrument(QObject *parent)
+    : QObject(parent)
+    , process(new QProcess(this))
+    , m_programPath(QCoreApplication::applicationDirPath() + QLatin1Char('/')
+                    + QLatin1String(OMX_SIM_PROGRAM_NAME))
+{
+    // Diagnostics of the program belong on the panel's own standard error.
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+}
+
+DemoInstrument::~DemoInstrument()
+{
+    stop();
+}
+
+void DemoInstrument::setProgramPath(const QString &path)
+{
+    m_programPath = path;
+}
+
+QString DemoInstrument::programPath() const
+{
+    return m_programPath;
+}
+
+QString DemoInstrument::start()
+{
+    if (isRunning())
+        return m_devicePath;
+    m_devicePath.clear();
+    m_errorString.clear();
+
+    const QFileInfo program(m_programPath);
+    if (!program.isFile() || !program.isExecutable())
+        return fail(tr("The simulated instrument program %1 is missing.")
+                        .arg(QDir::toNativeSeparators(m_programPath)));
+
+    // The program ends when its standard input closes, so the write channel stays open for the
+    // whole run: should the panel die, the instrument goes with it.
+    process->start(m_programPath, QStringList());
+    if (!process->waitForStarted(startTimeoutMs))
+        return fail(
+            tr("The simulated instrument could not be started: %1").arg(process->errorString()));
+
+    const QDeadlineTimer deadline(startTimeoutMs);
+    while (!process->canReadLine() && process->state() == QProcess::Running
+           && !deadline.hasExpired())
+        process->waitForReadyRead(int(deadline.remainingTime()));
+
+    const QString path = process->canReadLine()
+        ? QString::fromLocal8Bit(process->readLine()).trimmed()
+        : QString();
+    if (path.isEmpty() || !QDir::isAbsolutePath(path))
+        return fail(tr("The simulated instrument reported no device path."));
+
+    m_devicePath = path;
+    connect(process, SIGNAL(readyReadStandardOutput()), this, SLOT(discardOutputSlot()),
+            Qt::UniqueConnection);
+    discardOutputSlot();
+    return m_devicePath;
+}
+
+void DemoInstrument::stop()
+{
+    disconnect(process, SIGNAL(readyReadStandardOutput()), this, SLOT(discardOutputSlot()));
+    if (process->state() != QProcess::NotRunning) {
+        process->terminate();
+        if (!process->waitForFinished(stopTimeoutMs)) {
+            process->kill();
+            process->waitForFinished(stopTimeoutMs);
+        }
+    }
+    m_devicePath.clear();
+}
+
+bool DemoInstrument::isRunning() const
+{
+    return process->state() == QProcess::Running;
+}
+
+QString DemoInstrument::errorString() const
+{
+    return m_errorString;
+}
+
+void DemoInstrument::discardOutputSlot()
+{
+    process->readAllStandardOutput();
+}
+
+QString DemoInstrument::fail(const QString &reason)
+{
+    stop();
+    m_errorString = reason;
+    qWarning() << "demo instrument:" << reason;
+    return QString();
+}
