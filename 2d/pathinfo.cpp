@@ -1,1 +1,66 @@
 #include "pathinfo.h"
+
+#include "mypathitem.h"
+
+#include <QBrush>
+#include <QGraphicsLineItem>
+#include <QPen>
+#include <QtCharts/QChart>
+#include <QtCharts/QLineSeries>
+
+QT_CHARTS_USE_NAMESPACE
+
+PathInfo::PathInfo(int id, QObject *parent)
+    : QObject(parent)
+    , m_id(id)
+{
+    m_series = new QLineSeries(this);
+    m_series->setVisible(false);
+
+    const QPen guidePen(QBrush(QColor(0, 0, 0, 255), Qt::SolidPattern), 1.0, Qt::DashLine,
+                        Qt::SquareCap, Qt::BevelJoin);
+    for (auto &line : m_guideLines) {
+        line = new QGraphicsLineItem(nullptr);
+        line->setPen(guidePen);
+        line->setLine(0, 0, 0, 0);
+    }
+
+    m_pathItem = new MyPathItem(id);
+    connect(m_pathItem, SIGNAL(selectPathId(int)), this, SIGNAL(selectPathId(int)));
+}
+
+PathInfo::~PathInfo()
+{
+    if (QChart *chart = m_series->chart())
+        chart->removeSeries(m_series);
+    delete m_series;
+    delete m_pathItem;
+    for (QGraphicsLineItem *line : m_guideLines)
+        delete line;
+}
+
+QGraphicsLineItem *PathInfo::guideLine(int number) const
+{
+    if (number < 1 || number > GuideLineCount)
+        return nullptr;
+    return m_guideLines[number - 1];
+}
+
+void PathInfo::setWidth(int width)
+{
+    m_width = width;
+    m_pathItem->setWidth(static_cast<double>(width));
+}
+
+void PathInfo::setColor(const QColor &colour)
+{
+    m_color = colour;
+    m_series->setColor(colour);
+    m_pathItem->setColor(colour);
+}
+
+void PathInfo::setName(const QString &name)
+{
+    m_series->setName(name);
+    m_name = name;
+}
