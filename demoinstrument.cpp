@@ -45,8 +45,8 @@ QString DemoInstrument::start()
     m_devicePath.clear();
     m_errorString.clear();
 
-    const QFileInfo program(m_programPath);
-    if (!program.isFile() || !program.isExecutable())
+    // A file that cannot be run is left to QProcess, whose error names the cause.
+    if (!QFileInfo(m_programPath).isFile())
         return fail(tr("The simulated instrument program %1 is missing.")
                         .arg(QDir::toNativeSeparators(m_programPath)));
 
