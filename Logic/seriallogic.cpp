@@ -1,1 +1,440 @@
 #include "seriallogic.h"
+
+#include <QDebug>
+#include <QScopedValueRollback>
+#include <QStringList>
+#include <QTimer>
+
+namespace {
+
+// Removes every occurrence of a reply header, but only when the reply starts with it: a line
+// without its header is passed on unchanged.
+bool stripHeader(QString &text, const QString &header)
+{
+    if (!text.startsWith(header))
+        return false;
+    text.remove(header);
+    return true;
+}
+
+QString twoDecimals(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+} // namespace
+
+SerialLogic::SerialLogic(QObject *parent)
+    : QObject(parent)
+    , serialPort(new QSerialPort(this))
+    , closeTimer(new QTimer(this))
+{
+    // The port's own buffer is bounded too, so a device that streams while nobody reads cannot
+    // fill memory; the port resumes reading as soon as its buffer is emptied.
+    serialPort->setReadBufferSize(receiveBufferLimit);
+    closeTimer->setSingleShot(true);
+    closeTimer->setInterval(1000);
+    connect(closeTimer, SIGNAL(timeout()), this, SLOT(delayClose()));
+    connect(serialPort, SIGNAL(readyRead()), this, SLOT(readDataSlot()));
+    connect(serialPort, SIGNAL(errorOccurred(QSerialPort::SerialPortError)), this,
+            SLOT(portErrorSlot(QSerialPort::SerialPortError)));
+}
+
+SerialLogic::~SerialLogic() = default;
+
+bool SerialLogic::openPort(const QString &port, const int &baudRate)
+{
+    qInfo() << QStringLiteral("Open port: %1, baud rate: %2").arg(port).arg(baudRate);
+    emit displayLog(QStringLiteral("Open serial port"));
+
+    // A close requested for the previous session must not end this one.
+    closeTimer->stop();
+    if (serialPort->isOpen())
+        serialPort->close();
+    receiveBuffer.clear();
+    awaitingAsyncResult = false;
+
+    serialPort->setPortName(port);
+    if (!serialPort->open(QIODevice::ReadWrite)) {
+        emit errors(QStringLiteral("Failed to open %1").arg(port));
+        return false;
+    }
+    serialPort->setBaudRate(baudRate, QSerialPort::AllDirections);
+    serialPort->setParity(QSerialPort::NoParity);
+    serialPort->setDataBits(QSerialPort::Data8);
+    serialPort->setStopBits(QSerialPort::OneStop);
+    serialPort->setFlowControl(QSerialPort::NoFlowControl);
+    return true;
+}
+
+void SerialLogic::closePort()
+{
+    emit displayLog(QStringLiteral("Close serial port"));
+    closeTimer->start();
+}
+
+void SerialLogic::delayClose()
+{
+    // QSerialPort reports closing a closed port as an error; there is nothing to close then.
+    if (serialPort->isOpen())
+        serialPort->close();
+}
+
+bool SerialLogic::isOpen() const
+{
+    return serialPort->isOpen();
+}
+
+QString SerialLogic::portName() const
+{
+    return serialPort->portName();
+}
+
+void SerialLogic::setTimeouts(int writeTimeoutMs, int readTimeoutMs)
+{
+    this->writeTimeoutMs = qMax(0, writeTimeoutMs);
+    this->readTimeoutMs = qMax(0, readTimeoutMs);
+}
+
+bool SerialLogic::sendCmd(const QByteArray &cmd)
+{
+    qDebug() << "send cmd: " << cmd << cmd.size();
+    emit displayLog(QString::fromLatin1(cmd));
+
+    if (!serialPort->isOpen()) {
+        emit errors(tr("Please open the serial port first."));
+        return false;
+    }
+
+    discardStaleInput();
+    if (!serialPort->isOpen())
+        return false; // the port failed while draining; portErrorSlot has reported it
+
+    serialPort->write(cmd);
+    if (serialPort->waitForBytesWritten(writeTimeoutMs))
+        return true;
+    // A port that failed during the wait is closed and already reported: say it only once.
+    if (serialPort->isOpen())
+        emit errors(tr("Failed to send cmd."));
+    return false;
+}
+
+bool SerialLogic::sendRequest(const QByteArray &cmd)
+{
+    // A blocking exchange reads its own reply; a zero or calibration result that arrives later
+    // must not be taken for it, nor be dispatched in the middle of it.
+    if (awaitingAsyncResult) {
+        qDebug() << "stop waiting for the zero or calibration result";
+        awaitingAsyncResult = false;
+    }
+    return sendCmd(cmd);
+}
+
+void SerialLogic::discardStaleInput()
+{
+    // Whatever arrived before this command (a partial line of a timed-out read, a line nobody
+    // asked for) cannot be its reply. The asynchronous path stays out of the draining, so an
+    // old result line is not dispatched as the answer to a new zero or calibration.
+    const QScopedValueRollback<bool> holdAsyncPath(awaitingAsyncResult, false);
+
+    QByteArray unread = serialPort->readAll();
+    // Bytes still in the driver have not reached the port's buffer yet; take them as well, but
+    // never more than one buffer's worth from a device that keeps streaming.
+    while (unread.size() <= receiveBufferLimit && serialPort->waitForReadyRead(0))
+        unread += serialPort->readAll();
+
+    if (receiveBuffer.isEmpty() && unread.isEmpty())
+        return;
+    qDebug() << "discard unread input: " << receiveBuffer << unread;
+    receiveBuffer.clear();
+}
+
+void SerialLogic::appendReceived(const QByteArray &bytes)
+{
+    // Text ends at a NUL: the rest of that chunk is dropped.
+    const int nul = bytes.indexOf('\0');
+    receiveBuffer += QString::fromUtf8(nul < 0 ? bytes : bytes.left(nul));
+}
+
+bool SerialLogic::takeLine(QString &line)
+{
+    const int end = receiveBuffer.indexOf(QLatin1Char('\n'));
+    if (end < 0)
+        return false;
+    // Only the first line counts; anything after it in the buffer is dropped with it.
+    line = receiveBuffer.left(end);
+    receiveBuffer.clear();
+    return true;
+}
+
+bool SerialLogic::receiveBufferOverflowed()
+{
+    if (receiveBuffer.size() <= receiveBufferLimit)
+        return false;
+    qWarning() << "receive buffer overflow: discarded" << receiveBuffer.size()
+               << "characters without a line end";
+    receiveBuffer.clear();
+    return true;
+}
+
+bool SerialLogic::readData(QString &str)
+{
+    for (;;) {
+        if (!serialPort->isOpen())
+            return false;
+        if (serialPort->bytesAvailable() <= 0 && !serialPort->waitForReadyRead(readTimeoutMs)) {
+            if (serialPort->isOpen())
+                qDebug() << "Read time out";
+            else
+                qDebug() << "Read ended: the serial port was closed";
+            return false;
+        }
+        appendReceived(serialPort->readAll());
+        qDebug() << "read data: " << receiveBuffer;
+
+        if (takeLine(str))
+            return true;
+        if (receiveBufferOverflowed())
+            return false;
+    }
+}
+
+void SerialLogic::readDataSlot()
+{
+    // Ordinary replies stay in the port for the synchronous read.
+    if (!awaitingAsyncResult)
+        return;
+
+    appendReceived(serialPort->readAll());
+    qDebug() << "read data async: " << receiveBuffer;
+
+    QString line;
+    if (takeLine(line))
+        dispatchAsyncResult(line);
+    else
+        receiveBufferOverflowed(); // the wait goes on; the operator's countdown ends it
+}
+
+void SerialLogic::dispatchAsyncResult(const QString &line)
+{
+    // Lowered before emitting: a receiver that runs a nested event loop must not see a
+    // second line dispatched.
+    awaitingAsyncResult = false;
+
+    if (line.contains(QLatin1String("RETURN:CAL:OK")))
+        emit updateCalibrationSuccess();
+    else if (line.contains(QLatin1String("RETURN:CAL:FAIL")))
+        emit updateCalibrationFailed();
+    else if (line.contains(QLatin1String("RETURN:CAL:ZERO:OK")))
+        emit updateSetZeroSuccess();
+    else if (line.contains(QLatin1String("RETURN:CAL:ZERO:FAIL")))
+        emit updateSetZeroFailed();
+}
+
+void SerialLogic::portErrorSlot(QSerialPort::SerialPortError error)
+{
+    // Time-outs of the blocking waits and errors of a failed open are handled where they occur.
+    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
+        return;
+    if (!serialPort->isOpen())
+        return;
+
+    // A vanished device keeps the port readable for ever: unless it is closed here, inside the
+    // notification, the port reports the same error again at once and the thread spins. Closing
+    // from here is safe: the port deletes its notifier through the event dispatcher's own
+    // unregistering, and a blocking wait in progress returns false and finds the port closed.
+    const QString name = serialPort->portName();
+    qWarning() << "serial port failed:" << name << serialPort->errorString();
+    serialPort->close();
+    closeTimer->stop();
+    receiveBuffer.clear();
+    awaitingAsyncResult = false;
+    emit errors(tr("The serial port %1 stopped working and has been closed. "
+                   "Check the connection and open the port again.")
+                    .arg(name));
+}
+
+bool SerialLogic::exchange(const QByteArray &cmd, QString &reply)
+{
+    if (!sendRequest(cmd))
+        return false;
+    QString line;
+    if (!readData(line))
+        return false;
+    reply = line.remove(QLatin1Char('\n'));
+    return true;
+}
+
+bool SerialLogic::sendSetting(const QString &cmd, QString &reply)
+{
+    if (!sendRequest(cmd.toLatin1()))
+        return false;
+    readData(reply); // an unanswered setting leaves the reply empty, i.e. unconfirmed
+    return true;
+}
+
+void SerialLogic::queryIDN()
+{
+    QString text;
+    if (!exchange(QByteArrayLiteral("*IDN?\n"), text))
+        return;
+    text.remove(QStringLiteral("RETURN:IDN "));
+    emit updateIDN(text);
+}
+
+void SerialLogic::queryFrequency()
+{
+    QString text;
+    if (!exchange(QByteArrayLiteral("FREQ?\n"), text))
+        return;
+    QString unit;
+    if (stripHeader(text, QStringLiteral("RETURN:FREQ ")) && text.contains(QLatin1String("Hz"))) {
+        unit = text.right(3);
+        text.remove(unit);
+    }
+    const double value = text.toDouble();
+    qDebug() << "read frequency: " << value << unit;
+    emit updateFrequency(value, unit);
+}
+
+void SerialLogic::setFrequency(const QString &value, const QString &unit)
+{
+    qDebug() << "send frequency: " << value << unit;
+    QString reply;
+    if (!sendSetting(QStringLiteral("FREQ %1%2\n").arg(value, unit), reply))
+        return;
+    if (reply.contains(QLatin1String("OK"))) {
+        queryFrequency();
+        return;
+    }
+    if (!serialPort->isOpen())
+        return; // the port failed during the exchange and has been reported
+
+    // Older firmware takes the frequency in GHz as a bare number.
+    double gigahertz = 0.0;
+    if (unit == QLatin1String("GHz"))
+        gigahertz = value.toDouble();
+    else if (unit == QLatin1String("MHz"))
+        gigahertz = value.toDouble() / 1000.0;
+    else if (unit == QLatin1String("KHz"))
+        gigahertz = value.toDouble() / 1000000.0;
+    else
+        return;
+    setFrequency(gigahertz);
+}
+
+void SerialLogic::setFrequency(const double &value)
+{
+    qDebug() << "send old frequency: " << value;
+    QString reply;
+    if (sendSetting(QStringLiteral("FREQ %1\n").arg(twoDecimals(value)), reply)
+        && reply.contains(QLatin1String("OK")))
+        queryFrequency();
+}
+
+void SerialLogic::queryOffset()
+{
+    QString text;
+    if (!exchange(QByteArrayLiteral("OFFS?\n"), text))
+        return;
+    if (stripHeader(text, QStringLiteral("RETURN:OFFS ")))
+        text.remove(QStringLiteral("dB"));
+    emit updateOffset(text.toDouble());
+}
+
+void SerialLogic::setOffset(const double &value)
+{
+    QString reply;
+    if (sendSetting(QStringLiteral("OFFS %1\n").arg(twoDecimals(value)), reply)
+        && reply.contains(QLatin1String("OK")))
+        queryOffset();
+}
+
+void SerialLogic::queryPowerUnit()
+{
+    QString text;
+    if (!exchange(QByteArrayLiteral("UNIT:POW?\n"), text))
+        return;
+    stripHeader(text, QStringLiteral("RETURN:UNIT:POW "));
+    emit updatePowUnit(text);
+}
+
+void SerialLogic::setPowerUnit(const QString &unit)
+{
+    QString reply;
+    if (sendSetting(QStringLiteral("UNIT:POW %1\n").arg(unit), reply)
+        && reply.contains(QLatin1String("OK")))
+        queryPowerUnit();
+}
+
+void SerialLogic::queryMeasureState()
+{
+    QString text;
+    if (!exchange(QByteArrayLiteral("REL?\n"), text))
+        return;
+    stripHeader(text, QStringLiteral("RETURN:REL "));
+    emit updateMeasureState(text);
+}
+
+void SerialLogic::setMeasureState(const QString &state)
+{
+    QString reply;
+    if (sendSetting(QStringLiteral("REL %1\n").arg(state), reply)
+        && reply.contains(QLatin1String("OK")))
+        queryMeasureState();
+}
+
+void SerialLogic::queryAverageCount()
+{
+    QString text;
+    if (!exchange(QByteArrayLiteral("AVER:COUN?\n"), text))
+        return;
+    stripHeader(text, QStringLiteral("RETURN:AVER:COUN "));
+    emit updateAverageCount(text.toInt());
+}
+
+void SerialLogic::setAverageCount(const int &count)
+{
+    QString reply;
+    if (sendSetting(QStringLiteral("AVER:COUN %1\n").arg(count), reply)
+        && reply.contains(QLatin1String("OK")))
+        queryAverageCount();
+}
+
+void SerialLogic::readMesureData()
+{
+    if (!sendRequest(QByteArrayLiteral("GET?\n")))
+        return;
+
+    // 100.0 with an empty text tells the window that no valid reading was obtained.
+    double dialValue = 100.0;
+    QString text;
+    QString line;
+    if (readData(line)) {
+        line.remove(QLatin1Char('\n'));
+        if (stripHeader(line, QStringLiteral("RETURN:GET "))) {
+            const QStringList fields = line.split(QLatin1Char(','));
+            if (fields.size() == 2) {
+                QString power = fields.first();
+                dialValue = power.remove(QStringLiteral("dBm")).toDouble();
+                text = fields.last();
+            }
+        }
+    }
+    emit updatePower(dialValue, text);
+}
+
+void SerialLogic::setZero()
+{
+    // Raised before the write, so a result that arrives at once is not missed.
+    awaitingAsyncResult = true;
+    if (!sendCmd(QByteArrayLiteral("CAL:ZERO\n")))
+        awaitingAsyncResult = false;
+}
+
+void SerialLogic::calibrate()
+{
+    awaitingAsyncResult = true;
+    if (!sendCmd(QByteArrayLiteral("CAL\n")))
+        awaitingAsyncResult = false;
+}

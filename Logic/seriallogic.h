@@ -5,6 +5,8 @@
 #include <QSerialPort>
 #include <QString>
 
+class QTimer;
+
 // The one link to the instrument over a serial port.
 //
 // Every exchange is a blocking request in the calling (GUI) thread: a command is written, then
@@ -83,7 +85,20 @@ private slots:
 private:
     bool sendCmd(const QByteArray &cmd);
 
+    // A blocking exchange: ends any wait for an asynchronous result, then sends.
+    bool sendRequest(const QByteArray &cmd);
+    // Sends a query and reads its reply line; false when either step failed.
+    bool exchange(const QByteArray &cmd, QString &reply);
+    // Sends a setting and reads its reply (empty after a failed read); false when the send failed.
+    bool sendSetting(const QString &cmd, QString &reply);
+    void discardStaleInput();
+    void appendReceived(const QByteArray &bytes);
+    bool takeLine(QString &line);
+    bool receiveBufferOverflowed();
+    void dispatchAsyncResult(const QString &line);
+
     QSerialPort *serialPort = nullptr;
+    QTimer *closeTimer = nullptr;
     QString receiveBuffer;
     bool awaitingAsyncResult = false;
     int writeTimeoutMs = 3000;
