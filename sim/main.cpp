@@ -1,1 +1,96 @@
-int main() { return 0; }
+// omx731-sim: a simulated OMX731 power meter on a pseudo-terminal (see README.md).
+
+#include "pseudoterminal.h"
+#include "simulator.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+int stopPipe[2] = {-1, -1};
+
+void requestStop(int)
+{
+    const char byte = 's';
+    const ssize_t ignored = ::write(stopPipe[1], &byte, 1);
+    (void)ignored;
+}
+
+bool installStopSignals()
+{
+    if (pipe(stopPipe) != 0)
+        return false;
+    for (int fd : stopPipe) {
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    sigemptyset(&action.sa_mask);
+    if (sigaction(SIGTERM, &action, nullptr) != 0 || sigaction(SIGINT, &action, nullptr) != 0)
+        return false;
+    // A reader of standard output that went away must not kill us mid-reply.
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: omx731-sim [--record FILE] [--seed N] [--zero-ms MS] "
+                         "[--cal-ms MS]\n");
+    return 2;
+}
+
+bool parseNumber(const char *text, unsigned long long limit, unsigned long long &value)
+{
+    if (!text || !*text)
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    value = std::strtoull(text, &end, 10);
+    return errno == 0 && *end == '\0' && text[0] != '-' && value <= limit;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Simulator::Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
+        unsigned long long number = 0;
+        if (name == "--record" && value)
+            options.recordPath = value;
+        else if (name == "--seed" && parseNumber(value, ~0ULL, number))
+            options.seed = number;
+        else if (name == "--zero-ms" && parseNumber(value, 3600000, number))
+            options.zeroMs = int(number);
+        else if (name == "--cal-ms" && parseNumber(value, 3600000, number))
+            options.calibrationMs = int(number);
+        else
+            return usage();
+        ++i;
+    }
+
+    if (!installStopSignals()) {
+        std::fprintf(stderr, "omx731-sim: cannot install signal handlers: %s\n",
+                     std::strerror(errno));
+        return 1;
+    }
+    PseudoTerminal line;
+    if (!line.open()) {
+        std::fprintf(stderr, "omx731-sim: cannot open a pseudo-terminal: %s\n",
+                     line.error().c_str());
+        return 1;
+    }
+    Simulator simulator(options, line, stopPipe[0]);
+    return simulator.run();
+}

@@ -36,6 +36,10 @@ public:
     static QString programPath();
 
 private:
+    // The next line of the simulator's standard output without its newline; null when none came
+    // in time.
+    QByteArray readLine();
+
     QProcess m_process;
     QTemporaryDir m_dir;
     QString m_recordPath;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+class MeterModel;
+
+// The meter's serial command language: turns one received line into the meter's answer, applying
+// settings to the model. It decides what to answer, not when: delays, faults and the timing of
+// zeroing and calibration belong to the caller.
+class CommandInterpreter
+{
+public:
+    struct Answer
+    {
+        enum class Kind {
+            Silent, // nothing to answer (an empty line)
+            Reply, // answer text at once
+            Zeroing, // start zeroing; the result follows later
+            Calibration, // start calibration; the result follows later
+        };
+        Kind kind = Kind::Silent;
+        std::string text; // the reply line with its "\n", for Kind::Reply
+    };
+
+    static const char *const identity;
+    static const char *const errorReply;
+
+    explicit CommandInterpreter(MeterModel &meter);
+
+    // While settingsConfirmed is false every setting is refused with the error reply and not
+    // applied, as by a meter that does not accept them.
+    Answer interpret(const std::string &line, bool settingsConfirmed = true);
+
+private:
+    Answer query(const std::string &keyword);
+    bool applySetting(const std::string &keyword, const std::string &argument);
+
+    MeterModel &m_meter;
+};

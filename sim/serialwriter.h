@@ -1,0 +1,55 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string>
+
+// Everything the meter sends on the master side of the pseudo-terminal. Replies are scheduled for
+// a moment (delays, split pieces) and always leave in the order they were scheduled; bytes that
+// the line does not take at once (no client reading) wait here until it is writable again.
+class SerialWriter
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Bytes beyond this wait-bound are dropped: a meter whose line is not read loses output.
+    static constexpr std::size_t maxWaitingBytes = 16 * 1024 * 1024;
+
+    void setFd(int fd) { m_fd = fd; }
+
+    // Queues bytes to go out at due, but never before bytes scheduled earlier.
+    void schedule(Clock::time_point due, std::string bytes);
+    // Sends bytes at once, ahead of scheduled replies not yet due.
+    void sendNow(std::string bytes);
+    // Sends count bytes of 'x' at once, produced as the line takes them.
+    void streamNow(std::size_t count);
+
+    // Hands the due pieces to the line and writes as much as it takes.
+    void service(Clock::time_point now);
+    bool wantsWritable() const { return !m_waiting.empty(); }
+    std::optional<Clock::time_point> nextDue() const;
+
+private:
+    struct Chunk
+    {
+        std::string bytes;
+        std::size_t fill = 0; // count of 'x' still to send, when bytes is empty
+        std::size_t offset = 0; // bytes already written
+    };
+    struct Scheduled
+    {
+        Clock::time_point due;
+        std::string bytes;
+    };
+
+    void enqueue(Chunk chunk);
+    void write();
+
+    int m_fd = -1;
+    std::deque<Scheduled> m_scheduled;
+    Clock::time_point m_lastDue {};
+    std::deque<Chunk> m_waiting;
+    std::size_t m_waitingBytes = 0;
+};

@@ -1,0 +1,234 @@
+#include "simulator.h"
+
+#include "pseudoterminal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char *extraLine = "RETURN:EXTRA\n";
+
+} // namespace
+
+Simulator::Simulator(const Options &options, PseudoTerminal &line, int stopFd)
+    : m_options(options)
+    , m_line(line)
+    , m_stopFd(stopFd)
+    , m_meter(options.seed)
+    , m_interpreter(m_meter)
+{
+    m_writer.setFd(m_line.masterFd());
+}
+
+int Simulator::run()
+{
+    if (!m_options.recordPath.empty() && !m_record.open(m_options.recordPath)) {
+        std::fprintf(stderr, "omx731-sim: cannot open %s: %s\n", m_options.recordPath.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
+    tell(m_line.slavePath());
+
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        m_writer.service(now);
+        finishDueProcedures(now);
+
+        pollfd fds[3] = {
+            {STDIN_FILENO, POLLIN, 0},
+            {m_line.masterFd(), short(POLLIN | (m_writer.wantsWritable() ? POLLOUT : 0)), 0},
+            {m_stopFd, POLLIN, 0},
+        };
+        if (poll(fds, 3, pollTimeoutMs(Clock::now())) < 0) {
+            if (errno == EINTR)
+                continue;
+            std::fprintf(stderr, "omx731-sim: poll: %s\n", std::strerror(errno));
+            return 1;
+        }
+        if (fds[2].revents)
+            return 0;
+        // Instructions first: one that arrived together with a request is in force for it.
+        if (fds[0].revents && !readInstructions())
+            return 0;
+        if (fds[1].revents & (POLLERR | POLLNVAL)) {
+            std::fprintf(stderr, "omx731-sim: the pseudo-terminal failed\n");
+            return 1;
+        }
+        if (fds[1].revents & POLLIN)
+            readRequests();
+        if (fds[1].revents & POLLOUT)
+            m_writer.service(Clock::now());
+    }
+}
+
+void Simulator::readRequests()
+{
+    char data[4096];
+    const ssize_t size = ::read(m_line.masterFd(), data, sizeof data);
+    if (size <= 0)
+        return;
+    // On disk before anything is answered, so a test that sees the reply sees the request too.
+    m_record.append(data, std::size_t(size));
+    m_requests.append(data, std::size_t(size));
+    std::string line;
+    while (m_requests.takeLine(line))
+        handleRequest(line);
+}
+
+bool Simulator::readInstructions()
+{
+    char data[4096];
+    const ssize_t size = ::read(STDIN_FILENO, data, sizeof data);
+    if (size < 0)
+        return errno == EINTR || errno == EAGAIN;
+    if (size == 0)
+        return false; // end of input: whoever steered us is gone
+    m_instructions.append(data, std::size_t(size));
+    std::string line;
+    while (m_instructions.takeLine(line)) {
+        if (!handleInstruction(line))
+            return false;
+    }
+    return true;
+}
+
+void Simulator::handleRequest(const std::string &line)
+{
+    const CommandInterpreter::Answer answer
+        = m_interpreter.interpret(line, m_faults.settingsConfirmed());
+    if (answer.kind == CommandInterpreter::Answer::Kind::Silent || m_faults.muted())
+        return;
+
+    std::string replacement;
+    if (m_faults.takeReply(replacement)) {
+        // Takes the place of the whole answer, the later result of a procedure included.
+        deliver(std::move(replacement), m_faults.delayMs());
+        return;
+    }
+    switch (answer.kind) {
+    case CommandInterpreter::Answer::Kind::Reply:
+        deliver(answer.text, m_faults.delayMs());
+        break;
+    case CommandInterpreter::Answer::Kind::Zeroing:
+        startProcedure(m_options.zeroMs, m_faults.takeZeroOutcome(), "RETURN:CAL:ZERO:OK\n",
+                       "RETURN:CAL:ZERO:FAIL\n", true);
+        break;
+    case CommandInterpreter::Answer::Kind::Calibration:
+        startProcedure(m_options.calibrationMs, m_faults.takeCalibrationOutcome(),
+                       "RETURN:CAL:OK\n", "RETURN:CAL:FAIL\n", false);
+        break;
+    case CommandInterpreter::Answer::Kind::Silent:
+        break;
+    }
+}
+
+bool Simulator::handleInstruction(const std::string &line)
+{
+    if (line.empty())
+        return true;
+    const FaultControl::Instruction instruction = m_faults.apply(line);
+    switch (instruction.action) {
+    case FaultControl::Instruction::Action::Invalid:
+        tell("error " + line);
+        return true;
+    case FaultControl::Instruction::Action::Send:
+        m_writer.sendNow(instruction.bytes);
+        break;
+    case FaultControl::Instruction::Action::Stream:
+        m_writer.streamNow(instruction.count);
+        break;
+    case FaultControl::Instruction::Action::Vanish:
+        m_line.close();
+        tell("ack " + line);
+        return false;
+    case FaultControl::Instruction::Action::None:
+        break;
+    }
+    tell("ack " + line);
+    return true;
+}
+
+void Simulator::startProcedure(int durationMs, FaultControl::Outcome outcome, const char *okText,
+                               const char *failText, bool zeroesDrift)
+{
+    Procedure procedure;
+    procedure.due = Clock::now() + std::chrono::milliseconds(durationMs);
+    procedure.zeroesDrift = zeroesDrift && outcome == FaultControl::Outcome::Ok;
+    if (outcome == FaultControl::Outcome::Ok)
+        procedure.result = okText;
+    else if (outcome == FaultControl::Outcome::Fail)
+        procedure.result = failText;
+    m_procedures.push_back(std::move(procedure));
+}
+
+void Simulator::finishDueProcedures(Clock::time_point now)
+{
+    // Oldest first, so two procedures due together report in the order they were started.
+    while (true) {
+        auto due = std::min_element(m_procedures.begin(), m_procedures.end(),
+                                    [](const Procedure &a, const Procedure &b) {
+                                        return a.due < b.due;
+                                    });
+        if (due == m_procedures.end() || due->due > now)
+            return;
+        Procedure procedure = std::move(*due);
+        m_procedures.erase(due);
+        if (procedure.zeroesDrift)
+            m_meter.zero();
+        if (!procedure.result.empty() && !m_faults.muted())
+            deliver(std::move(procedure.result), 0);
+    }
+}
+
+void Simulator::deliver(std::string bytes, int delayMs)
+{
+    if (m_faults.takeDouble())
+        bytes += extraLine;
+    const Clock::time_point due = Clock::now() + std::chrono::milliseconds(delayMs);
+    FaultControl::Split split;
+    if (m_faults.takeSplit(split) && split.at < bytes.size()) {
+        m_writer.schedule(due, bytes.substr(0, split.at));
+        m_writer.schedule(due + std::chrono::milliseconds(split.delayMs), bytes.substr(split.at));
+    } else {
+        m_writer.schedule(due, std::move(bytes));
+    }
+    m_writer.service(Clock::now());
+}
+
+int Simulator::pollTimeoutMs(Clock::time_point now) const
+{
+    std::optional<Clock::time_point> next = m_writer.nextDue();
+    for (const Procedure &procedure : m_procedures) {
+        if (!next || procedure.due < *next)
+            next = procedure.due;
+    }
+    if (!next)
+        return -1;
+    if (*next <= now)
+        return 0;
+    // Rounded up, so the loop wakes once when the moment has come instead of spinning before it.
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
+    return int(std::min<long long>(wait, 60000));
+}
+
+void Simulator::tell(const std::string &line)
+{
+    const std::string text = line + "\n";
+    const char *data = text.data();
+    std::size_t size = text.size();
+    while (size > 0) {
+        const ssize_t written = ::write(STDOUT_FILENO, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return; // nobody listens any more
+        }
+        data += written;
+        size -= std::size_t(written);
+    }
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "commandinterpreter.h"
+#include "faultcontrol.h"
+#include "linebuffer.h"
+#include "metermodel.h"
+#include "receivedrecord.h"
+#include "serialwriter.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class PseudoTerminal;
+
+// The simulated meter's event loop: one poll() over standard input (the control language), the
+// master side of the pseudo-terminal (the command language) and a pipe that signals termination,
+// with timers for delayed and split replies and for the zeroing and calibration results.
+class Simulator
+{
+public:
+    struct Options
+    {
+        std::string recordPath;
+        std::uint64_t seed = 731;
+        int zeroMs = 3000;
+        int calibrationMs = 4000;
+    };
+
+    // stopFd becomes readable when the program is asked to end (a signal).
+    Simulator(const Options &options, PseudoTerminal &line, int stopFd);
+
+    // Runs until end of standard input, a stop signal or vanish; returns the exit code.
+    int run();
+
+private:
+    using Clock = SerialWriter::Clock;
+
+    // A zeroing or calibration in progress; result is empty when it stays silent.
+    struct Procedure
+    {
+        Clock::time_point due;
+        std::string result;
+        bool zeroesDrift = false;
+    };
+
+    void readRequests();
+    bool readInstructions();
+    void handleRequest(const std::string &line);
+    // Returns false when the program is to end (vanish).
+    bool handleInstruction(const std::string &line);
+    void startProcedure(int durationMs, FaultControl::Outcome outcome, const char *okText,
+                        const char *failText, bool zeroesDrift);
+    void finishDueProcedures(Clock::time_point now);
+    void deliver(std::string bytes, int delayMs);
+    int pollTimeoutMs(Clock::time_point now) const;
+    static void tell(const std::string &line);
+
+    Options m_options;
+    PseudoTerminal &m_line;
+    int m_stopFd;
+    MeterModel m_meter;
+    CommandInterpreter m_interpreter;
+    FaultControl m_faults;
+    ReceivedRecord m_record;
+    SerialWriter m_writer;
+    LineBuffer m_requests;
+    LineBuffer m_instructions;
+    std::vector<Procedure> m_procedures;
+};
