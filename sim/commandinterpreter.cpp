@@ -7,14 +7,17 @@
 #include <cctype>
 #include <cstdlib>
 
-const char *const CommandInterpreter::identity = "OMX731 RF Power Meter,SIM-000731,FW 1.0 (simulated)";
+const char *const CommandInterpreter::identity
+    = "OMX731 RF Power Meter,SIM-000731,FW 1.0 (simulated)";
 const char *const CommandInterpreter::errorReply = "RETURN:ERR";
 
 namespace {
 
 std::string trimmed(const std::string &text)
 {
-    const auto isSpace = [](unsigned char c) { return std::isspace(c) != 0; };
+    const auto isSpace = [](unsigned char c) {
+        return std::isspace(c) != 0;
+    };
     auto begin = std::find_if_not(text.begin(), text.end(), isSpace);
     auto end = std::find_if_not(text.rbegin(), std::string::const_reverse_iterator(begin), isSpace);
     return std::string(begin, end.base());
@@ -66,7 +69,8 @@ bool parseInteger(const std::string &text, int &value)
 bool parseFrequency(const std::string &text, double &value, MeterModel::FrequencyUnit &unit)
 {
     const std::size_t unitStart = text.find_first_not_of("+-.0123456789");
-    const std::string unitText = unitStart == std::string::npos ? "" : upper(text.substr(unitStart));
+    const std::string unitText
+        = unitStart == std::string::npos ? "" : upper(text.substr(unitStart));
     if (unitText.empty() || unitText == "GHZ")
         unit = MeterModel::FrequencyUnit::GHz;
     else if (unitText == "MHZ")
@@ -100,8 +104,7 @@ CommandInterpreter::Answer reply(const std::string &text)
 
 CommandInterpreter::CommandInterpreter(MeterModel &meter)
     : m_meter(meter)
-{
-}
+{ }
 
 CommandInterpreter::Answer CommandInterpreter::interpret(const std::string &line,
                                                          bool settingsConfirmed)
@@ -158,7 +161,7 @@ bool CommandInterpreter::applySetting(const std::string &keyword, const std::str
     const std::string value = upper(argument);
     if (keyword == "FREQ") {
         double number = 0.0;
-        MeterModel::FrequencyUnit unit {};
+        MeterModel::FrequencyUnit unit{};
         return parseFrequency(argument, number, unit) && m_meter.setFrequency(number, unit);
     }
     if (keyword == "OFFS") {

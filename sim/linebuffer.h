@@ -10,10 +10,7 @@ class LineBuffer
 public:
     static constexpr std::size_t maxLineLength = 64 * 1024;
 
-    void append(const char *data, std::size_t size)
-    {
-        m_pending.append(data, size);
-    }
+    void append(const char *data, std::size_t size) { m_pending.append(data, size); }
 
     // Takes the next complete line without its "\n" and without a "\r" before it.
     bool takeLine(std::string &line)

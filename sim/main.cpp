@@ -31,7 +31,9 @@ bool installStopSignals()
         fcntl(fd, F_SETFD, FD_CLOEXEC);
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     }
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = requestStop;
     sigemptyset(&action.sa_mask);
     if (sigaction(SIGTERM, &action, nullptr) != 0 || sigaction(SIGINT, &action, nullptr) != 0)
@@ -43,8 +45,9 @@ bool installStopSignals()
 
 int usage()
 {
-    std::fprintf(stderr, "usage: omx731-sim [--record FILE] [--seed N] [--zero-ms MS] "
-                         "[--cal-ms MS]\n");
+    std::fprintf(stderr,
+                 "usage: omx731-sim [--record FILE] [--seed N] [--zero-ms MS] "
+                 "[--cal-ms MS]\n");
     return 2;
 }
 

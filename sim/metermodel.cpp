@@ -24,14 +24,14 @@ constexpr double singleSampleNoiseDb = 0.4;
 
 MeterModel::MeterModel(std::uint64_t seed)
     : m_random(seed)
-{
-}
+{ }
 
 bool MeterModel::setFrequency(double value, FrequencyUnit unit)
 {
     const double hz = value * unitScale(unit);
     // A little slack so that 40 GHz given as 40000 MHz is not refused by rounding.
-    if (!std::isfinite(hz) || hz < minFrequencyHz * (1 - 1e-12) || hz > maxFrequencyHz * (1 + 1e-12))
+    if (!std::isfinite(hz) || hz < minFrequencyHz * (1 - 1e-12)
+        || hz > maxFrequencyHz * (1 + 1e-12))
         return false;
     m_frequencyValue = value;
     m_frequencyUnit = unit;

@@ -46,7 +46,7 @@ private:
     double absoluteReading();
 
     std::mt19937_64 m_random;
-    std::normal_distribution<double> m_noise {0.0, 1.0};
+    std::normal_distribution<double> m_noise{0.0, 1.0};
     double m_frequencyValue = 50.0;
     FrequencyUnit m_frequencyUnit = FrequencyUnit::MHz;
     double m_offsetDb = 0.0;

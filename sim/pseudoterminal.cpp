@@ -30,7 +30,7 @@ bool PseudoTerminal::open()
     if (m_slave < 0)
         return fail("open slave");
 
-    termios line {};
+    termios line{};
     if (tcgetattr(m_slave, &line) != 0)
         return fail("tcgetattr");
     cfmakeraw(&line);

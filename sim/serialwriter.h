@@ -49,7 +49,7 @@ private:
 
     int m_fd = -1;
     std::deque<Scheduled> m_scheduled;
-    Clock::time_point m_lastDue {};
+    Clock::time_point m_lastDue{};
     std::deque<Chunk> m_waiting;
     std::size_t m_waitingBytes = 0;
 };

@@ -170,10 +170,9 @@ void Simulator::finishDueProcedures(Clock::time_point now)
 {
     // Oldest first, so two procedures due together report in the order they were started.
     while (true) {
-        auto due = std::min_element(m_procedures.begin(), m_procedures.end(),
-                                    [](const Procedure &a, const Procedure &b) {
-                                        return a.due < b.due;
-                                    });
+        auto due = std::min_element(
+            m_procedures.begin(), m_procedures.end(),
+            [](const Procedure &a, const Procedure &b) { return a.due < b.due; });
         if (due == m_procedures.end() || due->due > now)
             return;
         Procedure procedure = std::move(*due);

@@ -37,7 +37,7 @@ bool SimulatedInstrument::start(const QStringList &extraArguments)
     m_devicePath.clear();
 
     m_process.start(programPath(),
-                    QStringList {QStringLiteral("--record"), m_recordPath} + extraArguments);
+                    QStringList{QStringLiteral("--record"), m_recordPath} + extraArguments);
     if (!m_process.waitForStarted(answerTimeoutMs)) {
         qWarning("SimulatedInstrument: %s does not start: %s", qPrintable(programPath()),
                  qPrintable(m_process.errorString()));

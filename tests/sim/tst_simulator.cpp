@@ -1,0 +1,628 @@
+// The simulated meter as a client sees it: through QSerialPort on its pseudo-terminal.
+
+#include "simulatedinstrument.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+#include <csignal>
+#include <memory>
+
+namespace {
+
+constexpr int replyTimeoutMs = 3000;
+
+struct Statistics
+{
+    double mean = 0.0;
+    double deviation = 0.0;
+};
+
+Statistics statistics(const QVector<double> &values)
+{
+    Statistics result;
+    for (double value : values)
+        result.mean += value;
+    result.mean /= values.size();
+    for (double value : values)
+        result.deviation += (value - result.mean) * (value - result.mean);
+    result.deviation = std::sqrt(result.deviation / (values.size() - 1));
+    return result;
+}
+
+} // namespace
+
+class TestSimulator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qRegisterMetaType<QSerialPort::SerialPortError>(); }
+    void init();
+    void cleanup();
+
+    void answersEachRequest_data();
+    void answersEachRequest();
+    void holdsSettingsAndReadsThemBack_data();
+    void holdsSettingsAndReadsThemBack();
+    void servesAgainAfterTheClientClosed();
+
+    void levelFallsWithFrequency();
+    void averagingNarrowsTheNoise();
+    void offsetIsAddedToTheReading();
+    void relativeModeMeasuresAgainstTheCapturedLevel();
+    void wattDisplayHasSiPrefix_data();
+    void wattDisplayHasSiPrefix();
+
+    void zeroAndCalibrationAnswerLater_data();
+    void zeroAndCalibrationAnswerLater();
+
+    void muteSilencesReplies();
+    void delayHoldsBackRepliesInOrder();
+    void replyReplacesTheNextAnswers_data();
+    void replyReplacesTheNextAnswers();
+    void splitCutsTheNextReply_data();
+    void splitCutsTheNextReply();
+    void doubleAddsASecondLineToTheSameWrite();
+    void unconfirmedRefusesSettings();
+    void sendAndStreamGoOutUnasked();
+    void vanishHangsUpTheOpenPort();
+    void refusesMalformedInstructions_data();
+    void refusesMalformedInstructions();
+
+    void endsWhenAsked_data();
+    void endsWhenAsked();
+
+private:
+    // Sends a request and returns the reply line, newline included (empty after a time-out).
+    QByteArray ask(const QByteArray &request);
+    QByteArray readLine();
+    // Everything that arrives within the time.
+    QByteArray readFor(int ms);
+    QByteArray readBytes(int count);
+    double reading();
+    QVector<double> readings(int count);
+    void set(const QByteArray &setting);
+
+    std::unique_ptr<SimulatedInstrument> m_sim;
+    std::unique_ptr<QSerialPort> m_port;
+    QByteArray m_pending;
+};
+
+void TestSimulator::init()
+{
+    m_sim = std::make_unique<SimulatedInstrument>();
+    QVERIFY2(m_sim->start({"--zero-ms", "300", "--cal-ms", "400"}),
+             "the simulator did not start or named no device");
+    m_port = std::make_unique<QSerialPort>(m_sim->devicePath());
+    QVERIFY2(m_port->open(QIODevice::ReadWrite), qPrintable(m_port->errorString()));
+    m_port->setBaudRate(QSerialPort::Baud115200);
+    m_port->setParity(QSerialPort::NoParity);
+    m_port->setDataBits(QSerialPort::Data8);
+    m_port->setStopBits(QSerialPort::OneStop);
+    m_port->setFlowControl(QSerialPort::NoFlowControl);
+    m_pending.clear();
+}
+
+void TestSimulator::cleanup()
+{
+    m_port.reset();
+    m_sim.reset();
+}
+
+QByteArray TestSimulator::ask(const QByteArray &request)
+{
+    m_port->write(request);
+    m_port->waitForBytesWritten(replyTimeoutMs);
+    return readLine();
+}
+
+QByteArray TestSimulator::readLine()
+{
+    const QDeadlineTimer deadline(replyTimeoutMs);
+    while (!m_pending.contains('\n') && !deadline.hasExpired()) {
+        if (m_port->bytesAvailable() == 0)
+            m_port->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+        m_pending += m_port->readAll();
+    }
+    const int end = m_pending.indexOf('\n');
+    if (end < 0)
+        return QByteArray();
+    const QByteArray line = m_pending.left(end + 1);
+    m_pending.remove(0, end + 1);
+    return line;
+}
+
+QByteArray TestSimulator::readFor(int ms)
+{
+    QByteArray bytes = m_pending;
+    m_pending.clear();
+    const QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        m_port->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+        bytes += m_port->readAll();
+    }
+    return bytes;
+}
+
+QByteArray TestSimulator::readBytes(int count)
+{
+    const QDeadlineTimer deadline(replyTimeoutMs);
+    while (m_pending.size() < count && !deadline.hasExpired()) {
+        if (m_port->bytesAvailable() == 0)
+            m_port->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+        m_pending += m_port->read(count - m_pending.size());
+    }
+    const QByteArray bytes = m_pending.left(count);
+    m_pending.remove(0, count);
+    return bytes;
+}
+
+double TestSimulator::reading()
+{
+    static const QRegularExpression form(R"(^RETURN:GET (-?\d+\.\d\d)dBm,[^,\n]+\n$)");
+    const QByteArray reply = ask("GET?\n");
+    const QRegularExpressionMatch match = form.match(QString::fromLatin1(reply));
+    if (!match.hasMatch()) {
+        qWarning("malformed reading: \"%s\"", reply.constData());
+        return qQNaN();
+    }
+    return match.captured(1).toDouble();
+}
+
+QVector<double> TestSimulator::readings(int count)
+{
+    QVector<double> values;
+    for (int i = 0; i < count; ++i)
+        values << reading();
+    return values;
+}
+
+void TestSimulator::set(const QByteArray &setting)
+{
+    const QByteArray reply = ask(setting + '\n');
+    QVERIFY2(reply == "OK\n",
+             qPrintable(QString("%1 was answered \"%2\"").arg(QString(setting), QString(reply))));
+}
+
+void TestSimulator::answersEachRequest_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QString>("reply");
+
+    QTest::newRow("identity") << QByteArray("*IDN?\n")
+                              << R"(RETURN:IDN OMX731 RF Power Meter,SIM-\d+,FW [^\n]+)";
+    QTest::newRow("carriage return ignored")
+        << QByteArray("*IDN?\r\n") << R"(RETURN:IDN OMX731 .+)";
+    QTest::newRow("frequency") << QByteArray("FREQ?\n") << "RETURN:FREQ 50MHz";
+    QTest::newRow("offset") << QByteArray("OFFS?\n") << R"(RETURN:OFFS 0\.00dB)";
+    QTest::newRow("power unit") << QByteArray("UNIT:POW?\n") << "RETURN:UNIT:POW dBm";
+    QTest::newRow("relative") << QByteArray("REL?\n") << "RETURN:REL OFF";
+    QTest::newRow("averaging") << QByteArray("AVER:COUN?\n") << "RETURN:AVER:COUN 16";
+    QTest::newRow("reading") << QByteArray("GET?\n") << R"(RETURN:GET (-\d+\.\d\d)dBm,\1 dBm)";
+
+    const QString error = "RETURN:ERR";
+    QTest::newRow("unknown query") << QByteArray("VOLT?\n") << error;
+    QTest::newRow("unknown setting") << QByteArray("VOLT 5\n") << error;
+    QTest::newRow("query with argument") << QByteArray("FREQ? 5\n") << error;
+    QTest::newRow("setting without argument") << QByteArray("OFFS\n") << error;
+    QTest::newRow("frequency unit") << QByteArray("FREQ 50XHz\n") << error;
+    QTest::newRow("frequency above 40 GHz") << QByteArray("FREQ 40.01GHz\n") << error;
+    QTest::newRow("frequency below 1 kHz") << QByteArray("FREQ 0.5KHz\n") << error;
+    QTest::newRow("older form rounded to 0") << QByteArray("FREQ 0.00\n") << error;
+    QTest::newRow("offset above 100 dB") << QByteArray("OFFS 100.01\n") << error;
+    QTest::newRow("offset with exponent") << QByteArray("OFFS 1e1\n") << error;
+    QTest::newRow("offset not a number") << QByteArray("OFFS nan\n") << error;
+    QTest::newRow("averaging 0") << QByteArray("AVER:COUN 0\n") << error;
+    QTest::newRow("averaging 1025") << QByteArray("AVER:COUN 1025\n") << error;
+    QTest::newRow("averaging fraction") << QByteArray("AVER:COUN 16.5\n") << error;
+    QTest::newRow("power unit V") << QByteArray("UNIT:POW V\n") << error;
+    QTest::newRow("relative maybe") << QByteArray("REL MAYBE\n") << error;
+}
+
+void TestSimulator::answersEachRequest()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QString, reply);
+
+    const QByteArray answer = ask(request);
+    const QRegularExpression form(QRegularExpression::anchoredPattern(reply + "\n"));
+    QVERIFY2(form.match(QString::fromLatin1(answer)).hasMatch(),
+             qPrintable(QString("\"%1\" does not match %2").arg(QString(answer), reply)));
+    // The record is written before the reply goes out, so it is complete by now.
+    QCOMPARE(m_sim->received(), request);
+}
+
+void TestSimulator::holdsSettingsAndReadsThemBack_data()
+{
+    QTest::addColumn<QByteArray>("setting");
+    QTest::addColumn<QByteArray>("confirmation");
+    QTest::addColumn<QByteArray>("query");
+    QTest::addColumn<QByteArray>("value");
+
+    const QByteArray ok = "OK\n";
+    const QByteArray error = "RETURN:ERR\n";
+    QTest::newRow("GHz") << QByteArray("FREQ 2.4GHz") << ok << QByteArray("FREQ?")
+                         << QByteArray("RETURN:FREQ 2.4GHz");
+    QTest::newRow("MHz") << QByteArray("FREQ 500MHz") << ok << QByteArray("FREQ?")
+                         << QByteArray("RETURN:FREQ 500MHz");
+    QTest::newRow("KHz") << QByteArray("FREQ 1KHz") << ok << QByteArray("FREQ?")
+                         << QByteArray("RETURN:FREQ 1KHz");
+    QTest::newRow("40 GHz in MHz") << QByteArray("FREQ 40000MHz") << ok << QByteArray("FREQ?")
+                                   << QByteArray("RETURN:FREQ 40000MHz");
+    QTest::newRow("older form in GHz")
+        << QByteArray("FREQ 2.40") << ok << QByteArray("FREQ?") << QByteArray("RETURN:FREQ 2.4GHz");
+    QTest::newRow("refused frequency kept")
+        << QByteArray("FREQ 41GHz") << error << QByteArray("FREQ?")
+        << QByteArray("RETURN:FREQ 50MHz");
+    QTest::newRow("offset") << QByteArray("OFFS -1.50") << ok << QByteArray("OFFS?")
+                            << QByteArray("RETURN:OFFS -1.50dB");
+    QTest::newRow("offset limit") << QByteArray("OFFS 100") << ok << QByteArray("OFFS?")
+                                  << QByteArray("RETURN:OFFS 100.00dB");
+    QTest::newRow("refused offset kept") << QByteArray("OFFS -100.50") << error
+                                         << QByteArray("OFFS?") << QByteArray("RETURN:OFFS 0.00dB");
+    QTest::newRow("watts") << QByteArray("UNIT:POW W") << ok << QByteArray("UNIT:POW?")
+                           << QByteArray("RETURN:UNIT:POW W");
+    QTest::newRow("relative on") << QByteArray("REL ON") << ok << QByteArray("REL?")
+                                 << QByteArray("RETURN:REL ON");
+    QTest::newRow("averaging") << QByteArray("AVER:COUN 1024") << ok << QByteArray("AVER:COUN?")
+                               << QByteArray("RETURN:AVER:COUN 1024");
+}
+
+void TestSimulator::holdsSettingsAndReadsThemBack()
+{
+    QFETCH(QByteArray, setting);
+    QFETCH(QByteArray, confirmation);
+    QFETCH(QByteArray, query);
+    QFETCH(QByteArray, value);
+
+    QCOMPARE(ask(setting + '\n'), confirmation);
+    QCOMPARE(ask(query + '\n'), value + '\n');
+}
+
+void TestSimulator::servesAgainAfterTheClientClosed()
+{
+    set("OFFS 3.00");
+    m_port->close();
+    QTest::qWait(100);
+    QVERIFY2(m_sim->isRunning(), "the simulator ended when its client closed the port");
+    QVERIFY2(m_port->open(QIODevice::ReadWrite), qPrintable(m_port->errorString()));
+    QCOMPARE(ask("OFFS?\n"), QByteArray("RETURN:OFFS 3.00dB\n"));
+}
+
+void TestSimulator::levelFallsWithFrequency()
+{
+    set("AVER:COUN 1024");
+    QVector<double> levels;
+    for (const QByteArray frequency : {"1MHz", "1GHz", "10GHz", "40GHz"}) {
+        set("FREQ " + frequency);
+        levels << statistics(readings(5)).mean;
+    }
+    QVERIFY2(levels.first() > -21.0 && levels.first() < -19.0,
+             qPrintable(QString("level at 1 MHz is %1 dBm, not about -20").arg(levels.first())));
+    for (int i = 1; i < levels.size(); ++i) {
+        QVERIFY2(levels[i] < levels[i - 1],
+                 qPrintable(QString("level does not fall with frequency: %1 then %2")
+                                .arg(levels[i - 1])
+                                .arg(levels[i])));
+    }
+    const double drop = levels.first() - levels.last();
+    QVERIFY2(drop > 2.0 && drop < 8.0,
+             qPrintable(QString("level at 40 GHz is %1 dB below the low end").arg(drop)));
+}
+
+void TestSimulator::averagingNarrowsTheNoise()
+{
+    set("AVER:COUN 1");
+    const Statistics single = statistics(readings(40));
+    set("AVER:COUN 1024");
+    const Statistics averaged = statistics(readings(40));
+
+    QVERIFY2(single.deviation > 0.1 && single.deviation < 1.0,
+             qPrintable(QString("single-sample noise %1 dB is implausible").arg(single.deviation)));
+    QVERIFY2(averaged.deviation > 0.0, "averaged readings carry no noise at all");
+    QVERIFY2(single.deviation > 8 * averaged.deviation,
+             qPrintable(QString("averaging 1024 samples narrows the noise only from %1 to %2 dB")
+                            .arg(single.deviation)
+                            .arg(averaged.deviation)));
+    QVERIFY2(std::fabs(single.mean - averaged.mean) < 0.3, "averaging moves the level");
+}
+
+void TestSimulator::offsetIsAddedToTheReading()
+{
+    set("AVER:COUN 256");
+    const double plain = statistics(readings(10)).mean;
+    set("OFFS 12.50");
+    const double raised = statistics(readings(10)).mean;
+    QVERIFY2(std::fabs(raised - plain - 12.5) < 0.1,
+             qPrintable(QString("offset 12.50 dB moves the reading by %1 dB").arg(raised - plain)));
+}
+
+void TestSimulator::relativeModeMeasuresAgainstTheCapturedLevel()
+{
+    set("AVER:COUN 256");
+    set("REL ON");
+    static const QRegularExpression form(R"(^RETURN:GET (-?\d+\.\d\d)dBm,([+-]\d+\.\d\d) dB\n$)");
+    const QByteArray reply = ask("GET?\n");
+    const QRegularExpressionMatch match = form.match(QString::fromLatin1(reply));
+    QVERIFY2(match.hasMatch(), qPrintable("relative reading \"" + reply + "\""));
+    QVERIFY2(std::fabs(match.captured(1).toDouble()) < 0.2, "relative reading far from 0 dB");
+    QCOMPARE(match.captured(2).toDouble(), match.captured(1).toDouble());
+
+    // The reference stays the level captured at switch-on while the level itself changes.
+    set("FREQ 40GHz");
+    const double relative = statistics(readings(5)).mean;
+    QVERIFY2(relative < -2.0,
+             qPrintable(QString("relative reading at 40 GHz is %1").arg(relative)));
+    set("REL OFF");
+    const double absolute = statistics(readings(5)).mean;
+    QVERIFY2(absolute < -22.0 && absolute > -28.0,
+             qPrintable(QString("absolute reading after relative mode is %1").arg(absolute)));
+}
+
+void TestSimulator::wattDisplayHasSiPrefix_data()
+{
+    QTest::addColumn<QByteArray>("offset");
+    QTest::addColumn<QString>("prefix");
+
+    // The source gives about -20 dBm (10 uW) at 50 MHz.
+    QTest::newRow("uW") << QByteArray("0") << "u";
+    QTest::newRow("mW") << QByteArray("25") << "m";
+    QTest::newRow("W") << QByteArray("60") << "";
+    QTest::newRow("nW") << QByteArray("-30") << "n";
+    QTest::newRow("pW") << QByteArray("-45") << "p";
+}
+
+void TestSimulator::wattDisplayHasSiPrefix()
+{
+    QFETCH(QByteArray, offset);
+    QFETCH(QString, prefix);
+
+    set("UNIT:POW W");
+    set("OFFS " + offset);
+    static const QRegularExpression form(
+        R"(^RETURN:GET (-?\d+\.\d\d)dBm,(\d+(?:\.\d+)?) ([pnum]?)W\n$)");
+    static const QHash<QString, double> scale{
+        {"p", 1e-12}, {"n", 1e-9}, {"u", 1e-6}, {"m", 1e-3}, {"", 1.0}};
+    for (int i = 0; i < 5; ++i) {
+        const QByteArray reply = ask("GET?\n");
+        const QRegularExpressionMatch match = form.match(QString::fromLatin1(reply));
+        QVERIFY2(match.hasMatch(), qPrintable("watt reading \"" + reply + "\""));
+        QCOMPARE(match.captured(3), prefix);
+        const QString mantissa = match.captured(2);
+        QCOMPARE(mantissa.size() - (mantissa.contains('.') ? 1 : 0), 3); // significant digits
+        const double watts = mantissa.toDouble() * scale.value(prefix);
+        const double dbm = 10.0 * std::log10(watts / 1e-3);
+        QVERIFY2(std::fabs(dbm - match.captured(1).toDouble()) < 0.03,
+                 qPrintable("display does not show the dBm value: \"" + reply + "\""));
+    }
+}
+
+void TestSimulator::zeroAndCalibrationAnswerLater_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QString>("instruction");
+    QTest::addColumn<QByteArray>("result");
+
+    QTest::newRow("zero by default")
+        << QByteArray("CAL:ZERO\n") << "" << QByteArray("RETURN:CAL:ZERO:OK\n");
+    QTest::newRow("zero fails") << QByteArray("CAL:ZERO\n") << "zero fail"
+                                << QByteArray("RETURN:CAL:ZERO:FAIL\n");
+    QTest::newRow("zero silent") << QByteArray("CAL:ZERO\n") << "zero silent" << QByteArray();
+    QTest::newRow("cal by default") << QByteArray("CAL\n") << "" << QByteArray("RETURN:CAL:OK\n");
+    QTest::newRow("cal fails") << QByteArray("CAL\n") << "cal fail"
+                               << QByteArray("RETURN:CAL:FAIL\n");
+    QTest::newRow("cal silent") << QByteArray("CAL\n") << "cal silent" << QByteArray();
+}
+
+void TestSimulator::zeroAndCalibrationAnswerLater()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(QString, instruction);
+    QFETCH(QByteArray, result);
+
+    if (!instruction.isEmpty())
+        QVERIFY(m_sim->control(instruction));
+    m_port->write(command);
+    // Zeroing takes 300 ms and calibration 400 ms here: nothing may come at once.
+    QCOMPARE(readFor(150), QByteArray());
+    if (result.isEmpty())
+        QCOMPARE(readFor(1000), QByteArray());
+    else
+        QCOMPARE(readLine(), result);
+
+    // The outcome was for that one procedure; the next succeeds again.
+    const QByteArray success = command == "CAL\n" ? "RETURN:CAL:OK\n" : "RETURN:CAL:ZERO:OK\n";
+    QCOMPARE(ask(command), success);
+}
+
+void TestSimulator::muteSilencesReplies()
+{
+    QVERIFY(m_sim->control("mute on"));
+    m_port->write("*IDN?\n");
+    QVERIFY2(m_sim->waitForReceived("*IDN?\n"), "the muted request did not arrive");
+    QCOMPARE(readFor(300), QByteArray());
+
+    QVERIFY(m_sim->control("mute off"));
+    // Only the new request is answered: the muted one left nothing behind.
+    QCOMPARE(ask("FREQ?\n"), QByteArray("RETURN:FREQ 50MHz\n"));
+    QCOMPARE(readFor(100), QByteArray());
+}
+
+void TestSimulator::delayHoldsBackRepliesInOrder()
+{
+    QVERIFY(m_sim->control("delay 400"));
+    m_port->write("FREQ?\nOFFS 2\nOFFS?\n");
+    QCOMPARE(readFor(200), QByteArray());
+    QCOMPARE(readLine(), QByteArray("RETURN:FREQ 50MHz\n"));
+    QCOMPARE(readLine(), QByteArray("OK\n"));
+    QCOMPARE(readLine(), QByteArray("RETURN:OFFS 2.00dB\n"));
+}
+
+void TestSimulator::replyReplacesTheNextAnswers_data()
+{
+    QTest::addColumn<QStringList>("instructions");
+    QTest::addColumn<QByteArrayList>("answers");
+
+    QTest::newRow("line") << QStringList{R"(reply RETURN:GET -10.25dBm,-10.25 dBm\n)"}
+                          << QByteArrayList{"RETURN:GET -10.25dBm,-10.25 dBm\n"};
+    QTest::newRow("NUL byte") << QStringList{R"(reply RETURN:GET 1\02,3\n)"}
+                              << QByteArrayList{QByteArray("RETURN:GET 1\0002,3\n", 17)};
+    QTest::newRow("no newline") << QStringList{"reply RETURN:GET -1"}
+                                << QByteArrayList{"RETURN:GET -1"};
+    QTest::newRow("hex and backslash")
+        << QStringList{R"(reply \x4f\x4B\\\r\n)"} << QByteArrayList{"OK\\\r\n"};
+    QTest::newRow("queued") << QStringList{R"(reply first\n)", R"(reply second\n)"}
+                            << QByteArrayList{"first\n", "second\n"};
+}
+
+void TestSimulator::replyReplacesTheNextAnswers()
+{
+    QFETCH(QStringList, instructions);
+    QFETCH(QByteArrayList, answers);
+
+    for (const QString &instruction : instructions)
+        QVERIFY(m_sim->control(instruction));
+    for (const QByteArray &answer : answers) {
+        m_port->write("GET?\n");
+        QCOMPARE(readBytes(answer.size()), answer);
+    }
+    // Then the meter answers for itself again, with nothing left over from the replacements.
+    const QByteArray genuine = ask("FREQ?\n");
+    QCOMPARE(genuine, QByteArray("RETURN:FREQ 50MHz\n"));
+}
+
+void TestSimulator::splitCutsTheNextReply_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("reply");
+
+    QTest::newRow("query") << QByteArray("FREQ?\n") << QByteArray("RETURN:FREQ 50MHz\n");
+    QTest::newRow("zero result") << QByteArray("CAL:ZERO\n") << QByteArray("RETURN:CAL:ZERO:OK\n");
+}
+
+void TestSimulator::splitCutsTheNextReply()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, reply);
+
+    QVERIFY(m_sim->control("split 8 300"));
+    m_port->write(request);
+    QCOMPARE(readBytes(8), reply.left(8));
+    QCOMPARE(readFor(100), QByteArray());
+    QCOMPARE(readLine(), reply.mid(8));
+    // For that reply only: the next one comes in one piece.
+    m_port->write("FREQ?\n");
+    QVERIFY(m_port->waitForReadyRead(replyTimeoutMs));
+    QCOMPARE(m_port->readAll(), QByteArray("RETURN:FREQ 50MHz\n"));
+}
+
+void TestSimulator::doubleAddsASecondLineToTheSameWrite()
+{
+    QVERIFY(m_sim->control("double"));
+    m_port->write("OFFS?\n");
+    QVERIFY(m_port->waitForReadyRead(replyTimeoutMs));
+    // One write, so the client gets both lines in one read.
+    QCOMPARE(m_port->readAll(), QByteArray("RETURN:OFFS 0.00dB\nRETURN:EXTRA\n"));
+    QCOMPARE(ask("OFFS?\n"), QByteArray("RETURN:OFFS 0.00dB\n"));
+    QCOMPARE(readFor(100), QByteArray());
+}
+
+void TestSimulator::unconfirmedRefusesSettings()
+{
+    QVERIFY(m_sim->control("unconfirmed on"));
+    const QByteArray refusal = ask("OFFS 5\n");
+    QVERIFY2(!refusal.isEmpty() && !refusal.contains("OK"),
+             qPrintable("an unconfirmed setting was answered \"" + refusal + "\""));
+    QCOMPARE(ask("OFFS?\n"), QByteArray("RETURN:OFFS 0.00dB\n"));
+
+    QVERIFY(m_sim->control("unconfirmed off"));
+    set("OFFS 5");
+    QCOMPARE(ask("OFFS?\n"), QByteArray("RETURN:OFFS 5.00dB\n"));
+}
+
+void TestSimulator::sendAndStreamGoOutUnasked()
+{
+    QVERIFY(m_sim->control(R"(send RETURN:CAL:ZERO:OK\nRETURN:C)"));
+    QCOMPARE(readFor(200), QByteArray("RETURN:CAL:ZERO:OK\nRETURN:C"));
+
+    // Far more than the pseudo-terminal buffers: the rest must follow as the client reads.
+    const int count = 200000;
+    QVERIFY(m_sim->control(QString("stream %1").arg(count)));
+    const QByteArray stream = readBytes(count);
+    QCOMPARE(stream.size(), count);
+    QCOMPARE(stream.count('x'), count);
+    QCOMPARE(readFor(100), QByteArray());
+    QVERIFY2(m_sim->received().isEmpty(), "the simulator received bytes nobody sent");
+}
+
+void TestSimulator::vanishHangsUpTheOpenPort()
+{
+    QSignalSpy errors(m_port.get(), &QSerialPort::errorOccurred);
+    QVERIFY(m_sim->control("vanish"));
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_sim->isRunning(), "the simulator runs on after vanish", 3000);
+    QTRY_VERIFY2_WITH_TIMEOUT(!errors.isEmpty(), "the open port saw no error after the unplug",
+                              3000);
+    const QSerialPort::SerialPortError error = m_port->error();
+    QVERIFY2(error == QSerialPort::ResourceError || error == QSerialPort::ReadError,
+             qPrintable(QString("unexpected error %1 after the unplug").arg(int(error))));
+}
+
+void TestSimulator::refusesMalformedInstructions_data()
+{
+    QTest::addColumn<QString>("instruction");
+
+    QTest::newRow("unknown") << "unplug";
+    QTest::newRow("mute without state") << "mute";
+    QTest::newRow("negative delay") << "delay -1";
+    QTest::newRow("split without time") << "split 3";
+    QTest::newRow("unknown escape") << R"(reply \q)";
+    QTest::newRow("short hex escape") << R"(send \x4)";
+    QTest::newRow("zero outcome") << "zero maybe";
+    QTest::newRow("stream count") << "stream many";
+}
+
+void TestSimulator::refusesMalformedInstructions()
+{
+    QFETCH(QString, instruction);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("instruction refused"));
+    QVERIFY2(!m_sim->control(instruction), "a malformed instruction was acknowledged");
+    // It changed nothing: the meter still answers normally.
+    QCOMPARE(ask("FREQ?\n"), QByteArray("RETURN:FREQ 50MHz\n"));
+}
+
+void TestSimulator::endsWhenAsked_data()
+{
+    QTest::addColumn<int>("signal");
+
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("end of input") << 0;
+}
+
+void TestSimulator::endsWhenAsked()
+{
+    QFETCH(int, signal);
+
+    QProcess sim;
+    sim.start(SimulatedInstrument::programPath(), QStringList());
+    QVERIFY(sim.waitForStarted());
+    QVERIFY(sim.waitForReadyRead());
+    QVERIFY(sim.readLine().startsWith("/dev/"));
+    if (signal == 0)
+        sim.closeWriteChannel();
+    else
+        ::kill(pid_t(sim.processId()), signal);
+    QVERIFY2(sim.waitForFinished(3000), "the simulator does not end");
+    QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestSimulator)
+#include "tst_simulator.moc"
