@@ -72,11 +72,11 @@ bool SimulatedInstrument::control(const QString &instruction)
             qWarning("SimulatedInstrument: no ack for \"%s\"", qPrintable(instruction));
             return false;
         }
-        if (line.startsWith("error ")) {
+        if (line == "error " + instruction.toUtf8()) {
             qWarning("SimulatedInstrument: instruction refused: \"%s\"", qPrintable(instruction));
             return false;
         }
-        // Any other line is an ack of an earlier instruction whose wait was given up.
+        // Any other line answers an earlier instruction whose wait was given up.
     }
 }
 
