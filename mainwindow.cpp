@@ -1,1 +1,211 @@
 #include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "connectdialog.h"
+#include "demoinstrument.h"
+#include "graphicsbase.h"
+#include "loadingdialog.h"
+#include "portcatalogue.h"
+#include "seriallogic.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QTimer>
+
+namespace {
+const char *const timeFormat = "yyyy-MM-dd hh:mm:ss";
+const int windowWidth = 1120;
+const int windowHeight = 800;
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+    , ui(new Ui::MainWindow)
+{
+    ui->setupUi(this);
+    initForm();
+    setWindowTitle(tr("OMX731 Power Meter"));
+    ui->mainToolBar->hide();
+    readConfig();
+
+    const int remembered = ui->comboBoxCom->findText(ipAddress);
+    if (remembered >= 0)
+        ui->comboBoxCom->setCurrentIndex(remembered);
+
+    updateFrequency(50.0, QStringLiteral("MHz"));
+}
+
+MainWindow::~MainWindow()
+{
+    writeConfig();
+    // Nothing the link or a timer reports may reach this window while its children go.
+    disconnect(link, nullptr, this, nullptr);
+    clockTimer->stop();
+    readTimer->stop();
+    loadingTimer->stop();
+    saveTimer->stop();
+    delete ui;
+}
+
+void MainWindow::initForm()
+{
+    resize(windowWidth, windowHeight);
+    setMinimumSize(windowWidth, windowHeight);
+    setWindowTitle(tr("OMX731 Power Meter"));
+    initLink();
+    ui->groupBoxChart->show();
+    ui->frameChart->show();
+    initChart();
+    initConnectDialog();
+    initLoadingDialog();
+    initControls();
+    initTimers();
+    initStatusBar();
+}
+
+void MainWindow::initLink()
+{
+    link = new SerialLogic(this);
+    connect(link, SIGNAL(errors(QString)), this, SLOT(errorMessageBox(QString)));
+    connect(link, SIGNAL(updateSetFailed(QString)), this, SLOT(errorMessageBox(QString)));
+    connect(link, SIGNAL(updateIDN(QString)), this, SLOT(updateIDN(QString)));
+    connect(link, SIGNAL(updateFrequency(double, QString)), this,
+            SLOT(updateFrequency(double, QString)));
+    connect(link, SIGNAL(updateOffset(double)), this, SLOT(updateOffset(double)));
+    connect(link, SIGNAL(updatePowUnit(QString)), this, SLOT(updatePowerUnit(QString)));
+    connect(link, SIGNAL(updateAverageCount(int)), this, SLOT(updateAverageCount(int)));
+    connect(link, SIGNAL(updateMeasureState(QString)), this, SLOT(updateRelState(QString)));
+    connect(link, SIGNAL(updatePower(double, QString)), this, SLOT(updatePower(double, QString)));
+    connect(link, SIGNAL(updateSetZeroSuccess()), this, SLOT(updateSetZeroSuccess()));
+    connect(link, SIGNAL(updateSetZeroFailed()), this, SLOT(updateSetZeroFailed()));
+    connect(link, SIGNAL(updateCalibrationSuccess()), this, SLOT(updateCalibrationSuccess()));
+    connect(link, SIGNAL(updateCalibrationFailed()), this, SLOT(updateCalibrationFailed()));
+
+    // Created after the link, so that at destruction the link lets go of the demo's device
+    // before the demo program ends.
+    demo = new DemoInstrument(this);
+
+    ui->comboBoxCom->addItems(PortCatalogue::presentPorts());
+}
+
+void MainWindow::initChart()
+{
+    trendChart = new GraphicsBase(0, this);
+    ui->horizontalLayout_8->insertWidget(0, trendChart);
+    trendChart->resetChart(QStringList() << QStringLiteral("Power Meter"));
+}
+
+void MainWindow::initConnectDialog()
+{
+    connectDialog = new ConnectDialog(this);
+    connect(connectDialog, SIGNAL(openPort(QString, int)), this, SLOT(openPort(QString, int)));
+    connectDialog->hide();
+}
+
+void MainWindow::initLoadingDialog()
+{
+    loadingDialog = new LoadingDialog(this);
+}
+
+void MainWindow::initControls()
+{
+    frequencyFactor = 1000000;
+    ui->actionStart->setEnabled(false);
+    ui->actionStop->setEnabled(false);
+    ui->actionIP_Config->setEnabled(false);
+    ipAddress.clear();
+    // A plain list view lets the style sheet's item rules reach the popup.
+    ui->comboBoxCom->setView(new QListView(ui->comboBoxCom));
+    setGroupsEnabled(false);
+    ui->doubleSpinBoxFreq->installEventFilter(this);
+    ui->doubleSpinBoxOffset->installEventFilter(this);
+    ui->spinBoxAverageCount->installEventFilter(this);
+    ui->comboBoxCom->setEnabled(true);
+    ui->btnOpen->setEnabled(true);
+    ui->btnClose->setEnabled(false);
+    trendRunning = false;
+    trendSeconds = 0.0;
+
+    QFont pathFont = ui->lineEditPath->font();
+    pathFont.setPixelSize(11);
+    ui->lineEditPath->setFont(pathFont);
+
+    QDir::setCurrent(QCoreApplication::applicationDirPath());
+    if (!QDir(QStringLiteral("./DataRecord")).exists())
+        QDir().mkdir(QStringLiteral("DataRecord"));
+    const QString recordFolder = QStringLiteral("%1/DataRecord").arg(QDir::currentPath());
+    ui->lineEditPath->setText(recordFolder);
+    ui->lineEditPath->setToolTip(recordFolder);
+
+    QFont readoutFont = ui->labelShowText->font();
+    readoutFont.setPixelSize(120);
+    readoutFont.setWeight(QFont::Bold);
+    ui->labelShowText->setFont(readoutFont);
+}
+
+void MainWindow::initTimers()
+{
+    clockTimer = new QTimer(this);
+    clockTimer->setObjectName(QStringLiteral("clockTimer"));
+    connect(clockTimer, SIGNAL(timeout()), this, SLOT(timerOut()));
+    readTimer = new QTimer(this);
+    readTimer->setObjectName(QStringLiteral("readTimer"));
+    connect(readTimer, SIGNAL(timeout()), this, SLOT(readValue()));
+    loadingTimer = new QTimer(this);
+    loadingTimer->setObjectName(QStringLiteral("loadingTimer"));
+    connect(loadingTimer, SIGNAL(timeout()), this, SLOT(loadingTimerOut()));
+    saveTimer = new QTimer(this);
+    saveTimer->setObjectName(QStringLiteral("saveTimer"));
+    connect(saveTimer, SIGNAL(timeout()), this, SLOT(saveValue()));
+}
+
+void MainWindow::initStatusBar()
+{
+    labelIdn = new QLabel(this);
+    labelPort = new QLabel(this);
+    labelState = new QLabel(tr("<font color = red>Close</font>"), this);
+    labelTime = new QLabel(QDateTime::currentDateTime().toString(timeFormat), this);
+    labelIdn->setObjectName(QStringLiteral("labelIdn"));
+    labelPort->setObjectName(QStringLiteral("labelPort"));
+    labelState->setObjectName(QStringLiteral("labelState"));
+    labelTime->setObjectName(QStringLiteral("labelTime"));
+    ui->statusBar->addWidget(labelIdn, 1);
+    ui->statusBar->addWidget(labelPort, 1);
+    ui->statusBar->addWidget(labelState, 1);
+    ui->statusBar->addWidget(labelTime, 1);
+    clockTimer->start(1000);
+}
+
+void MainWindow::setGroupsEnabled(const bool &enabled)
+{
+    ui->groupBoxConnection->setEnabled(true);
+    ui->groupBoxFrquency->setEnabled(enabled);
+    ui->groupBoxOffset->setEnabled(enabled);
+    ui->groupBoxAverageCount->setEnabled(enabled);
+    ui->groupBoxRelState->setEnabled(enabled);
+    ui->groupBoxSystem->setEnabled(enabled);
+    ui->groupBoxUnit->setEnabled(enabled);
+    ui->groupBoxChart->setEnabled(enabled);
+    ui->groupBoxStatistics->setEnabled(enabled);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == ui->doubleSpinBoxFreq)
+                on_btnSetFreq_clicked();
+            else if (watched == ui->doubleSpinBoxOffset)
+                on_btnSetOffset_clicked();
+            else if (watched == ui->spinBoxAverageCount)
+                on_btnSetAverageCount_clicked();
+        }
+    }
+    // The spin box still receives the key.
+    return QObject::eventFilter(watched, event);
+}

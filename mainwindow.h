@@ -1,1 +1,153 @@
 #pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+class ConnectDialog;
+class DemoInstrument;
+class GraphicsBase;
+class LoadingDialog;
+class QEvent;
+class QLabel;
+class QTimer;
+class SerialLogic;
+
+namespace Ui {
+class MainWindow;
+}
+
+// The controller of the whole interface: it owns the link, the chart, both dialogs and the four
+// timers, turns the operator's actions into calls on the link and shows what the link reports.
+// It does not speak the command language itself; that is SerialLogic's job.
+//
+// The behaviour is split by workflow: construction here (mainwindow.cpp), the connection
+// (mainwindow_connection.cpp), the measurement settings (mainwindow_settingspanel.cpp), the live
+// reading and trend (mainwindow_trend.cpp), zero and calibration (mainwindow_sensor.cpp), data
+// recording (mainwindow_record.cpp), the settings file (mainwindow_config.cpp) and the
+// interface language (mainwindow_language.cpp).
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+public slots:
+    void updateIDN(const QString &idn);
+    void updateFrequency(const double &freq, const QString &unit);
+    void updateOffset(const double &offset);
+    void updatePowerUnit(const QString &unit);
+    void updateRelState(const QString &state);
+    void updateAverageCount(const int &count);
+
+    void updatePower(const double &dialValue, const QString &showText);
+
+    void updateSetZeroSuccess();
+    void updateSetZeroFailed();
+    void updateCalibrationSuccess();
+    void updateCalibrationFailed();
+
+private slots:
+    void timerOut();
+    void readValue();
+    void loadingTimerOut();
+    void saveValue();
+
+    bool openPort(const QString &port, const int &baudRate);
+    void errorMessageBox(const QString &error);
+    void infoMessageBox(const QString &info);
+    void on_actionOpen_triggered();
+    void on_actionClose_triggered();
+
+    void on_actionCN_triggered(const bool &checked);
+    void on_actionEN_triggered(const bool &checked);
+
+    void on_btnSetFreq_clicked();
+    void on_btnSetOffset_clicked();
+    void on_btnSetAverageCount_clicked();
+    void on_radioButtonRelativeON_toggled(const bool &checked);
+    void on_radioButtonRelativeOFF_toggled(const bool &checked);
+    void on_radioButtondBm_toggled(const bool &checked);
+    void on_radioButtonW_toggled(const bool &checked);
+    void on_radioButtonRelativeON_clicked();
+    void on_comboBoxUnit_currentIndexChanged(const QString &arg1);
+
+    void on_btnSetZero_clicked();
+    void on_btnCalibration_clicked();
+
+    void on_btnOpen_clicked();
+    void on_btnClose_clicked();
+
+    void on_btnSetChartPeriod_clicked();
+    void on_btnResetChart_clicked();
+
+    void on_btnPath_clicked();
+    void on_btnReset_clicked();
+
+    // Ends the demo instrument once the link's delayed close has let go of its device.
+    void stopDemoIfClosedSlot();
+    // Puts the ports present into the port list when they changed (each clock tick).
+    void refreshPortList(const QStringList &present);
+
+private:
+    void initForm();
+    void initLink();
+    void initChart();
+    void initConnectDialog();
+    void initLoadingDialog();
+    void initControls();
+    void initTimers();
+    void initStatusBar();
+
+    void setGroupsEnabled(const bool &enabled);
+    void showFailedOpen(const QString &port, const int &baudRate);
+    void scheduleDemoStop();
+
+    // Restarts the poll, but only on an open link: a reply slot run without one (the frequency
+    // preset at construction) must not start polling a port nobody has opened.
+    void resumePolling();
+    // Runs one setting exchange with the poll stopped and resumes the poll afterwards, whether
+    // the instrument confirmed the setting or not; a send failure ends in the error box, which
+    // keeps the poll stopped.
+    template<typename Exchange> void exchangeSetting(Exchange exchange);
+
+    void readConfig();
+    void writeConfig();
+    void switchLanguage(const QString &code);
+    void rebuildUnitList();
+
+    Ui::MainWindow *ui = nullptr;
+    SerialLogic *link = nullptr;
+    ConnectDialog *connectDialog = nullptr;
+    GraphicsBase *trendChart = nullptr;
+    LoadingDialog *loadingDialog = nullptr;
+    DemoInstrument *demo = nullptr;
+
+    QLabel *labelIdn = nullptr;
+    QLabel *labelPort = nullptr;
+    QLabel *labelState = nullptr;
+    QLabel *labelTime = nullptr;
+
+    QTimer *clockTimer = nullptr;
+    QTimer *readTimer = nullptr;
+    QTimer *loadingTimer = nullptr;
+    QTimer *saveTimer = nullptr;
+
+    QString ipAddress;
+    QString languageCode;
+    int waitSeconds = 30;
+    QStringList portNames;
+    double trendSeconds = 0.0;
+    bool trendRunning = false;
+    int frequencyFactor = 1000000;
+
+    // A reading arrived since the last clock tick; only such a reading becomes a trend point,
+    // so a stopped poll does not plot the last value again and again.
+    bool freshReading = false;
+    // Counts error boxes, so that a setting exchange can tell whether it ended in one.
+    int errorBoxCount = 0;
+};

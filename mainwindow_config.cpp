@@ -1,0 +1,72 @@
+// The settings file: five lines in a fixed order, read once at construction and written once at
+// destruction. Not parsed by key; a line is recognised by its position.
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace {
+const char *const configFileName = "config.ini";
+const int maximumChartPeriod = 10;
+} // namespace
+
+void MainWindow::readConfig()
+{
+    QDir::setCurrent(QCoreApplication::applicationDirPath());
+    QFile file(QString::fromLatin1(configFileName));
+    if (!file.open(QIODevice::ReadOnly)) {
+        // First run: English, construction values for everything else.
+        emit ui->actionEN->triggered(true);
+        return;
+    }
+
+    QTextStream in(&file);
+    const auto nextLine = [&in] {
+        return in.readLine().remove(QLatin1Char('\n'));
+    };
+
+    // "language:" holds no "en" itself, so only an English entry selects English.
+    if (nextLine().contains(QLatin1String("en")))
+        emit ui->actionEN->triggered(true);
+    else
+        emit ui->actionCN->triggered(true);
+
+    ipAddress = nextLine().remove(QLatin1String("IP:"));
+
+    QString folder = nextLine().remove(QLatin1String("Path:"));
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QCoreApplication::applicationDirPath();
+    ui->lineEditPath->setText(folder);
+    ui->lineEditPath->setToolTip(folder);
+
+    const QString interval = nextLine();
+    if (interval.contains(QLatin1String("Interval")))
+        ui->spinBoxInterval->setValue(QString(interval).remove(QLatin1String("Interval:")).toInt());
+
+    const QString period = nextLine();
+    if (period.contains(QLatin1String("Period"))) {
+        const int minutes = QString(period).remove(QLatin1String("Period:")).toInt();
+        const bool inRange = minutes >= 0 && minutes <= maximumChartPeriod;
+        ui->spinBoxChartPeriod->setValue(inRange ? minutes : maximumChartPeriod);
+        on_btnSetChartPeriod_clicked();
+    }
+}
+
+void MainWindow::writeConfig()
+{
+    QDir::setCurrent(QCoreApplication::applicationDirPath());
+    QFile file(QString::fromLatin1(configFileName));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    // One pass of arg(), so that a "%" in the address or the folder stays as it is.
+    const QString content = QStringLiteral("language:%1\nIP:%2\nPath:%3\nInterval:%4\nPeriod:%5\n")
+                                .arg(languageCode, ipAddress, ui->lineEditPath->text(),
+                                     QString::number(ui->spinBoxInterval->value()),
+                                     QString::number(ui->spinBoxChartPeriod->value()));
+    QTextStream out(&file);
+    out << content;
+}

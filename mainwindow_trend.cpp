@@ -1,0 +1,76 @@
+// The live reading and the trend: the poll, the readout, the clock tick that feeds the chart
+// once a second, and the two controls of the "Chart" group.
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "graphicsbase.h"
+#include "portcatalogue.h"
+#include "seriallogic.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QPointF>
+#include <QTimer>
+
+namespace {
+// What the link reports when it got no usable reading.
+const double noReadingValue = 100.0;
+// One trend runs from 0 to 60 minutes, then starts over.
+const double trendSecondsLimit = 3600.0;
+const int trendSeries = 1;
+} // namespace
+
+void MainWindow::readValue()
+{
+    link->readMesureData();
+}
+
+void MainWindow::updatePower(const double &dialValue, const QString &showText)
+{
+    if (dialValue == noReadingValue && showText.isEmpty()) {
+        // Not a measurement: the readout says so, and the clock tick finds no number to plot.
+        ui->labelCurrentPower->setText(QStringLiteral("--"));
+        ui->labelShowText->setText(tr("No reading"));
+    } else {
+        ui->labelCurrentPower->setText(QString("%1").arg(dialValue, 0, 'f', 2));
+        ui->labelShowText->setText(showText);
+        freshReading = true;
+    }
+    resumePolling();
+}
+
+void MainWindow::timerOut()
+{
+    refreshPortList(PortCatalogue::presentPorts());
+    labelTime->setText(
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    if (!trendRunning)
+        return;
+
+    if (trendSeconds > trendSecondsLimit) {
+        trendChart->clearChartData(trendSeries);
+        trendSeconds = 0.0;
+    }
+    // The chart gets the value as shown, two decimals. Time advances also when there is
+    // nothing new to plot: no reading, empty labels after a language switch, a stopped poll.
+    bool isNumber = false;
+    const double power = ui->labelCurrentPower->text().toDouble(&isNumber);
+    if (isNumber && freshReading)
+        trendChart->updateChart(trendSeries, QPointF(trendSeconds / 60.0, power));
+    freshReading = false;
+    trendSeconds += 1.0;
+}
+
+void MainWindow::on_btnSetChartPeriod_clicked()
+{
+    const int period = ui->spinBoxChartPeriod->value();
+    trendChart->setXPeriod(period);
+    trendChart->setXRange(0.0, period);
+    trendChart->setAxisXTitle(tr("Last %1 minutes").arg(period));
+}
+
+void MainWindow::on_btnResetChart_clicked()
+{
+    trendChart->clearChartData(trendSeries);
+    trendSeconds = 0.0;
+}
