@@ -48,13 +48,34 @@ QValueAxis *createAxis(int tickCount, double min, double max)
     return axis;
 }
 
+// A range given minimum first, as the axis takes it in two steps when it is inverted.
+void applyRange(QValueAxis *axis, double min, double max)
+{
+    if (min <= max) {
+        axis->setRange(min, max);
+    } else {
+        axis->setMin(min);
+        axis->setMax(max);
+    }
+}
+
+// The scene, with a hidden first view to hold Qt Charts' OpenGL overlay.
+QGraphicsScene *sceneWithOverlayHost()
+{
+    auto *scene = new QGraphicsScene;
+    auto *host = new QGraphicsView(scene);
+    host->setAttribute(Qt::WA_DontShowOnScreen);
+    return scene;
+}
+
 } // namespace
 
 GraphicsBase::GraphicsBase(int type, QWidget *parent)
-    : QGraphicsView(new QGraphicsScene, parent)
+    : QGraphicsView(sceneWithOverlayHost(), parent)
     , chartType(type)
 {
     scene()->setParent(this);
+    overlayHost.reset(scene()->views().first());
 
     axisX = createAxis(11, xMin, xMax);
     axisY = createAxis(6, yMin, yMax);
@@ -115,10 +136,8 @@ void GraphicsBase::setScaleLevel(const int &div, const double &scaleDiv, const d
     yMin = reference - scaleDiv * half;
     yMax = reference + scaleDiv * half;
     axisY->setTickCount(div + 1);
-    axisY->setMin(yMin);
-    axisY->setMax(yMax);
-    axisX->setMin(xMin);
-    axisX->setMax(xMax);
+    applyRange(axisY, yMin, yMax);
+    applyRange(axisX, xMin, xMax);
     updateAllPathItems();
 }
 
@@ -130,8 +149,7 @@ void GraphicsBase::setXPeriod(const int &period)
 
 void GraphicsBase::setXRange(const double &min, const double &max)
 {
-    axisX->setMin(min);
-    axisX->setMax(max);
+    applyRange(axisX, min, max);
     xMin = min;
     xMax = max;
     updateAllPathItems();
@@ -140,8 +158,7 @@ void GraphicsBase::setXRange(const double &min, const double &max)
 void GraphicsBase::setYRange(const double &min, const double &max, const int &div)
 {
     axisY->setTickCount(div + 1);
-    axisY->setMin(min);
-    axisY->setMax(max);
+    applyRange(axisY, min, max);
     yMin = min;
     yMax = max;
 }
@@ -157,6 +174,10 @@ void GraphicsBase::addPath(const QString &name)
 {
     const int id = nextPathId();
     auto *info = new PathInfo(id, nullptr);
+    // The series is never drawn, but as an ordinary series Qt Charts would still build and
+    // stroke a path of all its points on every range or size change. As an OpenGL series it only
+    // copies them, and the OpenGL overlay that goes with it lands on the hidden first view.
+    info->series()->setUseOpenGL(true);
     info->setWidth(2);
     connect(info, SIGNAL(selectPathId(int)), this, SLOT(updatePathSelection(int)));
     chart->addSeries(info->series());
@@ -225,8 +246,7 @@ void GraphicsBase::recordPoint(const int &index, const QPointF &point)
         xMax = point.x();
         xMin = std::max(0.0, point.x() - periodMinutes);
     }
-    axisX->setMin(xMin);
-    axisX->setMax(xMax);
+    applyRange(axisX, xMin, xMax);
 
     QList<double> xs = xValueMap.value(index);
     if (!xs.isEmpty())
@@ -247,8 +267,7 @@ void GraphicsBase::clearChartData(const int &index)
     yValueMap.clear();
     xMin = 0.0;
     xMax = periodMinutes;
-    axisX->setMin(0.0);
-    axisX->setMax(periodMinutes);
+    applyRange(axisX, 0.0, periodMinutes);
     if (PathInfo *info = pathMap.value(index, nullptr))
         info->series()->clear();
 }
@@ -258,17 +277,26 @@ void GraphicsBase::updatePathItem(const int &id)
     PathInfo *info = pathMap.value(id, nullptr);
     if (!info)
         return;
+    // The mapping QChart::mapToPosition does, in the same steps, without its cost per point.
+    const QRectF area = chart->plotArea();
+    const double minX = axisX->min();
+    const double minY = axisY->min();
+    const double deltaX = area.width() / (axisX->max() - minX);
+    const double deltaY = area.height() / (axisY->max() - minY);
+
     const QVector<QPointF> points = info->series()->pointsVector();
     QVector<QPointF> positions;
     positions.reserve(points.size());
-    for (QPointF p : points) {
+    for (const QPointF &p : points) {
         if (p.x() < xMin || p.x() > xMax)
             continue;
-        if (yMin > p.y())
-            p.setY(yMin);
-        else if (p.y() > yMax)
-            p.setY(yMax);
-        positions.append(chart->mapToPosition(p));
+        double y = p.y();
+        if (yMin > y)
+            y = yMin;
+        else if (y > yMax)
+            y = yMax;
+        positions.append(QPointF((p.x() - minX) * deltaX + area.left(),
+                                 (y - minY) * -deltaY + area.height() + area.top()));
     }
     info->pathItem()->setPoints(positions);
 }
@@ -309,6 +337,13 @@ void GraphicsBase::mousePressEvent(QMouseEvent *event)
 void GraphicsBase::mouseReleaseEvent(QMouseEvent *event)
 {
     Q_UNUSED(event)
+    // The release is kept from the scene, but the grab that the press gave an item has to end
+    // here: otherwise that item would receive every later press and no other curve could be
+    // selected.
+    if (scene()) {
+        if (QGraphicsItem *grabber = scene()->mouseGrabberItem())
+            grabber->ungrabMouse();
+    }
 }
 
 void GraphicsBase::mouseDoubleClickEvent(QMouseEvent *event)

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QtCharts/QChartGlobal>
 
+#include <memory>
+
 QT_CHARTS_BEGIN_NAMESPACE
 class QChart;
 class QValueAxis;
@@ -73,6 +75,9 @@ private:
     void updateAllPathItems();
     void updateParameterLines(const int &id);
 
+    // A view of the scene that is never shown. Qt Charts puts the overlay it creates for OpenGL
+    // series on the scene's first view; this keeps it off the screen (see addPath).
+    std::unique_ptr<QGraphicsView> overlayHost;
     int chartType = 0;
     QtCharts::QChart *chart = nullptr;
     QtCharts::QValueAxis *axisX = nullptr;

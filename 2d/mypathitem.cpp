@@ -2,9 +2,11 @@
 
 #include <QBrush>
 #include <QGraphicsSceneMouseEvent>
+#include <QPainter>
 #include <QPainterPath>
 #include <QPen>
 
+#include <algorithm>
 #include <cmath>
 
 MyPathItem::MyPathItem(int id, QObject *parent)
@@ -33,6 +35,38 @@ void MyPathItem::updatePen()
 {
     setPen(QPen(QBrush(m_color, Qt::SolidPattern), m_width, Qt::SolidLine, Qt::SquareCap,
                 Qt::BevelJoin));
+    updateBounds();
+}
+
+void MyPathItem::updateBounds()
+{
+    // What the pen can cover around the points, without stroking the path for it as the
+    // standard bounding rectangle does on every change.
+    if (path().isEmpty()) {
+        m_bounds = QRectF();
+        return;
+    }
+    const double reach = std::max(1.0, pen().widthF());
+    m_bounds = path().controlPointRect().adjusted(-reach, -reach, reach, reach);
+}
+
+QRectF MyPathItem::boundingRect() const
+{
+    return m_bounds;
+}
+
+void MyPathItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
+{
+    Q_UNUSED(option)
+    Q_UNUSED(widget)
+    // In runs of a few segments: the raster engine takes far longer than linear time to stroke
+    // one long antialiased polyline, while the joins inside each run stay bevelled.
+    constexpr int RunSegments = 16;
+    painter->setPen(pen());
+    painter->setBrush(brush());
+    const int n = m_drawn.size();
+    for (int start = 0; start + 1 < n; start += RunSegments)
+        painter->drawPolyline(m_drawn.constData() + start, std::min(RunSegments + 1, n - start));
 }
 
 void MyPathItem::setPoints(const QList<QPointF> &positions)
@@ -52,11 +86,52 @@ void MyPathItem::setPoints(const QVector<QPointF> &positions)
 
 void MyPathItem::rebuildPath()
 {
+    // Points that follow each other within one pixel column are drawn as the column's first,
+    // lowest, highest and last point: the line covers the same pixels with far fewer segments.
+    const QVector<QPointF> &p = m_positions;
+    const int n = p.size();
+    m_drawn.clear();
+    m_drawn.reserve(n);
+    m_drawn.append(p.first());
+    int start = 0;
+    while (start < n) {
+        const double column = std::floor(p.at(start).x());
+        int end = start + 1;
+        while (end < n && std::floor(p.at(end).x()) == column)
+            ++end;
+        if (end - start <= 4) {
+            for (int i = std::max(start, 1); i < end; ++i)
+                m_drawn.append(p.at(i));
+        } else {
+            int lowest = start;
+            int highest = start;
+            for (int i = start + 1; i < end; ++i) {
+                if (p.at(i).y() < p.at(lowest).y())
+                    lowest = i;
+                if (p.at(i).y() > p.at(highest).y())
+                    highest = i;
+            }
+            const int kept[]
+                = {start, std::min(lowest, highest), std::max(lowest, highest), end - 1};
+            // In series order, each once; point 0 is where the path starts.
+            int last = start == 0 ? 0 : start - 1;
+            for (int i : kept) {
+                if (i > last) {
+                    m_drawn.append(p.at(i));
+                    last = i;
+                }
+            }
+        }
+        start = end;
+    }
+
     QPainterPath path;
-    path.moveTo(m_positions.first());
-    for (int i = 1; i < m_positions.size(); ++i)
-        path.lineTo(m_positions.at(i));
+    path.reserve(m_drawn.size());
+    path.moveTo(m_drawn.first());
+    for (int i = 1; i < m_drawn.size(); ++i)
+        path.lineTo(m_drawn.at(i));
     setPath(path);
+    updateBounds();
 }
 
 bool MyPathItem::isNearPath(const QPointF &point) const

@@ -9,9 +9,10 @@
 
 // The curve of one series as it is drawn: a polyline through the scene positions of the series
 // points that lie in the chart's ranges. It also answers whether a press lies near that line.
-// Where more points fall into one pixel column than the column can show, the drawn path keeps
+// Where more points fall into one pixel column than the column can show, the drawn line keeps
 // only the column's first, last, lowest and highest point; the hit test always uses them all.
-// Selection never changes the look of the line.
+// Selection never changes the look of the line. The item's shape, and so the area in which it
+// receives presses, is the standard one of a path item: the stroked path and what it encloses.
 class MyPathItem : public QObject, public QGraphicsPathItem
 {
     Q_OBJECT
@@ -39,6 +40,10 @@ public:
     // Presses closer than this (scene units, inclusive) count as on the line.
     static constexpr double HitTolerance = 5.0;
 
+    QRectF boundingRect() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
+               QWidget *widget = nullptr) override;
+
 signals:
     void selectPathId(int pathId);
 
@@ -48,10 +53,13 @@ protected:
 private:
     void updatePen();
     void rebuildPath();
+    void updateBounds();
 
     int m_id;
     double m_width = 2.0;
     QColor m_color;
     QVector<QPointF> m_positions;
+    QVector<QPointF> m_drawn; // m_positions reduced to what the pixel columns show
+    QRectF m_bounds;
     bool m_selected = false;
 };
