@@ -1,0 +1,295 @@
+// The zero and calibration results that arrive on their own, and a serial port that fails while
+// open (the adapter pulled out), against the simulated instrument.
+
+#include "simulatedlink.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+#include <ctime>
+
+class TestSerialLogicAsync : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void procedureResult_data();
+    void procedureResult();
+    void resultLine_data();
+    void resultLine();
+    void resultInTwoChunks_isJoined();
+    void streamWhileAwaitingResult_isBoundedAndResultStillCounts();
+    void failedSend_endsWaitForResult_data();
+    void failedSend_endsWaitForResult();
+    void otherCommand_endsWaitForResult();
+    void unplug_closesPortOnceWithoutSpinning_data();
+    void unplug_closesPortOnceWithoutSpinning();
+    void unplugDuringExchange_endsExchangeAtOnce();
+};
+
+static const QStringList resultSignals{
+    QStringLiteral("updateSetZeroSuccess()"), QStringLiteral("updateSetZeroFailed()"),
+    QStringLiteral("updateCalibrationSuccess()"), QStringLiteral("updateCalibrationFailed()")};
+
+static const LinkCall zero = [](SerialLogic &l) {
+    l.setZero();
+};
+static const LinkCall calibration = [](SerialLogic &l) {
+    l.calibrate();
+};
+
+// Quick procedures, so a result comes within a few event-loop turns.
+static const QStringList quickProcedures{QStringLiteral("--zero-ms"), QStringLiteral("20"),
+                                         QStringLiteral("--cal-ms"), QStringLiteral("20")};
+
+static double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+void TestSerialLogicAsync::procedureResult_data()
+{
+    QTest::addColumn<LinkCall>("call");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QString>("result");
+
+    QTest::newRow("zero ok") << zero << "zero ok"
+                             << "updateSetZeroSuccess()";
+    QTest::newRow("zero fail") << zero << "zero fail"
+                               << "updateSetZeroFailed()";
+    QTest::newRow("calibration ok") << calibration << "cal ok"
+                                    << "updateCalibrationSuccess()";
+    QTest::newRow("calibration fail") << calibration << "cal fail"
+                                      << "updateCalibrationFailed()";
+}
+
+void TestSerialLogicAsync::procedureResult()
+{
+    QFETCH(LinkCall, call);
+    QFETCH(QString, outcome);
+    QFETCH(QString, result);
+    SimulatedLink t;
+    QVERIFY(t.open(quickProcedures));
+    QVERIFY(t.sim.control(outcome));
+    LinkSignals emitted(&t.link);
+
+    call(t.link);
+    QVERIFY2(emitted.emittedExcept({QStringLiteral("displayLog(QString)")}).isEmpty(),
+             "a result was reported before the instrument sent one");
+
+    QTRY_COMPARE(emitted.emittedExcept({QStringLiteral("displayLog(QString)")}),
+                 QStringList{result});
+}
+
+void TestSerialLogicAsync::resultLine_data()
+{
+    QTest::addColumn<LinkCall>("call");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("results");
+
+    // The texts are looked for in a fixed order, whichever procedure was started.
+    QTest::newRow("calibration ok") << calibration << "RETURN:CAL:OK\\n"
+                                    << QStringList{"updateCalibrationSuccess()"};
+    QTest::newRow("zero result after calibrate") << calibration << "RETURN:CAL:ZERO:OK\\n"
+                                                 << QStringList{"updateSetZeroSuccess()"};
+    QTest::newRow("zero fail") << zero << "RETURN:CAL:ZERO:FAIL\\n"
+                               << QStringList{"updateSetZeroFailed()"};
+    QTest::newRow("text inside a longer line") << zero << "#RETURN:CAL:FAIL#\\n"
+                                               << QStringList{"updateCalibrationFailed()"};
+    QTest::newRow("first text in the order wins") << zero << "RETURN:CAL:ZERO:OK RETURN:CAL:FAIL\\n"
+                                                  << QStringList{"updateCalibrationFailed()"};
+    QTest::newRow("two lines together: only the first")
+        << zero << "RETURN:CAL:ZERO:FAIL\\nRETURN:CAL:ZERO:OK\\n"
+        << QStringList{"updateSetZeroFailed()"};
+    QTest::newRow("no known text") << zero << "RETURN:ERR\\n" << QStringList{};
+}
+
+void TestSerialLogicAsync::resultLine()
+{
+    QFETCH(LinkCall, call);
+    QFETCH(QString, line);
+    QFETCH(QStringList, results);
+    SimulatedLink t;
+    QVERIFY(t.open());
+    QVERIFY(t.control({QStringLiteral("zero silent"), QStringLiteral("cal silent")}));
+    call(t.link);
+    LinkSignals emitted(&t.link);
+
+    QVERIFY(t.sim.control("send " + line));
+    QTest::qWait(100);
+    // Any line ends the wait, matched or not: a result line after it is not dispatched.
+    QVERIFY(t.sim.control(QStringLiteral("send RETURN:CAL:ZERO:OK\\n")));
+    QTest::qWait(100);
+
+    QCOMPARE(emitted.emittedExcept(), results);
+}
+
+void TestSerialLogicAsync::resultInTwoChunks_isJoined()
+{
+    SimulatedLink t;
+    QVERIFY(t.open());
+    QVERIFY(t.sim.control(QStringLiteral("zero silent")));
+    t.link.setZero();
+    LinkSignals emitted(&t.link);
+
+    QVERIFY(t.sim.control(QStringLiteral("send RETURN:CAL:ZE")));
+    QTest::qWait(100);
+    QVERIFY2(emitted.emittedExcept().isEmpty(), "half a line was dispatched");
+    QVERIFY(t.sim.control(QStringLiteral("send RO:OK\\n")));
+
+    QTRY_COMPARE(emitted.emittedExcept(), QStringList{"updateSetZeroSuccess()"});
+}
+
+void TestSerialLogicAsync::streamWhileAwaitingResult_isBoundedAndResultStillCounts()
+{
+    SimulatedLink t;
+    QVERIFY(t.open());
+    QVERIFY(t.sim.control(QStringLiteral("zero silent")));
+    t.link.setZero();
+    LinkSignals emitted(&t.link);
+
+    // The text is dropped at the bound, at least once; the wait for the result goes on.
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("receive buffer overflow")));
+    QVERIFY(t.sim.control(QStringLiteral("stream %1").arg(3 * SerialLogic::receiveBufferLimit)));
+    QTest::qWait(200);
+    QVERIFY(t.sim.control(QStringLiteral("send RETURN:CAL:ZERO:OK\\n")));
+
+    QTRY_COMPARE(emitted.emittedExcept(), QStringList{"updateSetZeroSuccess()"});
+}
+
+void TestSerialLogicAsync::failedSend_endsWaitForResult_data()
+{
+    QTest::addColumn<LinkCall>("call");
+    QTest::newRow("zero") << zero;
+    QTest::newRow("calibration") << calibration;
+}
+
+void TestSerialLogicAsync::failedSend_endsWaitForResult()
+{
+    QFETCH(LinkCall, call);
+    SimulatedLink t;
+    QVERIFY(t.sim.start());
+    QSignalSpy errors(&t.link, SIGNAL(errors(QString)));
+
+    call(t.link); // no port open: the send fails
+    QCOMPARE(errors.count(), 1);
+
+    // The instrument's next line, whatever it is, must not be taken for the result.
+    QVERIFY(t.link.openPort(t.sim.devicePath(), 115200));
+    LinkSignals emitted(&t.link);
+    QVERIFY(t.sim.control(QStringLiteral("send RETURN:CAL:ZERO:OK\\n")));
+    QTest::qWait(100);
+    QVERIFY2(emitted.emittedExcept().isEmpty(), "a result came of a command that was never sent");
+}
+
+void TestSerialLogicAsync::otherCommand_endsWaitForResult()
+{
+    SimulatedLink t;
+    QVERIFY(t.open());
+    QVERIFY(t.sim.control(QStringLiteral("zero silent")));
+    QSignalSpy counts(&t.link, SIGNAL(updateAverageCount(int)));
+
+    t.link.setZero();
+    t.link.queryAverageCount();
+    QVERIFY2(counts.count() == 1 && counts.at(0).at(0).toInt() == 16,
+             "the query's reply was swallowed by the wait for the zero result");
+
+    LinkSignals emitted(&t.link);
+    QVERIFY(t.sim.control(QStringLiteral("send RETURN:CAL:ZERO:OK\\n")));
+    QTest::qWait(100);
+    QVERIFY2(emitted.emittedExcept().isEmpty(), "a zero result was still awaited after the query");
+}
+
+void TestSerialLogicAsync::unplug_closesPortOnceWithoutSpinning_data()
+{
+    QTest::addColumn<bool>("awaitingZero");
+    QTest::newRow("idle") << false;
+    QTest::newRow("awaiting a zero result") << true;
+}
+
+void TestSerialLogicAsync::unplug_closesPortOnceWithoutSpinning()
+{
+    QFETCH(bool, awaitingZero);
+    SimulatedLink t;
+    QVERIFY(t.open());
+    if (awaitingZero) {
+        QVERIFY(t.sim.control(QStringLiteral("zero silent")));
+        t.link.setZero();
+    }
+    const QString name = t.link.portName();
+    LinkSignals emitted(&t.link);
+    QSignalSpy errors(&t.link, SIGNAL(errors(QString)));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("serial port failed")));
+
+    const double cpuBefore = processCpuSeconds();
+    QElapsedTimer sinceUnplug;
+    sinceUnplug.start();
+    QVERIFY(t.sim.control(QStringLiteral("vanish")));
+
+    // Spin the event loop for a second, noting when the port went.
+    qint64 closedAfterMs = -1;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (closedAfterMs < 0 && !t.link.isOpen())
+            closedAfterMs = sinceUnplug.elapsed();
+    });
+    watch.start();
+    QEventLoop loop;
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double cpuSeconds = processCpuSeconds() - cpuBefore;
+
+    QVERIFY2(closedAfterMs >= 0 && closedAfterMs <= 500,
+             qPrintable(QStringLiteral("port closed after %1 ms").arg(closedAfterMs)));
+    QVERIFY2(
+        cpuSeconds < 0.1,
+        qPrintable(QStringLiteral("%1 s of CPU in the second after the unplug").arg(cpuSeconds)));
+    QCOMPARE(errors.count(), 1);
+    const QString message = errors.at(0).at(0).toString();
+    QVERIFY2(!name.isEmpty() && message.contains(name),
+             qPrintable("the message does not name port " + name + ": " + message));
+    QCOMPARE(emitted.emittedExcept({QStringLiteral("errors(QString)")}), QStringList{});
+}
+
+void TestSerialLogicAsync::unplugDuringExchange_endsExchangeAtOnce()
+{
+    SimulatedLink t;
+    // A read wait far longer than the bound below, so an exchange that waits it out shows.
+    QVERIFY(t.open({}, 4000));
+    // Half a reply, then nothing: the read waits for the rest when the adapter goes.
+    QVERIFY(t.sim.control(QStringLiteral("reply RETURN:GET -1")));
+    bool unplugged = false;
+    QObject::connect(t.port(), &QSerialPort::readyRead, [&] {
+        if (!unplugged) {
+            unplugged = true;
+            t.sim.control(QStringLiteral("vanish"));
+        }
+    });
+    QSignalSpy errors(&t.link, SIGNAL(errors(QString)));
+    QSignalSpy readings(&t.link, SIGNAL(updatePower(double, QString)));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("serial port failed")));
+
+    QElapsedTimer exchange;
+    exchange.start();
+    t.link.readMesureData();
+    const qint64 exchangeMs = exchange.elapsed();
+
+    QVERIFY2(unplugged, "the half reply never arrived");
+    QVERIFY2(
+        exchangeMs < 2000,
+        qPrintable(
+            QStringLiteral("the exchange went on for %1 ms after the unplug").arg(exchangeMs)));
+    QVERIFY(!t.link.isOpen());
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(readings.count(), 1);
+    QCOMPARE(readings.at(0), (QVariantList{100.0, QString()}));
+}
+
+QTEST_GUILESS_MAIN(TestSerialLogicAsync)
+#include "tst_seriallogic_async.moc"

@@ -1,0 +1,341 @@
+// The command language as the link speaks it to the simulated instrument: the bytes of every
+// command, how each reply becomes a value, when a setting counts as confirmed, the older
+// frequency form, and what a query does when its reply never comes.
+
+#include "simulatedlink.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestSerialLogicCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void commandBytes_data();
+    void commandBytes();
+    void replyValue_data();
+    void replyValue();
+    void unansweredQuery_data();
+    void unansweredQuery();
+    void settingConfirmation_data();
+    void settingConfirmation();
+    void frequencyFallback_data();
+    void frequencyFallback();
+};
+
+void TestSerialLogicCommands::commandBytes_data()
+{
+    QTest::addColumn<LinkCall>("call");
+    QTest::addColumn<QByteArray>("bytes");
+
+    // A confirmed setting is followed by its query; the simulator confirms every valid one.
+    QTest::newRow("identity") << LinkCall([](SerialLogic &l) { l.queryIDN(); })
+                              << QByteArray("*IDN?\n");
+    QTest::newRow("frequency query")
+        << LinkCall([](SerialLogic &l) { l.queryFrequency(); }) << QByteArray("FREQ?\n");
+    QTest::newRow("frequency with unit") << LinkCall([](SerialLogic &l) {
+        l.setFrequency(QStringLiteral("2.4"), QStringLiteral("GHz"));
+    }) << QByteArray("FREQ 2.4GHz\nFREQ?\n");
+    QTest::newRow("frequency, older form") << LinkCall([](SerialLogic &l) { l.setFrequency(0.5); })
+                                           << QByteArray("FREQ 0.50\nFREQ?\n");
+    QTest::newRow("offset query") << LinkCall([](SerialLogic &l) { l.queryOffset(); })
+                                  << QByteArray("OFFS?\n");
+    QTest::newRow("negative offset")
+        << LinkCall([](SerialLogic &l) { l.setOffset(-1.5); }) << QByteArray("OFFS -1.50\nOFFS?\n");
+    QTest::newRow("whole offset") << LinkCall([](SerialLogic &l) { l.setOffset(3.0); })
+                                  << QByteArray("OFFS 3.00\nOFFS?\n");
+    QTest::newRow("power unit query")
+        << LinkCall([](SerialLogic &l) { l.queryPowerUnit(); }) << QByteArray("UNIT:POW?\n");
+    QTest::newRow("power unit") << LinkCall([](SerialLogic &l) {
+        l.setPowerUnit(QStringLiteral("W"));
+    }) << QByteArray("UNIT:POW W\nUNIT:POW?\n");
+    QTest::newRow("relative query")
+        << LinkCall([](SerialLogic &l) { l.queryMeasureState(); }) << QByteArray("REL?\n");
+    QTest::newRow("relative on") << LinkCall([](SerialLogic &l) {
+        l.setMeasureState(QStringLiteral("ON"));
+    }) << QByteArray("REL ON\nREL?\n");
+    QTest::newRow("averaging query")
+        << LinkCall([](SerialLogic &l) { l.queryAverageCount(); }) << QByteArray("AVER:COUN?\n");
+    QTest::newRow("averaging") << LinkCall([](SerialLogic &l) { l.setAverageCount(64); })
+                               << QByteArray("AVER:COUN 64\nAVER:COUN?\n");
+    QTest::newRow("measurement") << LinkCall([](SerialLogic &l) { l.readMesureData(); })
+                                 << QByteArray("GET?\n");
+    QTest::newRow("zero") << LinkCall([](SerialLogic &l) { l.setZero(); })
+                          << QByteArray("CAL:ZERO\n");
+    QTest::newRow("calibration") << LinkCall([](SerialLogic &l) { l.calibrate(); })
+                                 << QByteArray("CAL\n");
+}
+
+void TestSerialLogicCommands::commandBytes()
+{
+    QFETCH(LinkCall, call);
+    QFETCH(QByteArray, bytes);
+    SimulatedLink t;
+    QVERIFY(t.open());
+    QSignalSpy logs(&t.link, SIGNAL(displayLog(QString)));
+    t.sim.clearReceived();
+
+    call(t.link);
+
+    QVERIFY2(
+        t.sim.waitForReceived(bytes),
+        qPrintable("the instrument received \"" + QString::fromLatin1(t.sim.received()) + '"'));
+    QString logged;
+    for (const QList<QVariant> &log : logs)
+        logged += log.at(0).toString();
+    QCOMPARE(logged, QString::fromLatin1(bytes));
+}
+
+void TestSerialLogicCommands::replyValue_data()
+{
+    QTest::addColumn<LinkCall>("call");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QByteArray>("signal");
+    QTest::addColumn<QVariantList>("values");
+
+    const LinkCall identity = [](SerialLogic &l) {
+        l.queryIDN();
+    };
+    const QByteArray idn = SIGNAL(updateIDN(QString));
+    QTest::newRow("identity") << identity << "RETURN:IDN OMX731,SN42,FW 2.1" << idn
+                              << QVariantList{QStringLiteral("OMX731,SN42,FW 2.1")};
+    QTest::newRow("identity without header")
+        << identity << "OMX731" << idn << QVariantList{QStringLiteral("OMX731")};
+    QTest::newRow("identity header removed anywhere")
+        << identity << "ID RETURN:IDN X" << idn << QVariantList{QStringLiteral("ID X")};
+
+    const LinkCall frequency = [](SerialLogic &l) {
+        l.queryFrequency();
+    };
+    const QByteArray freq = SIGNAL(updateFrequency(double, QString));
+    QTest::newRow("frequency in GHz")
+        << frequency << "RETURN:FREQ 1.5GHz" << freq << QVariantList{1.5, QStringLiteral("GHz")};
+    QTest::newRow("frequency in MHz")
+        << frequency << "RETURN:FREQ 500MHz" << freq << QVariantList{500.0, QStringLiteral("MHz")};
+    QTest::newRow("frequency in KHz")
+        << frequency << "RETURN:FREQ 250KHz" << freq << QVariantList{250.0, QStringLiteral("KHz")};
+    // The unit is always the last three characters: "100Hz" gives "0Hz", and removing every
+    // "0Hz" leaves 10.
+    QTest::newRow("frequency in bare Hz")
+        << frequency << "RETURN:FREQ 100Hz" << freq << QVariantList{10.0, QStringLiteral("0Hz")};
+    QTest::newRow("frequency without Hz")
+        << frequency << "RETURN:FREQ 2.4" << freq << QVariantList{2.4, QString()};
+    QTest::newRow("frequency without header")
+        << frequency << "FREQ 50MHz" << freq << QVariantList{0.0, QString()};
+    QTest::newRow("frequency not a number")
+        << frequency << "RETURN:FREQ fastMHz" << freq << QVariantList{0.0, QStringLiteral("MHz")};
+
+    const LinkCall offset = [](SerialLogic &l) {
+        l.queryOffset();
+    };
+    const QByteArray offs = SIGNAL(updateOffset(double));
+    QTest::newRow("offset") << offset << "RETURN:OFFS -1.50dB" << offs << QVariantList{-1.5};
+    QTest::newRow("offset without dB") << offset << "RETURN:OFFS 3" << offs << QVariantList{3.0};
+    QTest::newRow("offset without header") << offset << "-1.50dB" << offs << QVariantList{0.0};
+    QTest::newRow("offset line that is a number") << offset << "-1.5" << offs << QVariantList{-1.5};
+    QTest::newRow("offset not a number")
+        << offset << "RETURN:OFFS high" << offs << QVariantList{0.0};
+
+    const LinkCall powerUnit = [](SerialLogic &l) {
+        l.queryPowerUnit();
+    };
+    const QByteArray unit = SIGNAL(updatePowUnit(QString));
+    QTest::newRow("power unit") << powerUnit << "RETURN:UNIT:POW dBm" << unit
+                                << QVariantList{QStringLiteral("dBm")};
+    QTest::newRow("power unit without header")
+        << powerUnit << "POW W" << unit << QVariantList{QStringLiteral("POW W")};
+
+    QTest::newRow("relative state")
+        << LinkCall([](SerialLogic &l) { l.queryMeasureState(); }) << "RETURN:REL ON"
+        << QByteArray(SIGNAL(updateMeasureState(QString))) << QVariantList{QStringLiteral("ON")};
+
+    const LinkCall average = [](SerialLogic &l) {
+        l.queryAverageCount();
+    };
+    const QByteArray aver = SIGNAL(updateAverageCount(int));
+    QTest::newRow("averaging") << average << "RETURN:AVER:COUN 16" << aver << QVariantList{16};
+    QTest::newRow("averaging not a number")
+        << average << "RETURN:AVER:COUN many" << aver << QVariantList{0};
+    QTest::newRow("averaging without header") << average << "COUN 16" << aver << QVariantList{0};
+
+    const LinkCall measure = [](SerialLogic &l) {
+        l.readMesureData();
+    };
+    const QByteArray power = SIGNAL(updatePower(double, QString));
+    QTest::newRow("measurement in dBm") << measure << "RETURN:GET -10.25dBm,-10.25 dBm" << power
+                                        << QVariantList{-10.25, QStringLiteral("-10.25 dBm")};
+    QTest::newRow("measurement without dBm") << measure << "RETURN:GET -3.5,4.40 uW" << power
+                                             << QVariantList{-3.5, QStringLiteral("4.40 uW")};
+    QTest::newRow("measurement text unchanged")
+        << measure << "RETURN:GET -20dBm, +0.03 dB " << power
+        << QVariantList{-20.0, QStringLiteral(" +0.03 dB ")};
+    QTest::newRow("measurement number not a number")
+        << measure << "RETURN:GET low,LOW" << power << QVariantList{0.0, QStringLiteral("LOW")};
+    // Anything but exactly two fields after the header is no reading: 100 and no text.
+    QTest::newRow("measurement with three fields")
+        << measure << "RETURN:GET -1dBm,a,b" << power << QVariantList{100.0, QString()};
+    QTest::newRow("measurement with one field")
+        << measure << "RETURN:GET -1dBm" << power << QVariantList{100.0, QString()};
+    QTest::newRow("measurement without header")
+        << measure << "GET -1dBm,x" << power << QVariantList{100.0, QString()};
+}
+
+void TestSerialLogicCommands::replyValue()
+{
+    QFETCH(LinkCall, call);
+    QFETCH(QString, reply);
+    QFETCH(QByteArray, signal);
+    QFETCH(QVariantList, values);
+    SimulatedLink t;
+    QVERIFY(t.open());
+    QVERIFY(t.sim.control("reply " + reply + "\\n"));
+    QSignalSpy spy(&t.link, signal.constData());
+
+    call(t.link);
+
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0), values);
+}
+
+void TestSerialLogicCommands::unansweredQuery_data()
+{
+    QTest::addColumn<LinkCall>("call");
+    QTest::addColumn<QByteArray>("signal");
+    QTest::addColumn<QVariantList>("values");
+
+    // A query whose reply never comes says nothing, so the window keeps what it shows. The
+    // measurement alone reports it, as its no-reading value.
+    QTest::newRow("identity") << LinkCall([](SerialLogic &l) { l.queryIDN(); })
+                              << QByteArray(SIGNAL(updateIDN(QString))) << QVariantList{};
+    QTest::newRow("frequency") << LinkCall([](SerialLogic &l) { l.queryFrequency(); })
+                               << QByteArray(SIGNAL(updateFrequency(double, QString)))
+                               << QVariantList{};
+    QTest::newRow("offset") << LinkCall([](SerialLogic &l) { l.queryOffset(); })
+                            << QByteArray(SIGNAL(updateOffset(double))) << QVariantList{};
+    QTest::newRow("power unit") << LinkCall([](SerialLogic &l) { l.queryPowerUnit(); })
+                                << QByteArray(SIGNAL(updatePowUnit(QString))) << QVariantList{};
+    QTest::newRow("relative state")
+        << LinkCall([](SerialLogic &l) { l.queryMeasureState(); })
+        << QByteArray(SIGNAL(updateMeasureState(QString))) << QVariantList{};
+    QTest::newRow("averaging") << LinkCall([](SerialLogic &l) { l.queryAverageCount(); })
+                               << QByteArray(SIGNAL(updateAverageCount(int))) << QVariantList{};
+    QTest::newRow("measurement") << LinkCall([](SerialLogic &l) { l.readMesureData(); })
+                                 << QByteArray(SIGNAL(updatePower(double, QString)))
+                                 << QVariantList{100.0, QString()};
+}
+
+void TestSerialLogicCommands::unansweredQuery()
+{
+    QFETCH(LinkCall, call);
+    QFETCH(QByteArray, signal);
+    QFETCH(QVariantList, values);
+    SimulatedLink t;
+    QVERIFY(t.open());
+    QVERIFY(t.sim.control(QStringLiteral("mute on")));
+    QSignalSpy spy(&t.link, signal.constData());
+    QSignalSpy errors(&t.link, SIGNAL(errors(QString)));
+    LinkLog log;
+
+    call(t.link);
+
+    QVERIFY2(log.contains(QStringLiteral("Read time out")),
+             "the silent instrument was not noticed");
+    if (values.isEmpty()) {
+        QVERIFY2(spy.isEmpty(),
+                 qPrintable("emitted " + QVariant(spy.value(0)).toStringList().join(", ")));
+    } else {
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0), values);
+    }
+    QVERIFY2(errors.isEmpty(), "a time-out was reported as an error");
+}
+
+void TestSerialLogicCommands::settingConfirmation_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("confirmed");
+
+    QTest::newRow("OK") << "OK\\n" << true;
+    QTest::newRow("OK inside a longer word") << "BOOKED\\n" << true;
+    QTest::newRow("lower-case ok") << "ok\\n" << false;
+    QTest::newRow("error") << "RETURN:ERR\\n" << false;
+    QTest::newRow("OK without line end") << "OK" << false;
+}
+
+void TestSerialLogicCommands::settingConfirmation()
+{
+    QFETCH(QString, reply);
+    QFETCH(bool, confirmed);
+    SimulatedLink t;
+    QVERIFY(t.open());
+    QVERIFY(t.sim.control("reply " + reply));
+    QSignalSpy offsets(&t.link, SIGNAL(updateOffset(double)));
+    QSignalSpy errors(&t.link, SIGNAL(errors(QString)));
+    t.sim.clearReceived();
+
+    t.link.setOffset(3.0);
+
+    const QByteArray expected = confirmed ? "OFFS 3.00\nOFFS?\n" : "OFFS 3.00\n";
+    QVERIFY2(
+        t.sim.waitForReceived(expected),
+        qPrintable("the instrument received \"" + QString::fromLatin1(t.sim.received()) + '"'));
+    QCOMPARE(offsets.count(), confirmed ? 1 : 0);
+    QVERIFY2(errors.isEmpty(), "an unconfirmed setting was reported as an error");
+}
+
+void TestSerialLogicCommands::frequencyFallback_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QStringList>("instructions");
+    QTest::addColumn<QByteArray>("bytes");
+
+    const QStringList refused{QStringLiteral("unconfirmed on")};
+    QTest::newRow("confirmed at once")
+        << "2.4"
+        << "GHz" << QStringList{} << QByteArray("FREQ 2.4GHz\nFREQ?\n");
+    QTest::newRow("GHz retried, older form confirmed")
+        << "2.4"
+        << "GHz" << QStringList{"reply RETURN:ERR\\n"}
+        << QByteArray("FREQ 2.4GHz\nFREQ 2.40\nFREQ?\n");
+    QTest::newRow("GHz retried, both refused")
+        << "2.4"
+        << "GHz" << refused << QByteArray("FREQ 2.4GHz\nFREQ 2.40\n");
+    QTest::newRow("MHz retried in GHz")
+        << "500"
+        << "MHz" << refused << QByteArray("FREQ 500MHz\nFREQ 0.50\n");
+    QTest::newRow("below 5 MHz rounds to zero")
+        << "4"
+        << "MHz" << refused << QByteArray("FREQ 4MHz\nFREQ 0.00\n");
+    QTest::newRow("KHz retried in GHz")
+        << "250000"
+        << "KHz" << refused << QByteArray("FREQ 250000KHz\nFREQ 0.25\n");
+    QTest::newRow("other unit not retried") << "100"
+                                            << "Hz" << refused << QByteArray("FREQ 100Hz\n");
+    QTest::newRow("unit case matters") << "2.4"
+                                       << "ghz" << refused << QByteArray("FREQ 2.4ghz\n");
+}
+
+void TestSerialLogicCommands::frequencyFallback()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, unit);
+    QFETCH(QStringList, instructions);
+    QFETCH(QByteArray, bytes);
+    SimulatedLink t;
+    QVERIFY(t.open());
+    QVERIFY(t.control(instructions));
+    QSignalSpy frequencies(&t.link, SIGNAL(updateFrequency(double, QString)));
+    t.sim.clearReceived();
+
+    t.link.setFrequency(value, unit);
+
+    QVERIFY2(
+        t.sim.waitForReceived(bytes),
+        qPrintable("the instrument received \"" + QString::fromLatin1(t.sim.received()) + '"'));
+    QCOMPARE(frequencies.count(), bytes.endsWith("FREQ?\n") ? 1 : 0);
+}
+
+QTEST_GUILESS_MAIN(TestSerialLogicCommands)
+#include "tst_seriallogic_commands.moc"

@@ -1,0 +1,273 @@
+// The link's transport against the simulated instrument: opening and closing the port, sending
+// with no port, the framing of reply lines, and what happens to text nobody asked for.
+
+#include "simulatedlink.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestSerialLogicTransport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void openUnknownPort_reportsFailedToOpen();
+    void openPortAgain_reopensAndAnswers();
+    void commandWithPortClosed_reportsAndEmitsNothingElse_data();
+    void commandWithPortClosed_reportsAndEmitsNothingElse();
+    void closePort_closesOneSecondLater();
+    void closePortWithNothingOpen_isHarmless();
+    void openWithinCloseDelay_keepsNewPortOpen();
+    void replyFraming_data();
+    void replyFraming();
+    void staleInput_isNotTakenAsNextReply_data();
+    void staleInput_isNotTakenAsNextReply();
+    void textWithoutLineEnd_failsReadAtBufferLimit_data();
+    void textWithoutLineEnd_failsReadAtBufferLimit();
+};
+
+// The simulator's own answer to AVER:COUN?, used to show that a reply reached its own query.
+static constexpr int simulatorAverageCount = 16;
+
+// Runs queryAverageCount and returns the count it emitted, or -1 when it emitted none.
+static int averageCountNow(SerialLogic &link)
+{
+    QSignalSpy counts(&link, SIGNAL(updateAverageCount(int)));
+    link.queryAverageCount();
+    return counts.isEmpty() ? -1 : counts.last().at(0).toInt();
+}
+
+void TestSerialLogicTransport::openUnknownPort_reportsFailedToOpen()
+{
+    SerialLogic link;
+    QSignalSpy errors(&link, SIGNAL(errors(QString)));
+    QSignalSpy logs(&link, SIGNAL(displayLog(QString)));
+    const QString name = QStringLiteral("/dev/omx731-no-such-port");
+
+    QVERIFY2(!link.openPort(name, 115200), "opening a port that does not exist succeeded");
+    QVERIFY(!link.isOpen());
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Failed to open %1").arg(name));
+    QCOMPARE(logs.count(), 1);
+    QCOMPARE(logs.at(0).at(0).toString(), QStringLiteral("Open serial port"));
+}
+
+void TestSerialLogicTransport::openPortAgain_reopensAndAnswers()
+{
+    SimulatedLink t;
+    QVERIFY(t.open());
+    QSignalSpy errors(&t.link, SIGNAL(errors(QString)));
+
+    // The port is already open: the link must close it first, or the second open fails.
+    QVERIFY2(t.link.openPort(t.sim.devicePath(), 9600), "reopening the open port failed");
+    QVERIFY(t.link.isOpen());
+    QCOMPARE(t.port()->baudRate(), 9600);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
+    QCOMPARE(averageCountNow(t.link), simulatorAverageCount);
+}
+
+void TestSerialLogicTransport::commandWithPortClosed_reportsAndEmitsNothingElse_data()
+{
+    QTest::addColumn<LinkCall>("call");
+    QTest::addColumn<QString>("command");
+
+    QTest::newRow("query") << LinkCall([](SerialLogic &l) { l.queryIDN(); })
+                           << QStringLiteral("*IDN?\n");
+    QTest::newRow("setting") << LinkCall([](SerialLogic &l) { l.setOffset(2.0); })
+                             << QStringLiteral("OFFS 2.00\n");
+    QTest::newRow("measurement") << LinkCall([](SerialLogic &l) { l.readMesureData(); })
+                                 << QStringLiteral("GET?\n");
+    QTest::newRow("zero") << LinkCall([](SerialLogic &l) { l.setZero(); })
+                          << QStringLiteral("CAL:ZERO\n");
+}
+
+void TestSerialLogicTransport::commandWithPortClosed_reportsAndEmitsNothingElse()
+{
+    QFETCH(LinkCall, call);
+    QFETCH(QString, command);
+    SerialLogic link;
+    LinkSignals emitted(&link);
+    QSignalSpy errors(&link, SIGNAL(errors(QString)));
+    QSignalSpy logs(&link, SIGNAL(displayLog(QString)));
+    LinkLog log;
+
+    call(link);
+
+    QCOMPARE(logs.count(), 1);
+    QCOMPARE(logs.at(0).at(0).toString(), command);
+    QVERIFY2(log.contains(QStringLiteral("send cmd: ")), "the send was not logged");
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Please open the serial port first."));
+    const QStringList others = emitted.emittedExcept(
+        {QStringLiteral("errors(QString)"), QStringLiteral("displayLog(QString)")});
+    QVERIFY2(others.isEmpty(), qPrintable("also emitted: " + others.join(", ")));
+}
+
+void TestSerialLogicTransport::closePort_closesOneSecondLater()
+{
+    SimulatedLink t;
+    QVERIFY(t.open());
+    QSignalSpy logs(&t.link, SIGNAL(displayLog(QString)));
+    QSignalSpy errors(&t.link, SIGNAL(errors(QString)));
+
+    t.link.closePort();
+    QCOMPARE(logs.value(0).value(0).toString(), QStringLiteral("Close serial port"));
+    QVERIFY2(t.link.isOpen(), "the port closed at once instead of a second later");
+    QCOMPARE(averageCountNow(t.link), simulatorAverageCount);
+
+    QTRY_VERIFY2_WITH_TIMEOUT(!t.link.isOpen(), "the port is still open after the delayed close",
+                              3000);
+    QVERIFY(errors.isEmpty());
+}
+
+void TestSerialLogicTransport::closePortWithNothingOpen_isHarmless()
+{
+    SerialLogic link;
+    LinkSignals emitted(&link);
+    QSignalSpy logs(&link, SIGNAL(displayLog(QString)));
+
+    link.closePort();
+    QTest::qWait(1200); // past the delayed close
+
+    QCOMPARE(logs.count(), 1);
+    QCOMPARE(logs.at(0).at(0).toString(), QStringLiteral("Close serial port"));
+    const QStringList others = emitted.emittedExcept({QStringLiteral("displayLog(QString)")});
+    QVERIFY2(others.isEmpty(), qPrintable("also emitted: " + others.join(", ")));
+}
+
+void TestSerialLogicTransport::openWithinCloseDelay_keepsNewPortOpen()
+{
+    SimulatedLink t;
+    QVERIFY(t.open());
+
+    t.link.closePort();
+    QVERIFY(t.link.openPort(t.sim.devicePath(), 115200));
+    QTest::qWait(1200); // past the delayed close of the first session
+
+    QVERIFY2(t.link.isOpen(), "the close requested before the new open closed the new port");
+    QCOMPARE(averageCountNow(t.link), simulatorAverageCount);
+}
+
+void TestSerialLogicTransport::replyFraming_data()
+{
+    QTest::addColumn<QStringList>("instructions");
+    QTest::addColumn<double>("offset");
+
+    QTest::newRow("one line") << QStringList{"reply RETURN:OFFS 1.25dB\\n"} << 1.25;
+    // "RETURN:OFFS 1." and then "25dB\n".
+    QTest::newRow("two chunks, cut inside the number")
+        << QStringList{"split 14 100", "reply RETURN:OFFS 1.25dB\\n"} << 1.25;
+    QTest::newRow("two lines in one chunk")
+        << QStringList{"double", "reply RETURN:OFFS 1.25dB\\n"} << 1.25;
+    QTest::newRow("line followed by the start of another")
+        << QStringList{"reply RETURN:OFFS 1.25dB\\nRETURN:OF"} << 1.25;
+    // "RETURN:OFFS 1\0zz" and then "2dB\n": the NUL ends the first chunk's text.
+    QTest::newRow("NUL ends the text of its chunk")
+        << QStringList{"split 16 100", "reply RETURN:OFFS 1\\0zz2dB\\n"} << 12.0;
+}
+
+void TestSerialLogicTransport::replyFraming()
+{
+    QFETCH(QStringList, instructions);
+    QFETCH(double, offset);
+    SimulatedLink t;
+    QVERIFY(t.open());
+    QVERIFY(t.control(instructions));
+    QSignalSpy offsets(&t.link, SIGNAL(updateOffset(double)));
+    LinkLog log;
+
+    t.link.queryOffset();
+
+    QVERIFY2(offsets.count() == 1, qPrintable("no single offset; log:\n" + log.all()));
+    QCOMPARE(offsets.at(0).at(0).toDouble(), offset);
+    // Whatever followed the first line must not spoil the next exchange.
+    QCOMPARE(averageCountNow(t.link), simulatorAverageCount);
+}
+
+void TestSerialLogicTransport::staleInput_isNotTakenAsNextReply_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<bool>("firstQueryTimesOut");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<int>("settleMs");
+    QTest::addColumn<QString>("discarded");
+
+    QTest::newRow("partial line of a timed-out read")
+        << QStringList{"reply RETURN:OFFS 7"} << true << QStringList{} << 0
+        << QStringLiteral("RETURN:OFFS 7");
+    QTest::newRow("reply arriving after its read timed out")
+        << QStringList{"delay 500"} << true << QStringList{"delay 0"} << 400
+        << QStringLiteral("RETURN:OFFS");
+    QTest::newRow("line nobody asked for")
+        << QStringList{"send RETURN:OFFS 9.00dB\\n"} << false << QStringList{} << 100
+        << QStringLiteral("RETURN:OFFS 9.00dB");
+}
+
+void TestSerialLogicTransport::staleInput_isNotTakenAsNextReply()
+{
+    QFETCH(QStringList, before);
+    QFETCH(bool, firstQueryTimesOut);
+    QFETCH(QStringList, after);
+    QFETCH(int, settleMs);
+    QFETCH(QString, discarded);
+    SimulatedLink t;
+    QVERIFY(t.open());
+    LinkLog log;
+
+    QVERIFY(t.control(before));
+    if (firstQueryTimesOut) {
+        QSignalSpy offsets(&t.link, SIGNAL(updateOffset(double)));
+        t.link.queryOffset();
+        QVERIFY2(log.contains(QStringLiteral("Read time out")), "the first query did not time out");
+        QVERIFY2(offsets.isEmpty(), "a query whose read failed still emitted a value");
+    }
+    QVERIFY(t.control(after));
+    QTest::qWait(settleMs);
+
+    QCOMPARE(averageCountNow(t.link), simulatorAverageCount);
+    QVERIFY2(log.contains(QStringLiteral("discard unread input")) && log.contains(discarded),
+             qPrintable("the stale text was not logged as discarded; log:\n" + log.all()));
+}
+
+void TestSerialLogicTransport::textWithoutLineEnd_failsReadAtBufferLimit_data()
+{
+    QTest::addColumn<QStringList>("instructions");
+    QTest::addColumn<bool>("nextQueryAnswered");
+
+    const int beyondLimit = SerialLogic::receiveBufferLimit + 1000;
+    QTest::newRow("reply longer than the buffer")
+        << QStringList{"reply " + QString(beyondLimit, QLatin1Char('x'))} << true;
+    // Far more than one buffer is waiting already: the draining before the command stops at the
+    // bound and the read fails at it, instead of either going on for the whole stream.
+    QTest::newRow("stream already waiting")
+        << QStringList{QStringLiteral("stream %1").arg(5 * SerialLogic::receiveBufferLimit)}
+        << false;
+}
+
+void TestSerialLogicTransport::textWithoutLineEnd_failsReadAtBufferLimit()
+{
+    QFETCH(QStringList, instructions);
+    QFETCH(bool, nextQueryAnswered);
+    SimulatedLink t;
+    // A read time-out long enough that a read waiting for a line end would show in the log.
+    QVERIFY(t.open({}, 1000));
+    QVERIFY(t.control(instructions));
+    QSignalSpy offsets(&t.link, SIGNAL(updateOffset(double)));
+    LinkLog log;
+
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("receive buffer overflow")));
+    t.link.queryOffset();
+
+    QVERIFY2(offsets.isEmpty(), "a read that overflowed the buffer still produced a value");
+    QVERIFY2(!log.contains(QStringLiteral("Read time out")),
+             "the read went on past the buffer limit until it timed out");
+    if (!nextQueryAnswered)
+        return;
+    QTest::qWait(100); // any tail the driver still held reaches the port and is discarded
+    QCOMPARE(averageCountNow(t.link), simulatorAverageCount);
+}
+
+QTEST_GUILESS_MAIN(TestSerialLogicTransport)
+#include "tst_seriallogic_transport.moc"
