@@ -52,7 +52,6 @@ bool SerialLogic::openPort(const QString &port, const int &baudRate)
     if (serialPort->isOpen())
         serialPort->close();
     receiveBuffer.clear();
-    awaitingAsyncResult = false;
 
     serialPort->setPortName(port);
     if (!serialPort->open(QIODevice::ReadWrite)) {
