@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVector>
+
+#include <memory>
+
+#include "mainwindow.h"
+
+class SerialLogic;
+class SimulatedInstrument;
+
+// The main window driven through its widgets on the offscreen platform, against the simulated
+// instrument on a real pseudo-terminal. Message boxes are answered by the fixture and recorded,
+// and cleanup() fails a test that left a box nobody expected.
+//
+// The cases are split by workflow: construction, settings file and language
+// (tst_mainwindow.cpp), connection (tst_mainwindow_connection.cpp), measurement settings
+// (tst_mainwindow_settings.cpp), readout and trend (tst_mainwindow_trend.cpp).
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    // tst_mainwindow.cpp
+    void comesUpClosedInEnglishWithDefaults();
+    void startsNoPollBeforeAnyOpen();
+    void readsSettingsFile_data();
+    void readsSettingsFile();
+    void writesSettingsFileAtDestruction();
+    void languageSwitchRetranslatesAndRebuildsUnitList();
+    void choosingTickedLanguageOnlyMovesTheTick();
+
+    // tst_mainwindow_connection.cpp
+    void openWithButtonAsksSixQueriesThenPolls();
+    void failedOpenShowsNoteAndClosedLook_data();
+    void failedOpenShowsNoteAndClosedLook();
+    void closeWithButtonStopsEverythingAndReopenRestartsTrend();
+    void closeWithActionLeavesPollToFail();
+    void errorBoxShowsClosedLookAndKeepsPortOpen();
+    void unpluggedInstrumentEndsInOneErrorBox();
+    void portListRefreshKeepsChoice_data();
+    void portListRefreshKeepsChoice();
+    void demoEntryRunsSimulatedInstrument();
+
+    // tst_mainwindow_settings.cpp
+    void unitChangeKeepsPhysicalFrequency_data();
+    void unitChangeKeepsPhysicalFrequency();
+    void frequencySetSendsFieldInItsUnit_data();
+    void frequencySetSendsFieldInItsUnit();
+    void settingSendsValueAndShowsReply_data();
+    void settingSendsValueAndShowsReply();
+    void relativeMeasurementSwitching();
+    void replySlotsShowStateWithoutSending_data();
+    void replySlotsShowStateWithoutSending();
+    void unconfirmedSettingResumesPolling_data();
+    void unconfirmedSettingResumesPolling();
+    void sendFailureInSettingKeepsPollStopped();
+
+    // tst_mainwindow_trend.cpp
+    void readoutShowsTwoDecimalsAndPlotsShownValue();
+    void noReadingIsNeitherShownNorPlotted();
+    void stoppedPollPlotsNothing();
+    void emptyReadoutAfterLanguageSwitchPlotsNothing();
+    void trendStartsOverAfterOneHour();
+    void replotRestartsCurveWithoutStoppingPoll();
+    void chartPeriodSetsWindowAndTitle();
+
+private:
+    struct SeenBox
+    {
+        QString title;
+        QString text;
+    };
+
+    // A fresh window; config is written as config.ini first unless it is null (no file).
+    bool createWindow(const QByteArray &config = QByteArray());
+    template<typename T> T *child(const QString &name) const;
+    SerialLogic *link() const;
+    QTimer *timer(const QString &name) const;
+
+    // Types the instrument's device path into the port box and presses "Open".
+    bool openWithButton(SimulatedInstrument &sim);
+    // Boxes answered since the last call, as "title: text" lines.
+    QStringList takeBoxes();
+    void answerModalBoxes();
+
+    // The trend as the chart holds it, and one clock tick run by hand.
+    QVector<QPointF> trendPoints() const;
+    // Waits until the link has delivered one more reading.
+    bool waitForReading();
+    void tick();
+
+    static QString configPath();
+
+    std::unique_ptr<MainWindow> window;
+    QTimer boxAnswerer;
+    QList<SeenBox> boxes;
+};
+
+// Waits shorter than the instrument's own, for tests that provoke time-outs.
+constexpr int testWriteTimeoutMs = 1000;
+constexpr int testReadTimeoutMs = 1000;
+
+template<typename T> T *TestMainWindow::child(const QString &name) const
+{
+    T *found = window ? window->findChild<T *>(name) : nullptr;
+    if (!found)
+        qWarning("no child %s", qPrintable(name));
+    return found;
+}

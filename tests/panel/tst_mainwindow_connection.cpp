@@ -1,0 +1,319 @@
+// Opening and closing the link, the error box, an unplugged instrument, the port list and the
+// demo instrument.
+#include "tst_mainwindow.h"
+
+#include "demoinstrument.h"
+#include "portcatalogue.h"
+#include "seriallogic.h"
+#include "simulatedinstrument.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QtTest>
+
+namespace {
+
+const QByteArray openingQueries = "*IDN?\nFREQ?\nAVER:COUN?\nREL?\nOFFS?\nUNIT:POW?\n";
+const char *const settingGroups[]
+    = {"groupBoxFrquency", "groupBoxOffset", "groupBoxAverageCount", "groupBoxRelState",
+       "groupBoxSystem",   "groupBoxUnit",   "groupBoxChart",        "groupBoxStatistics"};
+const QString closedState = QStringLiteral("<font color = red>Close</font>");
+
+// Everything after the opening queries must be polls.
+bool onlyPolls(const QByteArray &bytes)
+{
+    return QByteArray(bytes).replace("GET?\n", "").isEmpty();
+}
+
+} // namespace
+
+void TestMainWindow::openWithButtonAsksSixQueriesThenPolls()
+{
+    QVERIFY(createWindow());
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+
+    // The first poll follows 500 ms after the queries, never among them.
+    QCOMPARE(sim.received(), openingQueries);
+    QCOMPARE(child<QLabel>("labelIdn")->text(),
+             QStringLiteral("OMX731 RF Power Meter,SIM-000731,FW 1.0 (simulated)"));
+    QCOMPARE(child<QLabel>("labelPort")->text(), sim.devicePath() + QStringLiteral("/115200"));
+    QCOMPARE(child<QLabel>("labelState")->text(), QStringLiteral("<font color = blue>Open</font>"));
+
+    for (const char *group : settingGroups)
+        QVERIFY2(child<QGroupBox>(group)->isEnabled(), group);
+    QVERIFY(!child<QComboBox>("comboBoxCom")->isEnabled());
+    QVERIFY(!child<QPushButton>("btnOpen")->isEnabled());
+    QVERIFY(child<QPushButton>("btnClose")->isEnabled());
+    for (const char *action : {"actionStart", "actionStop", "actionIP_Config"})
+        QVERIFY2(child<QAction>(action)->isEnabled(), action);
+
+    // The instrument's settings, as it reported them.
+    QCOMPARE(child<QComboBox>("comboBoxUnit")->currentText(), QStringLiteral("MHz"));
+    QCOMPARE(child<QDoubleSpinBox>("doubleSpinBoxFreq")->value(), 50.0);
+    QCOMPARE(child<QSpinBox>("spinBoxAverageCount")->value(), 16);
+    QVERIFY(child<QRadioButton>("radioButtonRelativeOFF")->isChecked());
+    QCOMPARE(child<QDoubleSpinBox>("doubleSpinBoxOffset")->value(), 0.0);
+    QVERIFY(child<QRadioButton>("radioButtondBm")->isChecked());
+
+    QVERIFY(timer("saveTimer")->isActive());
+    QCOMPARE(timer("saveTimer")->interval(), 60000);
+    QTRY_VERIFY2(sim.received().startsWith(openingQueries + "GET?\n"), "polling starts");
+    QTRY_VERIFY(!child<QLabel>("labelCurrentPower")->text().isEmpty());
+    bool isNumber = false;
+    child<QLabel>("labelCurrentPower")->text().toDouble(&isNumber);
+    QVERIFY2(isNumber, qPrintable(child<QLabel>("labelCurrentPower")->text()));
+    QVERIFY(onlyPolls(sim.received().mid(openingQueries.size())));
+}
+
+void TestMainWindow::failedOpenShowsNoteAndClosedLook_data()
+{
+    QTest::addColumn<bool>("demo");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("missing device") << false << "/dev/omx731-no-such-device"
+                                    << "Failed to open /dev/omx731-no-such-device";
+    // The reason names the program that is missing.
+    QTest::newRow("demo program missing")
+        << true << PortCatalogue::demoEntry() << "/no-such-dir/omx731-sim";
+}
+
+void TestMainWindow::failedOpenShowsNoteAndClosedLook()
+{
+    QFETCH(bool, demo);
+    QFETCH(QString, port);
+    QFETCH(QString, reason);
+    QVERIFY(createWindow());
+
+    auto *combo = child<QComboBox>("comboBoxCom");
+    if (demo) {
+        window->findChild<DemoInstrument *>()->setProgramPath(reason);
+        combo->setCurrentIndex(combo->findText(port));
+        QCOMPARE(combo->currentText(), port);
+    } else {
+        combo->lineEdit()->clear();
+        QTest::keyClicks(combo->lineEdit(), port);
+    }
+    QTest::mouseClick(child<QPushButton>("btnOpen"), Qt::LeftButton);
+
+    const QStringList seen = takeBoxes();
+    QCOMPARE(seen.size(), 1);
+    QVERIFY2(seen.first().startsWith(QStringLiteral("Note: ")) && seen.first().contains(reason),
+             qPrintable(seen.first()));
+    QCOMPARE(child<QLabel>("labelState")->text(), closedState);
+    QCOMPARE(child<QLabel>("labelPort")->text(), port + QStringLiteral("/115200"));
+    for (const char *group : settingGroups)
+        QVERIFY2(!child<QGroupBox>(group)->isEnabled(), group);
+    QVERIFY(child<QPushButton>("btnOpen")->isEnabled());
+    QVERIFY(!child<QPushButton>("btnClose")->isEnabled());
+    QVERIFY(!child<QAction>("actionStart")->isEnabled());
+    QVERIFY(!timer("readTimer")->isActive());
+    QVERIFY(!window->findChild<DemoInstrument *>()->isRunning());
+}
+
+void TestMainWindow::closeWithButtonStopsEverythingAndReopenRestartsTrend()
+{
+    QVERIFY(createWindow());
+    timer("clockTimer")->stop();
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+    QVERIFY(waitForReading());
+    tick();
+    QVERIFY(waitForReading());
+    tick();
+    QCOMPARE(trendPoints().size(), 2);
+
+    QTest::mouseClick(child<QPushButton>("btnClose"), Qt::LeftButton);
+    QVERIFY(!timer("readTimer")->isActive());
+    QVERIFY(!timer("saveTimer")->isActive());
+    QCOMPARE(child<QLabel>("labelState")->text(), closedState);
+    for (const char *group : settingGroups)
+        QVERIFY2(!child<QGroupBox>(group)->isEnabled(), group);
+    QVERIFY(child<QComboBox>("comboBoxCom")->isEnabled());
+    QVERIFY(child<QPushButton>("btnOpen")->isEnabled());
+    QVERIFY(!child<QPushButton>("btnClose")->isEnabled());
+    tick();
+    QCOMPARE(trendPoints().size(), 2); // the trend is no longer fed
+
+    // The port closes a second later; nothing is sent meanwhile or after.
+    sim.clearReceived();
+    QTRY_VERIFY2(!link()->isOpen(), "the link closes its port");
+    QTest::qWait(600);
+    QCOMPARE(sim.received(), QByteArray());
+
+    QVERIFY(openWithButton(sim));
+    QVERIFY2(trendPoints().isEmpty(), "a reopen clears the trend");
+    QVERIFY(waitForReading());
+    tick();
+    QCOMPARE(trendPoints().size(), 1);
+    QCOMPARE(trendPoints().first().x(), 0.0);
+}
+
+void TestMainWindow::closeWithActionLeavesPollToFail()
+{
+    QVERIFY(createWindow());
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+
+    child<QAction>("actionClose")->trigger();
+    QCOMPARE(child<QLabel>("labelState")->text(), closedState);
+    QVERIFY(!child<QGroupBox>("groupBoxOffset")->isEnabled());
+    // The action touches neither the connection buttons nor the timers.
+    QVERIFY(!child<QPushButton>("btnOpen")->isEnabled());
+    QVERIFY(child<QPushButton>("btnClose")->isEnabled());
+    QVERIFY(timer("readTimer")->isActive());
+    QVERIFY(timer("saveTimer")->isActive());
+
+    // Once the port has closed, the next poll fails into the error box, which stops polling.
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), 1, 4000);
+    QCOMPARE(takeBoxes(), QStringList("Note: Please open the serial port first."));
+    QVERIFY(!timer("readTimer")->isActive());
+    QVERIFY(child<QPushButton>("btnOpen")->isEnabled());
+    QVERIFY(!child<QPushButton>("btnClose")->isEnabled());
+}
+
+void TestMainWindow::errorBoxShowsClosedLookAndKeepsPortOpen()
+{
+    QVERIFY(createWindow());
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+
+    emit link()->errors(QStringLiteral("Failed to send cmd."));
+    QCOMPARE(takeBoxes(), QStringList("Note: Failed to send cmd."));
+    QVERIFY(!timer("readTimer")->isActive());
+    QCOMPARE(child<QLabel>("labelState")->text(), closedState);
+    for (const char *group : settingGroups)
+        QVERIFY2(!child<QGroupBox>(group)->isEnabled(), group);
+    QVERIFY(child<QComboBox>("comboBoxCom")->isEnabled());
+    QVERIFY(child<QPushButton>("btnOpen")->isEnabled());
+    QVERIFY(!child<QPushButton>("btnClose")->isEnabled());
+    // The port and the record stay; "Open" takes up the same instrument again.
+    QVERIFY(link()->isOpen());
+    QVERIFY(timer("saveTimer")->isActive());
+    sim.clearReceived();
+    QTest::qWait(700);
+    QCOMPARE(sim.received(), QByteArray());
+
+    QVERIFY(openWithButton(sim));
+    QTRY_VERIFY(sim.received().startsWith(openingQueries + "GET?\n"));
+}
+
+void TestMainWindow::unpluggedInstrumentEndsInOneErrorBox()
+{
+    QVERIFY(createWindow());
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+    QVERIFY(waitForReading());
+
+    sim.control(QStringLiteral("vanish"));
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), 1, 5000);
+    QTest::qWait(1500);
+    const QStringList seen = takeBoxes();
+    QCOMPARE(seen.size(), 1);
+    QVERIFY2(seen.first().startsWith(QStringLiteral("Note: "))
+                 && seen.first().contains(link()->portName()),
+             qPrintable(seen.first()));
+    QVERIFY(!link()->isOpen());
+    QVERIFY(!timer("readTimer")->isActive());
+    QCOMPARE(child<QLabel>("labelState")->text(), closedState);
+    for (const char *group : settingGroups)
+        QVERIFY2(!child<QGroupBox>(group)->isEnabled(), group);
+    QVERIFY(child<QPushButton>("btnOpen")->isEnabled());
+    QVERIFY(!child<QPushButton>("btnClose")->isEnabled());
+}
+
+void TestMainWindow::portListRefreshKeepsChoice_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("typed"); // empty: choose the entry chosen instead
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QString>("expected");
+
+    const QStringList ab{"ttyUSB0", "ttyUSB1"};
+    QTest::newRow("choice still present")
+        << ab << QString() << "ttyUSB1" << QStringList{"ttyACM0", "ttyUSB0", "ttyUSB1"}
+        << "ttyUSB1";
+    QTest::newRow("choice vanished")
+        << ab << QString() << "ttyUSB1" << QStringList{"ttyUSB0", "ttyACM0"} << "ttyUSB0";
+    QTest::newRow("typed path") << ab << "/dev/pts/99" << QString()
+                                << QStringList{"ttyACM0", "ttyUSB0"} << "/dev/pts/99";
+    QTest::newRow("typed name of a new port")
+        << ab << "ttyACM0" << QString() << QStringList{"ttyUSB0", "ttyACM0"} << "ttyACM0";
+    QTest::newRow("first port plugged in")
+        << QStringList() << QString() << QString() << QStringList{"ttyUSB0"} << "ttyUSB0";
+}
+
+void TestMainWindow::portListRefreshKeepsChoice()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+    QFETCH(QStringList, after);
+    QFETCH(QString, expected);
+    QVERIFY(createWindow());
+    timer("clockTimer")->stop();
+    auto *combo = child<QComboBox>("comboBoxCom");
+
+    QMetaObject::invokeMethod(window.get(), "refreshPortList", Q_ARG(QStringList, before));
+    if (!typed.isEmpty()) {
+        combo->lineEdit()->clear();
+        QTest::keyClicks(combo->lineEdit(), typed);
+    } else if (!chosen.isEmpty()) {
+        combo->setCurrentIndex(combo->findText(chosen));
+    }
+    QMetaObject::invokeMethod(window.get(), "refreshPortList", Q_ARG(QStringList, after));
+
+    QStringList listed;
+    for (int i = 0; i < combo->count(); ++i)
+        listed << combo->itemText(i);
+    QCOMPARE(listed, after);
+    QCOMPARE(combo->currentText(), expected);
+}
+
+void TestMainWindow::demoEntryRunsSimulatedInstrument()
+{
+    QVERIFY(createWindow());
+    auto *demo = window->findChild<DemoInstrument *>();
+    demo->setProgramPath(SimulatedInstrument::programPath());
+    auto *combo = child<QComboBox>("comboBoxCom");
+    combo->setCurrentIndex(combo->findText(PortCatalogue::demoEntry()));
+    QCOMPARE(combo->currentText(), PortCatalogue::demoEntry());
+
+    QTest::mouseClick(child<QPushButton>("btnOpen"), Qt::LeftButton);
+    QVERIFY(demo->isRunning());
+    QVERIFY(child<QPushButton>("btnClose")->isEnabled());
+    QVERIFY(child<QLabel>("labelIdn")->text().startsWith(QStringLiteral("OMX731")));
+    QCOMPARE(child<QSpinBox>("spinBoxAverageCount")->value(), 16);
+    QTRY_VERIFY(!child<QLabel>("labelShowText")->text().isEmpty());
+
+    // Settings reach the demo like a meter.
+    child<QSpinBox>("spinBoxAverageCount")->setValue(64);
+    QTest::mouseClick(child<QPushButton>("btnSetAverageCount"), Qt::LeftButton);
+    QCOMPARE(child<QSpinBox>("spinBoxAverageCount")->value(), 64);
+    child<QRadioButton>("radioButtonW")->click();
+    QVERIFY(child<QRadioButton>("radioButtonW")->isChecked());
+    QTRY_VERIFY2(child<QLabel>("labelShowText")->text().endsWith(QStringLiteral("W")),
+                 qPrintable(child<QLabel>("labelShowText")->text()));
+
+    // The demo outlives the link's delayed close, so the port sees no hang-up (no box).
+    QTest::mouseClick(child<QPushButton>("btnClose"), Qt::LeftButton);
+    QTest::qWait(800);
+    QVERIFY2(demo->isRunning(), "the demo waits for the delayed close");
+    QTRY_VERIFY_WITH_TIMEOUT(!demo->isRunning(), 3000);
+    QVERIFY(!link()->isOpen());
+
+    // Opening it again starts a fresh one.
+    QTest::mouseClick(child<QPushButton>("btnOpen"), Qt::LeftButton);
+    QVERIFY(demo->isRunning());
+    QVERIFY(child<QPushButton>("btnClose")->isEnabled());
+    QCOMPARE(child<QSpinBox>("spinBoxAverageCount")->value(), 16);
+}

@@ -1,0 +1,160 @@
+// The readout and the trend: what a reading shows, which clock ticks plot a point, the hourly
+// restart, "Replot" and the chart period.
+#include "tst_mainwindow.h"
+
+#include "graphicsbase.h"
+#include "seriallogic.h"
+#include "simulatedinstrument.h"
+
+#include <QAction>
+#include <QChart>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QValueAxis>
+#include <QtTest>
+
+void TestMainWindow::readoutShowsTwoDecimalsAndPlotsShownValue()
+{
+    QVERIFY(createWindow());
+    timer("clockTimer")->stop();
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+
+    QVERIFY(sim.control(QStringLiteral("reply RETURN:GET -42.567dBm,-42.57 dBm\\n")));
+    QTRY_COMPARE(child<QLabel>("labelCurrentPower")->text(), QStringLiteral("-42.57"));
+    QCOMPARE(child<QLabel>("labelShowText")->text(), QStringLiteral("-42.57 dBm"));
+    tick();
+    // The chart receives the value as shown, rounded to two decimals.
+    QCOMPARE(trendPoints(), QVector<QPointF>({QPointF(0.0, -42.57)}));
+}
+
+void TestMainWindow::noReadingIsNeitherShownNorPlotted()
+{
+    QVERIFY(createWindow());
+    timer("clockTimer")->stop();
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+    QVERIFY(waitForReading());
+    tick();
+    QCOMPARE(trendPoints().size(), 1);
+
+    // A reply the link cannot use arrives as 100.0 with an empty text.
+    QVERIFY(sim.control(QStringLiteral("reply RETURN:GET garbage\\n")));
+    QTRY_COMPARE(child<QLabel>("labelCurrentPower")->text(), QStringLiteral("--"));
+    QCOMPARE(child<QLabel>("labelShowText")->text(), QStringLiteral("No reading"));
+    tick();
+    QCOMPARE(trendPoints().size(), 1);
+
+    // Time went on meanwhile: the next reading lands two ticks after the first.
+    QVERIFY(waitForReading());
+    tick();
+    QCOMPARE(trendPoints().size(), 2);
+    QCOMPARE(trendPoints().last().x(), 2.0 / 60.0);
+    QVERIFY(trendPoints().last().y() < 50.0);
+}
+
+void TestMainWindow::stoppedPollPlotsNothing()
+{
+    QVERIFY(createWindow());
+    timer("clockTimer")->stop();
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+    QVERIFY(waitForReading());
+    tick();
+    QCOMPARE(trendPoints().size(), 1);
+
+    emit link()->errors(QStringLiteral("Failed to send cmd."));
+    QCOMPARE(takeBoxes().size(), 1);
+    QVERIFY(!timer("readTimer")->isActive());
+    tick();
+    tick();
+    QVERIFY2(trendPoints().size() == 1, "the last reading is not plotted again while no poll runs");
+}
+
+void TestMainWindow::emptyReadoutAfterLanguageSwitchPlotsNothing()
+{
+    QVERIFY(createWindow());
+    timer("clockTimer")->stop();
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+    QVERIFY(waitForReading());
+    tick();
+    QVERIFY(waitForReading());
+
+    child<QAction>("actionCN")->trigger();
+    QVERIFY(child<QLabel>("labelCurrentPower")->text().isEmpty());
+    QVERIFY(child<QLabel>("labelShowText")->text().isEmpty());
+    tick();
+    QVERIFY2(trendPoints().size() == 1, "an empty readout is not plotted as 0 dBm");
+
+    QVERIFY(waitForReading());
+    tick();
+    QCOMPARE(trendPoints().size(), 2);
+    QCOMPARE(trendPoints().last().x(), 2.0 / 60.0);
+}
+
+void TestMainWindow::trendStartsOverAfterOneHour()
+{
+    QVERIFY(createWindow());
+    timer("clockTimer")->stop();
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+    // A one-minute window keeps the hour of ticks cheap to draw.
+    child<QSpinBox>("spinBoxChartPeriod")->setValue(1);
+    QTest::mouseClick(child<QPushButton>("btnSetChartPeriod"), Qt::LeftButton);
+    timer("readTimer")->stop();
+
+    // Readings fed straight into the window's slot, one per tick, for x = 0 to 60 minutes.
+    for (int second = 0; second <= 3600; ++second) {
+        window->updatePower(-20.0 - (second % 7), QStringLiteral("reading"));
+        tick();
+    }
+    QVector<QPointF> points = trendPoints();
+    QCOMPARE(points.last(), QPointF(60.0, -20.0 - (3600 % 7)));
+    QCOMPARE(points.size(), 61); // the chart keeps one minute
+
+    window->updatePower(-30.0, QStringLiteral("reading"));
+    tick();
+    QCOMPARE(trendPoints(), QVector<QPointF>({QPointF(0.0, -30.0)}));
+}
+
+void TestMainWindow::replotRestartsCurveWithoutStoppingPoll()
+{
+    QVERIFY(createWindow());
+    timer("clockTimer")->stop();
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+    QVERIFY(waitForReading());
+    tick();
+    QVERIFY(waitForReading());
+    tick();
+    QCOMPARE(trendPoints().size(), 2);
+
+    QTest::mouseClick(child<QPushButton>("btnResetChart"), Qt::LeftButton);
+    QVERIFY(trendPoints().isEmpty());
+    QVERIFY(timer("readTimer")->isActive());
+    QVERIFY(waitForReading());
+    tick();
+    QCOMPARE(trendPoints().size(), 1);
+    QCOMPARE(trendPoints().first().x(), 0.0);
+}
+
+void TestMainWindow::chartPeriodSetsWindowAndTitle()
+{
+    QVERIFY(createWindow());
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+
+    child<QSpinBox>("spinBoxChartPeriod")->setValue(3);
+    QTest::mouseClick(child<QPushButton>("btnSetChartPeriod"), Qt::LeftButton);
+
+    auto *chart = window->findChild<GraphicsBase *>();
+    QCOMPARE(chart->xPeriod(), 3);
+    auto *axisX
+        = qobject_cast<QtCharts::QValueAxis *>(chart->chartItem()->axes(Qt::Horizontal).value(0));
+    QVERIFY(axisX);
+    QCOMPARE(axisX->min(), 0.0);
+    QCOMPARE(axisX->max(), 3.0);
+    QCOMPARE(axisX->titleText(), QStringLiteral("Last 3 minutes"));
+}
