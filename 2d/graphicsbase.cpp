@@ -63,8 +63,7 @@ void applyRange(QValueAxis *axis, double min, double max)
 QGraphicsScene *sceneWithOverlayHost()
 {
     auto *scene = new QGraphicsScene;
-    auto *host = new QGraphicsView(scene);
-    host->setAttribute(Qt::WA_DontShowOnScreen);
+    new QGraphicsView(scene); // owned by the chart view from its construction on
     return scene;
 }
 
