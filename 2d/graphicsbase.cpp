@@ -214,8 +214,7 @@ void GraphicsBase::updateChart(const int &index, const QPointF &point)
         return;
     QLineSeries *series = info->series();
 
-    // Trim and append in one replace: removing the oldest point on its own would make the chart
-    // recompute the whole series a second time.
+    // Trim and append in one replace, so that the chart takes the changed series in once.
     QVector<QPointF> points = series->pointsVector();
     if (points.size() > 60 * periodMinutes)
         points.removeFirst();
@@ -236,6 +235,8 @@ void GraphicsBase::updateChart(const int &index, const QPointF &point)
     points.append(recorded);
     series->replace(points);
 
+    // The curves are rebuilt here directly: the range changes above have already laid the chart
+    // out anew, so the view need not be resized to get there.
     updateAllPathItems();
 }
 
