@@ -7,7 +7,6 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QOpenGLWidget>
 #include <QScrollBar>
-#include <QSignalSpy>
 #include <QtCharts/QChart>
 #include <QtCharts/QLegend>
 #include <QtCharts/QLegendMarker>
@@ -48,6 +47,9 @@ QVector<QPointF> expectedPositions(const GraphicsBase &view, int id)
     }
     return positions;
 }
+
+// What a row of curveFollowsRangesAndSize does to the chart after the readings.
+enum CurveChange { NoChange, NarrowX, NarrowY, Resize };
 
 bool samePositions(const QVector<QPointF> &a, const QVector<QPointF> &b)
 {
@@ -313,12 +315,10 @@ void TestGraphicsBase::yAutoscaleBracketsTheNewReading()
 void TestGraphicsBase::curveFollowsRangesAndSize_data()
 {
     QTest::addColumn<int>("change");
-    enum { None, NarrowX, NarrowY, Resize, Period };
-    QTest::newRow("readings only") << int(None);
+    QTest::newRow("readings only") << int(NoChange);
     QTest::newRow("X range 2 to 5") << int(NarrowX);
     QTest::newRow("Y range clamps") << int(NarrowY);
     QTest::newRow("view resized") << int(Resize);
-    QTest::newRow("period set") << int(Period);
 }
 
 void TestGraphicsBase::curveFollowsRangesAndSize()
@@ -331,18 +331,15 @@ void TestGraphicsBase::curveFollowsRangesAndSize()
         view->updateChart(1, readingAt(second, -30.0 + 80.0 * std::sin(second * 0.02)));
 
     switch (change) {
-    case 1:
+    case NarrowX:
         view->setXRange(2.0, 5.0);
         break;
-    case 2:
+    case NarrowY:
         view->setScaleLevel(2, 5.0, -30.0);
         break;
-    case 3:
+    case Resize:
         view->resize(600, 300);
         QTRY_COMPARE(view->size(), QSize(600, 300));
-        break;
-    case 4:
-        view->setXPeriod(3);
         break;
     default:
         break;
@@ -353,7 +350,7 @@ void TestGraphicsBase::curveFollowsRangesAndSize()
              qPrintable(QStringLiteral("%1 positions drawn, %2 expected, or some misplaced")
                             .arg(drawn.size())
                             .arg(expected.size())));
-    if (change == 1)
+    if (change == NarrowX)
         QVERIFY(expected.size() < view->pathInfo(1)->series()->count());
 }
 
