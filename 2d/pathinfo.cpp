@@ -10,6 +10,24 @@
 
 QT_CHARTS_USE_NAMESPACE
 
+namespace {
+
+// A guide line that has not been placed yet holds the empty line (0,0)-(0,0), and a square cap
+// would still paint it as a dot at the corner of the chart; an empty line must show nothing.
+class GuideLineItem : public QGraphicsLineItem
+{
+public:
+    using QGraphicsLineItem::QGraphicsLineItem;
+
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override
+    {
+        if (!line().isNull())
+            QGraphicsLineItem::paint(painter, option, widget);
+    }
+};
+
+} // namespace
+
 PathInfo::PathInfo(int id, QObject *parent)
     : QObject(parent)
     , m_id(id)
@@ -20,7 +38,7 @@ PathInfo::PathInfo(int id, QObject *parent)
     const QPen guidePen(QBrush(QColor(0, 0, 0, 255), Qt::SolidPattern), 1.0, Qt::DashLine,
                         Qt::SquareCap, Qt::BevelJoin);
     for (auto &line : m_guideLines) {
-        line = new QGraphicsLineItem(nullptr);
+        line = new GuideLineItem(nullptr);
         line->setPen(guidePen);
         line->setLine(0, 0, 0, 0);
     }

@@ -125,6 +125,7 @@ private slots:
     void curveFollowsRangesAndSize_data();
     void curveFollowsRangesAndSize();
     void curveIsPainted();
+    void unplacedGuideLinesPaintNothing();
     void clearChartDataRestartsTheWindow_data();
     void clearChartDataRestartsTheWindow();
     void readingForUnknownSeriesChangesNothing();
@@ -372,6 +373,20 @@ void TestGraphicsBase::curveIsPainted()
     }
     QVERIFY2(inked > 600,
              qPrintable(QStringLiteral("only %1 pixels in the series colour").arg(inked)));
+}
+
+// The guide lines wait at (0,0)-(0,0) until they are placed; the chart's top left corner must
+// stay as blank as the rest of its margin.
+void TestGraphicsBase::unplacedGuideLinesPaintNothing()
+{
+    view->resetChart({"Power Meter", "Loss"});
+    const QImage frame = view->grab().toImage();
+    const QColor background = frame.pixelColor(10, 10);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x)
+            QVERIFY2(frame.pixelColor(x, y) == background,
+                     qPrintable(QStringLiteral("ink at (%1,%2)").arg(x).arg(y)));
+    }
 }
 
 void TestGraphicsBase::clearChartDataRestartsTheWindow_data()
