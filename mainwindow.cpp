@@ -145,6 +145,9 @@ void MainWindow::initControls()
     readoutFont.setPixelSize(120);
     readoutFont.setWeight(QFont::Bold);
     ui->labelShowText->setFont(readoutFont);
+    // The text never sets the frame's width; the font follows the frame instead.
+    ui->labelShowText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    ui->labelShowText->installEventFilter(this);
 }
 
 void MainWindow::initTimers()
@@ -195,6 +198,8 @@ void MainWindow::setGroupsEnabled(const bool &enabled)
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ui->labelShowText && event->type() == QEvent::Resize)
+        fitReadout();
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

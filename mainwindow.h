@@ -110,6 +110,9 @@ private:
     // Restarts the poll, but only on an open link: a reply slot run without one (the frequency
     // preset at construction) must not start polling a port nobody has opened.
     void resumePolling();
+    // The large readout keeps its 120-pixel font while the text fits the frame and shrinks it
+    // just enough when it would not, so a long display text is never cut off.
+    void fitReadout();
     // Runs one setting exchange with the poll stopped and resumes the poll afterwards, whether
     // the instrument confirmed the setting or not; a send failure ends in the error box, which
     // keeps the poll stopped.

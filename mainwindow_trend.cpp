@@ -8,6 +8,7 @@
 #include "seriallogic.h"
 
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPointF>
 #include <QTimer>
@@ -18,6 +19,8 @@ const double noReadingValue = 100.0;
 // One trend runs from 0 to 60 minutes, then starts over.
 const double trendSecondsLimit = 3600.0;
 const int trendSeries = 1;
+const int readoutPixelSize = 120;
+const int minimumReadoutPixelSize = 24;
 } // namespace
 
 void MainWindow::readValue()
@@ -36,7 +39,21 @@ void MainWindow::updatePower(const double &dialValue, const QString &showText)
         ui->labelShowText->setText(showText);
         freshReading = true;
     }
+    fitReadout();
     resumePolling();
+}
+
+void MainWindow::fitReadout()
+{
+    QLabel *readout = ui->labelShowText;
+    QFont font = readout->font();
+    font.setPixelSize(readoutPixelSize);
+    const int room = readout->contentsRect().width() - 2 * readout->margin() - 8;
+    const int needed = QFontMetrics(font).horizontalAdvance(readout->text());
+    if (needed > room && room > 0)
+        font.setPixelSize(qMax(minimumReadoutPixelSize, readoutPixelSize * room / needed));
+    if (font.pixelSize() != readout->font().pixelSize())
+        readout->setFont(font);
 }
 
 void MainWindow::timerOut()

@@ -68,6 +68,8 @@ private slots:
 
     // tst_mainwindow_trend.cpp
     void readoutShowsTwoDecimalsAndPlotsShownValue();
+    void readoutTextIsNeverCutOff_data();
+    void readoutTextIsNeverCutOff();
     void noReadingIsNeitherShownNorPlotted();
     void stoppedPollPlotsNothing();
     void emptyReadoutAfterLanguageSwitchPlotsNothing();

@@ -29,6 +29,33 @@ void TestMainWindow::readoutShowsTwoDecimalsAndPlotsShownValue()
     QCOMPARE(trendPoints(), QVector<QPointF>({QPointF(0.0, -42.57)}));
 }
 
+void TestMainWindow::readoutTextIsNeverCutOff_data()
+{
+    QTest::addColumn<QString>("displayText");
+    QTest::addColumn<bool>("fullSize");
+    QTest::newRow("short text keeps 120 px") << "4.40 uW" << true;
+    QTest::newRow("long text shrinks to fit") << "-100.00 dBm -100.00 dBm" << false;
+}
+
+void TestMainWindow::readoutTextIsNeverCutOff()
+{
+    QFETCH(QString, displayText);
+    QFETCH(bool, fullSize);
+    QVERIFY(createWindow());
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+
+    QVERIFY(sim.control(QStringLiteral("reply RETURN:GET -10.00dBm,%1\\n").arg(displayText)));
+    QLabel *readout = child<QLabel>("labelShowText");
+    QTRY_COMPARE(readout->text(), displayText);
+    const int textWidth = QFontMetrics(readout->font()).horizontalAdvance(displayText);
+    QVERIFY2(textWidth <= readout->contentsRect().width(),
+             qPrintable(QStringLiteral("text %1 px wide in a %2 px readout")
+                            .arg(textWidth)
+                            .arg(readout->contentsRect().width())));
+    QCOMPARE(readout->font().pixelSize() == 120, fullSize);
+}
+
 void TestMainWindow::noReadingIsNeitherShownNorPlotted()
 {
     QVERIFY(createWindow());
