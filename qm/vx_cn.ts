@@ -1,4 +1,285 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
+<context>
+    <name>ConnectDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>对话框</translation>
+    </message>
+    <message>
+        <source>Com</source>
+        <translation>串口</translation>
+    </message>
+    <message>
+        <source>Baud rate</source>
+        <translation>波特率</translation>
+    </message>
+    <message>
+        <source>115200</source>
+        <translation>115200</translation>
+    </message>
+    <message>
+        <source>57600</source>
+        <translation>57600</translation>
+    </message>
+    <message>
+        <source>38400</source>
+        <translation>38400</translation>
+    </message>
+    <message>
+        <source>19200</source>
+        <translation>19200</translation>
+    </message>
+    <message>
+        <source>14400</source>
+        <translation>14400</translation>
+    </message>
+    <message>
+        <source>9600</source>
+        <translation>9600</translation>
+    </message>
+    <message>
+        <source>4800</source>
+        <translation>4800</translation>
+    </message>
+    <message>
+        <source>2400</source>
+        <translation>2400</translation>
+    </message>
+    <message>
+        <source>1200</source>
+        <translation>1200</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>刷新</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>连接</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Connection</source>
+        <translation>连接</translation>
+    </message>
+</context>
+<context>
+    <name>DemoInstrument</name>
+    <message>
+        <source>The simulated instrument program %1 is missing.</source>
+        <translation>找不到模拟仪器程序 %1。</translation>
+    </message>
+    <message>
+        <source>The simulated instrument could not be started: %1</source>
+        <translation>无法启动模拟仪器：%1</translation>
+    </message>
+    <message>
+        <source>The simulated instrument reported no device path.</source>
+        <translation>模拟仪器未报告设备路径。</translation>
+    </message>
+</context>
+<context>
+    <name>GraphicsBase</name>
+    <message>
+        <source>Last %1 minutes</source>
+        <translation>最近%1分钟</translation>
+    </message>
+    <message>
+        <source>Power[dBm]</source>
+        <translation>功率[dBm]</translation>
+    </message>
+</context>
+<context>
+    <name>LoadingDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>对话框</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+    <message>
+        <source>%1,waiting...%2 s</source>
+        <translation>%1,等待中...%2 秒</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>MainWindow</source>
+        <translation>OMX731 Power Meter</translation>
+    </message>
+    <message>
+        <source>Connection</source>
+        <translation>连接</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Frequency(1KHz~40GHz)</source>
+        <translation>频率(1KHz~40GHz)</translation>
+    </message>
+    <message>
+        <source>Set</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Offset(-100~100)</source>
+        <translation>偏移(-100~100)</translation>
+    </message>
+    <message>
+        <source>dB</source>
+        <translation>dB</translation>
+    </message>
+    <message>
+        <source>Average count</source>
+        <translation>平均次数</translation>
+    </message>
+    <message>
+        <source>Measurement of relative state</source>
+        <translation>相对测量</translation>
+    </message>
+    <message>
+        <source>ON / Update</source>
+        <translation>开 / 更新</translation>
+    </message>
+    <message>
+        <source>OFF</source>
+        <translation>关</translation>
+    </message>
+    <message>
+        <source>Power unit</source>
+        <translation>功率单位</translation>
+    </message>
+    <message>
+        <source>dBm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Watt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>系统</translation>
+    </message>
+    <message>
+        <source>Set Zero</source>
+        <translation>调零</translation>
+    </message>
+    <message>
+        <source>Calibration</source>
+        <translation>校准</translation>
+    </message>
+    <message>
+        <source>Chart</source>
+        <translation>图表</translation>
+    </message>
+    <message>
+        <source>Minutes</source>
+        <translation>分钟</translation>
+    </message>
+    <message>
+        <source>Replot</source>
+        <translation>重绘</translation>
+    </message>
+    <message>
+        <source>Data Record</source>
+        <translation>数据记录</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>重置</translation>
+    </message>
+    <message>
+        <source>Power</source>
+        <translation>功率</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>语言</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>开始</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>IP Config</source>
+        <translation>IP 配置</translation>
+    </message>
+    <message>
+        <source>No reading</source>
+        <translation>无读数</translation>
+    </message>
+    <message>
+        <source>Last %1 minutes</source>
+        <translation>最近%1分钟</translation>
+    </message>
+    <message>
+        <source>&lt;font color = red&gt;Close&lt;/font&gt;</source>
+        <translation>&lt;font color = red&gt;关闭&lt;/font&gt;</translation>
+    </message>
+    <message>
+        <source>%1/%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;font color = blue&gt;Open&lt;/font&gt;</source>
+        <translation>&lt;font color = blue&gt;打开&lt;/font&gt;</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>信息</translation>
+    </message>
+    <message>
+        <source>OMX731 Power Meter</source>
+        <translation>OMX731 Power Meter</translation>
+    </message>
+</context>
+<context>
+    <name>PortCatalogue</name>
+    <message>
+        <source>Demo instrument</source>
+        <translation>演示仪器</translation>
+    </message>
+</context>
+<context>
+    <name>SerialLogic</name>
+    <message>
+        <source>Please open the serial port first.</source>
+        <translation>请先打开串口。</translation>
+    </message>
+    <message>
+        <source>Failed to send cmd.</source>
+        <translation>发送命令失败。</translation>
+    </message>
+    <message>
+        <source>The serial port %1 stopped working and has been closed. Check the connection and open the port again.</source>
+        <translation>串口 %1 已停止工作并已关闭。请检查连接后重新打开串口。</translation>
+    </message>
+</context>
 </TS>
