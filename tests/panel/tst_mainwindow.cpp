@@ -293,6 +293,10 @@ void TestMainWindow::languageSwitchRetranslatesAndRebuildsUnitList()
     for (int i = 0; i < child<QComboBox>("comboBoxUnit")->count(); ++i)
         units << child<QComboBox>("comboBoxUnit")->itemText(i);
     QCOMPARE(units, QStringList({"KHz", "MHz", "GHz"}));
+    // The Chinese catalogue comes from the resources and translates the form.
+    QCOMPARE(child<QPushButton>("btnOpen")->text(), QStringLiteral("打开"));
+    QCOMPARE(child<QGroupBox>("groupBoxConnection")->title(), QStringLiteral("连接"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("OMX731 Power Meter"));
 
     child<QAction>("actionEN")->trigger();
     QVERIFY(child<QAction>("actionEN")->isChecked());
@@ -301,6 +305,7 @@ void TestMainWindow::languageSwitchRetranslatesAndRebuildsUnitList()
     QCOMPARE(child<QGroupBox>("groupBoxConnection")->title(), QStringLiteral("Connection"));
     QCOMPARE(child<QRadioButton>("radioButtonW")->text(), QStringLiteral("Watt"));
     QCOMPARE(child<QDoubleSpinBox>("doubleSpinBoxFreq")->value(), 50000.0);
+    QCOMPARE(window->windowTitle(), QStringLiteral("OMX731 Power Meter"));
 
     window.reset();
     QFile file(configPath());
