@@ -88,6 +88,7 @@ private:
     bool createWindow(const QByteArray &config = QByteArray());
     template<typename T> T *child(const QString &name) const;
     SerialLogic *link() const;
+    QString closedLookMismatch() const;
     QTimer *timer(const QString &name) const;
 
     // Types the instrument's device path into the port box and presses "Open".

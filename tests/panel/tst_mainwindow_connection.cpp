@@ -34,6 +34,24 @@ bool onlyPolls(const QByteArray &bytes)
 
 } // namespace
 
+// The look after a close or an error: red "Close", the setting groups off, the connection
+// group ready for "Open". Empty when the window shows it, else what differs.
+QString TestMainWindow::closedLookMismatch() const
+{
+    if (child<QLabel>("labelState")->text() != closedState)
+        return QStringLiteral("state label reads %1").arg(child<QLabel>("labelState")->text());
+    for (const char *group : settingGroups) {
+        if (child<QGroupBox>(group)->isEnabled())
+            return QStringLiteral("%1 is enabled").arg(QLatin1String(group));
+    }
+    if (!child<QComboBox>("comboBoxCom")->isEnabled()
+        || !child<QPushButton>("btnOpen")->isEnabled())
+        return QStringLiteral("the port cannot be opened again");
+    if (child<QPushButton>("btnClose")->isEnabled())
+        return QStringLiteral("Close is still enabled");
+    return QString();
+}
+
 void TestMainWindow::openWithButtonAsksSixQueriesThenPolls()
 {
     QVERIFY(createWindow());
@@ -108,12 +126,8 @@ void TestMainWindow::failedOpenShowsNoteAndClosedLook()
     QCOMPARE(seen.size(), 1);
     QVERIFY2(seen.first().startsWith(QStringLiteral("Note: ")) && seen.first().contains(reason),
              qPrintable(seen.first()));
-    QCOMPARE(child<QLabel>("labelState")->text(), closedState);
     QCOMPARE(child<QLabel>("labelPort")->text(), port + QStringLiteral("/115200"));
-    for (const char *group : settingGroups)
-        QVERIFY2(!child<QGroupBox>(group)->isEnabled(), group);
-    QVERIFY(child<QPushButton>("btnOpen")->isEnabled());
-    QVERIFY(!child<QPushButton>("btnClose")->isEnabled());
+    QVERIFY2(closedLookMismatch().isEmpty(), qPrintable(closedLookMismatch()));
     QVERIFY(!child<QAction>("actionStart")->isEnabled());
     QVERIFY(!timer("readTimer")->isActive());
     QVERIFY(!window->findChild<DemoInstrument *>()->isRunning());
@@ -134,12 +148,7 @@ void TestMainWindow::closeWithButtonStopsEverythingAndReopenRestartsTrend()
     QTest::mouseClick(child<QPushButton>("btnClose"), Qt::LeftButton);
     QVERIFY(!timer("readTimer")->isActive());
     QVERIFY(!timer("saveTimer")->isActive());
-    QCOMPARE(child<QLabel>("labelState")->text(), closedState);
-    for (const char *group : settingGroups)
-        QVERIFY2(!child<QGroupBox>(group)->isEnabled(), group);
-    QVERIFY(child<QComboBox>("comboBoxCom")->isEnabled());
-    QVERIFY(child<QPushButton>("btnOpen")->isEnabled());
-    QVERIFY(!child<QPushButton>("btnClose")->isEnabled());
+    QVERIFY2(closedLookMismatch().isEmpty(), qPrintable(closedLookMismatch()));
     tick();
     QCOMPARE(trendPoints().size(), 2); // the trend is no longer fed
 
@@ -189,12 +198,7 @@ void TestMainWindow::errorBoxShowsClosedLookAndKeepsPortOpen()
     emit link()->errors(QStringLiteral("Failed to send cmd."));
     QCOMPARE(takeBoxes(), QStringList("Note: Failed to send cmd."));
     QVERIFY(!timer("readTimer")->isActive());
-    QCOMPARE(child<QLabel>("labelState")->text(), closedState);
-    for (const char *group : settingGroups)
-        QVERIFY2(!child<QGroupBox>(group)->isEnabled(), group);
-    QVERIFY(child<QComboBox>("comboBoxCom")->isEnabled());
-    QVERIFY(child<QPushButton>("btnOpen")->isEnabled());
-    QVERIFY(!child<QPushButton>("btnClose")->isEnabled());
+    QVERIFY2(closedLookMismatch().isEmpty(), qPrintable(closedLookMismatch()));
     // The port and the record stay; "Open" takes up the same instrument again.
     QVERIFY(link()->isOpen());
     QVERIFY(timer("saveTimer")->isActive());
@@ -223,11 +227,7 @@ void TestMainWindow::unpluggedInstrumentEndsInOneErrorBox()
              qPrintable(seen.first()));
     QVERIFY(!link()->isOpen());
     QVERIFY(!timer("readTimer")->isActive());
-    QCOMPARE(child<QLabel>("labelState")->text(), closedState);
-    for (const char *group : settingGroups)
-        QVERIFY2(!child<QGroupBox>(group)->isEnabled(), group);
-    QVERIFY(child<QPushButton>("btnOpen")->isEnabled());
-    QVERIFY(!child<QPushButton>("btnClose")->isEnabled());
+    QVERIFY2(closedLookMismatch().isEmpty(), qPrintable(closedLookMismatch()));
 }
 
 void TestMainWindow::portListRefreshKeepsChoice_data()
