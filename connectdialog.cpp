@@ -1,14 +1,10 @@
 #include "connectdialog.h"
 #include "ui_connectdialog.h"
 
+#include "portbox.h"
 #include "portcatalogue.h"
 
 #include <QCloseEvent>
-
-namespace {
-// Marks the demo entry, so a language switch can rename it in place.
-constexpr int demoEntryRole = Qt::UserRole + 1;
-} // namespace
 
 ConnectDialog::ConnectDialog(QWidget *parent)
     : QDialog(parent)
@@ -34,32 +30,14 @@ void ConnectDialog::refreshPorts()
 
 void ConnectDialog::refreshPorts(const QStringList &present)
 {
-    // A text that matches no listed entry was typed by the operator (a device path, say) and is
-    // not the list's to take away.
-    const QString choice = ui->port->currentText();
-    const bool typed = !choice.isEmpty() && ui->port->findText(choice) < 0;
-
-    ui->port->clear();
-    for (const QString &name : present) {
-        ui->port->addItem(name);
-        if (PortCatalogue::isDemoEntry(name))
-            ui->port->setItemData(ui->port->count() - 1, true, demoEntryRole);
-    }
-
-    const int kept = ui->port->findText(choice);
-    if (kept >= 0)
-        ui->port->setCurrentIndex(kept);
-    else if (typed)
-        ui->port->setEditText(choice);
+    PortBox::refill(ui->port, present);
 }
 
 void ConnectDialog::retranslate()
 {
     ui->retranslateUi(this);
     setWindowTitle(tr("Connection"));
-    const int demo = ui->port->findData(true, demoEntryRole);
-    if (demo >= 0)
-        ui->port->setItemText(demo, PortCatalogue::demoEntry());
+    PortBox::retranslateDemoEntry(ui->port);
 }
 
 void ConnectDialog::closeEvent(QCloseEvent *event)
@@ -69,7 +47,7 @@ void ConnectDialog::closeEvent(QCloseEvent *event)
 
 void ConnectDialog::on_accept_clicked()
 {
-    emit openPort(ui->port->currentText(), ui->baudRate->currentText().toInt());
+    emit openPort(PortBox::chosenPort(ui->port), ui->baudRate->currentText().toInt());
     accept();
 }
 

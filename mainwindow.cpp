@@ -5,6 +5,7 @@
 #include "demoinstrument.h"
 #include "graphicsbase.h"
 #include "loadingdialog.h"
+#include "portbox.h"
 #include "portcatalogue.h"
 #include "seriallogic.h"
 
@@ -89,7 +90,7 @@ void MainWindow::initLink()
     // before the demo program ends.
     demo = new DemoInstrument(this);
 
-    ui->comboBoxCom->addItems(PortCatalogue::presentPorts());
+    PortBox::refill(ui->comboBoxCom, PortCatalogue::presentPorts());
 }
 
 void MainWindow::initChart()

@@ -6,6 +6,7 @@
 #include "connectdialog.h"
 #include "demoinstrument.h"
 #include "graphicsbase.h"
+#include "portbox.h"
 #include "portcatalogue.h"
 #include "seriallogic.h"
 
@@ -23,7 +24,7 @@ const int demoStopDelayMs = 1500;
 
 void MainWindow::on_btnOpen_clicked()
 {
-    if (openPort(ui->comboBoxCom->currentText(), buttonBaudRate)) {
+    if (openPort(PortBox::chosenPort(ui->comboBoxCom), buttonBaudRate)) {
         ui->comboBoxCom->setEnabled(false);
         ui->btnOpen->setEnabled(false);
         ui->btnClose->setEnabled(true);
@@ -160,15 +161,5 @@ void MainWindow::refreshPortList(const QStringList &present)
         return;
     portNames = present;
 
-    // What the operator chose stays while it is present; a device path typed into the box is
-    // kept as typed. Only a listed entry that vanished gives way to the first one.
-    const QString chosen = ui->comboBoxCom->currentText();
-    const bool typed = !chosen.isEmpty() && ui->comboBoxCom->findText(chosen) < 0;
-    ui->comboBoxCom->clear();
-    ui->comboBoxCom->addItems(present);
-    const int stillPresent = ui->comboBoxCom->findText(chosen);
-    if (stillPresent >= 0)
-        ui->comboBoxCom->setCurrentIndex(stillPresent);
-    else if (typed)
-        ui->comboBoxCom->setEditText(chosen);
+    PortBox::refill(ui->comboBoxCom, present);
 }

@@ -2,6 +2,8 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "portbox.h"
+
 #include "connectdialog.h"
 #include "graphicsbase.h"
 
@@ -50,6 +52,7 @@ void MainWindow::switchLanguage(const QString &code)
 
     ui->retranslateUi(this);
     rebuildUnitList();
+    PortBox::retranslateDemoEntry(ui->comboBoxCom);
     connectDialog->retranslate();
     trendChart->retranslate();
 }

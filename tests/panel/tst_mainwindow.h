@@ -51,6 +51,7 @@ private slots:
     void portListRefreshKeepsChoice_data();
     void portListRefreshKeepsChoice();
     void demoEntryRunsSimulatedInstrument();
+    void demoChoiceSurvivesLanguageSwitch();
 
     // tst_mainwindow_settings.cpp
     void unitChangeKeepsPhysicalFrequency_data();

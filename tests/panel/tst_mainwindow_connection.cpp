@@ -317,3 +317,32 @@ void TestMainWindow::demoEntryRunsSimulatedInstrument()
     QVERIFY(child<QPushButton>("btnClose")->isEnabled());
     QCOMPARE(child<QSpinBox>("spinBoxAverageCount")->value(), 16);
 }
+
+// A language switch renames the demo entry; the refresh that follows must not take it for a
+// vanished port and quietly make "Open" use the first serial port instead.
+void TestMainWindow::demoChoiceSurvivesLanguageSwitch()
+{
+    QVERIFY(createWindow());
+    timer("clockTimer")->stop();
+    auto *demo = window->findChild<DemoInstrument *>();
+    demo->setProgramPath(SimulatedInstrument::programPath());
+    const QStringList ports = {QStringLiteral("ttyS0"), PortCatalogue::demoEntry()};
+    QMetaObject::invokeMethod(window.get(), "refreshPortList", Q_ARG(QStringList, ports));
+    auto *combo = child<QComboBox>("comboBoxCom");
+    combo->setCurrentIndex(1);
+
+    for (const char *language : {"actionCN", "actionEN"}) {
+        child<QAction>(language)->trigger();
+        QCOMPARE(combo->currentText(), PortCatalogue::demoEntry());
+        const QStringList renamed = {QStringLiteral("ttyS0"), PortCatalogue::demoEntry()};
+        QMetaObject::invokeMethod(window.get(), "refreshPortList", Q_ARG(QStringList, renamed));
+        QVERIFY2(combo->currentText() == PortCatalogue::demoEntry(),
+                 qPrintable(QStringLiteral("after %1 the box reads %2")
+                                .arg(QLatin1String(language), combo->currentText())));
+    }
+    QVERIFY(child<QAction>("actionCN")->isChecked() == false);
+
+    QTest::mouseClick(child<QPushButton>("btnOpen"), Qt::LeftButton);
+    QVERIFY2(demo->isRunning(), "Open after the switches starts the demo instrument");
+    QVERIFY(link()->isOpen());
+}
