@@ -138,6 +138,17 @@ void TestMainWindow::tick()
     QMetaObject::invokeMethod(window.get(), "timerOut", Qt::DirectConnection);
 }
 
+bool TestMainWindow::plotReadings(int count)
+{
+    const int before = trendPoints().size();
+    for (int i = 0; i < count; ++i) {
+        if (!waitForReading())
+            return false;
+        tick();
+    }
+    return trendPoints().size() == before + count;
+}
+
 // ---- construction -------------------------------------------------------------------------
 
 void TestMainWindow::comesUpClosedInEnglishWithDefaults()

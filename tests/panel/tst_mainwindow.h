@@ -103,6 +103,8 @@ private:
     // Waits until the link has delivered one more reading.
     bool waitForReading();
     void tick();
+    // Waits for count readings, each plotted by one tick; false unless each added a point.
+    bool plotReadings(int count);
 
     static QString configPath();
 

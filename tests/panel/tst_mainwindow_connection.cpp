@@ -139,11 +139,7 @@ void TestMainWindow::closeWithButtonStopsEverythingAndReopenRestartsTrend()
     timer("clockTimer")->stop();
     SimulatedInstrument sim;
     QVERIFY(openWithButton(sim));
-    QVERIFY(waitForReading());
-    tick();
-    QVERIFY(waitForReading());
-    tick();
-    QCOMPARE(trendPoints().size(), 2);
+    QVERIFY(plotReadings(2));
 
     QTest::mouseClick(child<QPushButton>("btnClose"), Qt::LeftButton);
     QVERIFY(!timer("readTimer")->isActive());

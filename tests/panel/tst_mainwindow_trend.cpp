@@ -62,9 +62,7 @@ void TestMainWindow::noReadingIsNeitherShownNorPlotted()
     timer("clockTimer")->stop();
     SimulatedInstrument sim;
     QVERIFY(openWithButton(sim));
-    QVERIFY(waitForReading());
-    tick();
-    QCOMPARE(trendPoints().size(), 1);
+    QVERIFY(plotReadings(1));
 
     // A reply the link cannot use arrives as 100.0 with an empty text.
     QVERIFY(sim.control(QStringLiteral("reply RETURN:GET garbage\\n")));
@@ -87,9 +85,7 @@ void TestMainWindow::stoppedPollPlotsNothing()
     timer("clockTimer")->stop();
     SimulatedInstrument sim;
     QVERIFY(openWithButton(sim));
-    QVERIFY(waitForReading());
-    tick();
-    QCOMPARE(trendPoints().size(), 1);
+    QVERIFY(plotReadings(1));
 
     emit link()->errors(QStringLiteral("Failed to send cmd."));
     QCOMPARE(takeBoxes().size(), 1);
@@ -152,11 +148,7 @@ void TestMainWindow::replotRestartsCurveWithoutStoppingPoll()
     timer("clockTimer")->stop();
     SimulatedInstrument sim;
     QVERIFY(openWithButton(sim));
-    QVERIFY(waitForReading());
-    tick();
-    QVERIFY(waitForReading());
-    tick();
-    QCOMPARE(trendPoints().size(), 2);
+    QVERIFY(plotReadings(2));
 
     QTest::mouseClick(child<QPushButton>("btnResetChart"), Qt::LeftButton);
     QVERIFY(trendPoints().isEmpty());
