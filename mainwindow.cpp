@@ -143,7 +143,7 @@ void MainWindow::initControls()
     ui->lineEditPath->setToolTip(recordFolder);
 
     QFont readoutFont = ui->labelShowText->font();
-    readoutFont.setPixelSize(120);
+    readoutFont.setPixelSize(readoutPixelSize);
     readoutFont.setWeight(QFont::Bold);
     ui->labelShowText->setFont(readoutFont);
     // The text never sets the frame's width; the font follows the frame instead.

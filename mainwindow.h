@@ -113,6 +113,7 @@ private:
     // The large readout keeps its 120-pixel font while the text fits the frame and shrinks it
     // just enough when it would not, so a long display text is never cut off.
     void fitReadout();
+    static constexpr int readoutPixelSize = 120;
     // Runs one setting exchange with the poll stopped and resumes the poll afterwards, whether
     // the instrument confirmed the setting or not; a send failure ends in the error box, which
     // keeps the poll stopped.

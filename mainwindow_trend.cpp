@@ -19,7 +19,6 @@ const double noReadingValue = 100.0;
 // One trend runs from 0 to 60 minutes, then starts over.
 const double trendSecondsLimit = 3600.0;
 const int trendSeries = 1;
-const int readoutPixelSize = 120;
 const int minimumReadoutPixelSize = 24;
 } // namespace
 
