@@ -1,5 +1,7 @@
 #include "applicationframe.h"
 
+#include "appfolders.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
@@ -7,6 +9,11 @@
 #include <QPalette>
 
 namespace ApplicationFrame {
+
+QString fontFile()
+{
+    return AppFolders::current().fontFile();
+}
 
 QFont applicationFont(const QString &fontPath)
 {

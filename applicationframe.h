@@ -16,10 +16,8 @@ inline const char *applicationName()
 {
     return "OMX731 Power Meter";
 }
-inline QString fontFile()
-{
-    return QStringLiteral("./font/Mulinito-Regular.ttf");
-}
+// font/Mulinito-Regular.ttf found from the program's folder (AppFolders), not the current one.
+QString fontFile();
 inline QString styleSheetResource()
 {
     return QStringLiteral(":/qss/psblack.css");

@@ -1,14 +1,21 @@
+#include "appfolders.h"
 #include "applicationframe.h"
 #include "mainwindow.h"
 #include "messagehandler.h"
 
 #include <QApplication>
+#include <QDebug>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     qInstallMessageHandler(messageHandler);
     ApplicationFrame::apply(app);
+
+    // The first log line says where this run keeps its files.
+    const AppFolders &folders = AppFolders::current();
+    qInfo().noquote() << "start:" << (folders.isPortable() ? "portable," : "installed,")
+                      << "settings" << folders.configFile() << "log" << folders.logBaseFolder();
 
     MainWindow window;
     window.show();

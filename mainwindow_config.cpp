@@ -1,23 +1,27 @@
 // The settings file: five lines in a fixed order, read once at construction and written once at
 // destruction. Not parsed by key; a line is recognised by its position.
+#include "appfolders.h"
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 
 namespace {
-const char *const configFileName = "config.ini";
 const int maximumChartPeriod = 10;
 } // namespace
 
+// Both routines leave the current directory at the folder beside which the panel keeps its
+// files (the program's folder when portable), as the folder chooser starts there.
 void MainWindow::readConfig()
 {
-    QDir::setCurrent(QCoreApplication::applicationDirPath());
-    QFile file(QString::fromLatin1(configFileName));
+    const AppFolders &folders = AppFolders::current();
+    QDir().mkpath(folders.recordBaseFolder());
+    QDir::setCurrent(folders.recordBaseFolder());
+    QFile file(folders.configFile());
     if (!file.open(QIODevice::ReadOnly)) {
         // First run: English, construction values for everything else.
         emit ui->actionEN->triggered(true);
@@ -39,7 +43,7 @@ void MainWindow::readConfig()
 
     QString folder = nextLine().remove(QLatin1String("Path:"));
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QCoreApplication::applicationDirPath();
+        folder = folders.recordBaseFolder();
     ui->lineEditPath->setText(folder);
     ui->lineEditPath->setToolTip(folder);
 
@@ -58,10 +62,14 @@ void MainWindow::readConfig()
 
 void MainWindow::writeConfig()
 {
-    QDir::setCurrent(QCoreApplication::applicationDirPath());
-    QFile file(QString::fromLatin1(configFileName));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    const AppFolders &folders = AppFolders::current();
+    QDir::setCurrent(folders.recordBaseFolder());
+    QDir().mkpath(folders.configFolder());
+    QFile file(folders.configFile());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qWarning() << "settings not saved:" << file.fileName() << file.errorString();
         return;
+    }
     // One pass of arg(), so that a "%" in the address or the folder stays as it is.
     const QString content = QStringLiteral("language:%1\nIP:%2\nPath:%3\nInterval:%4\nPeriod:%5\n")
                                 .arg(languageCode, ipAddress, ui->lineEditPath->text(),

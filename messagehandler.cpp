@@ -1,5 +1,7 @@
 #include "messagehandler.h"
 
+#include "appfolders.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -51,7 +53,7 @@ QString hourFile(const QDateTime &when)
 }
 
 void write(QtMsgType type, const QMessageLogContext &context, const QString &msg,
-           const QDateTime &when, FILE *err)
+           const QDateTime &when, FILE *err, const QString &baseFolder)
 {
     const QString line = logLine(type, msg, when);
     const QByteArray local = line.toLocal8Bit();
@@ -60,10 +62,11 @@ void write(QtMsgType type, const QMessageLogContext &context, const QString &msg
     // silence the diagnostics too.
     printToErrorStream(local, context, err);
 
-    const QString folder = dayFolder(when);
-    if (!QDir(QStringLiteral("./") + folder).exists() && !QDir().mkpath(folder))
+    const QDir base(baseFolder);
+    const QString folder = base.filePath(dayFolder(when));
+    if (!QDir(folder).exists() && !QDir().mkpath(folder))
         return;
-    QFile file(hourFile(when));
+    QFile file(base.filePath(hourFile(when)));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return;
     file.write(local);
@@ -84,6 +87,6 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
         return;
     }
     writing = true;
-    MessageLog::write(type, context, msg, now, stderr);
+    MessageLog::write(type, context, msg, now, stderr, AppFolders::current().logBaseFolder());
     writing = false;
 }

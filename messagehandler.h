@@ -7,8 +7,9 @@
 #include <cstdio>
 
 // Every message of the process, Qt's and ours, goes to the standard error stream and to an
-// hourly log file "Log/<yyyy-MM-dd>/<hh>.txt" under the current directory. The file is opened
-// and closed per message, so each line is on disk when the call returns.
+// hourly log file "Log/<yyyy-MM-dd>/<hh>.txt" under the log base folder (AppFolders), whatever
+// the current directory is. The file is opened and closed per message, so each line is on disk
+// when the call returns.
 
 // The handler installed with qInstallMessageHandler.
 void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &msg);
@@ -22,9 +23,10 @@ QString logLine(QtMsgType type, const QString &msg, const QDateTime &when);
 QString dayFolder(const QDateTime &when);
 QString hourFile(const QDateTime &when);
 
-// One message at a given moment, written to err and to the hour file below the current
-// directory. The handler calls this with the present time; tests pass their own.
+// One message at a given moment, written to err and to the hour file below baseFolder. The
+// handler calls this with the present time and the process's log base folder; tests pass their
+// own.
 void write(QtMsgType type, const QMessageLogContext &context, const QString &msg,
-           const QDateTime &when, FILE *err);
+           const QDateTime &when, FILE *err, const QString &baseFolder);
 
 } // namespace MessageLog

@@ -11,6 +11,7 @@ packages=(
   imagemagick
   fonts-dejavu-core fonts-wqy-microhei
   xvfb xauth
+  file desktop-file-utils appstream python3-xlib
   python3 python3-serial
   util-linux
 )

@@ -1,3 +1,4 @@
+#include "appfolders.h"
 #include "messagehandler.h"
 
 #include <QDir>
@@ -14,12 +15,12 @@ QDateTime at(const QString &text)
     return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
 }
 
-// What one write() call printed on the error stream.
+// What one write() call into the current directory printed on the error stream.
 QByteArray errorStreamOf(QtMsgType type, const QMessageLogContext &context, const QString &msg,
                          const QDateTime &when)
 {
     FILE *err = std::tmpfile();
-    MessageLog::write(type, context, msg, when, err);
+    MessageLog::write(type, context, msg, when, err, QDir::currentPath());
     std::rewind(err);
     QByteArray printed(4096, '\0');
     printed.resize(int(std::fread(printed.data(), 1, size_t(printed.size()), err)));
@@ -134,14 +135,18 @@ private slots:
         QVERIFY2(printed.startsWith("Debug: kept("), printed.constData());
     }
 
+    // The handler writes below the log base folder, wherever the current directory is.
     void installedHandlerWritesTodaysFile()
     {
         const QtMessageHandler previous = qInstallMessageHandler(messageHandler);
         qDebug() << "send cmd: " << QByteArray("GET?\n") << 5;
         qInstallMessageHandler(previous);
-        const QByteArray content = fileContent(MessageLog::hourFile(QDateTime::currentDateTime()));
+        const QString hourFile = MessageLog::hourFile(QDateTime::currentDateTime());
+        const QByteArray content
+            = fileContent(AppFolders::current().logBaseFolder() + "/" + hourFile);
         QVERIFY2(content.contains("Debug: send cmd:  \"GET?\\n\" 5("), content.constData());
         QVERIFY(content.endsWith(")\r\n"));
+        QVERIFY(!QFile::exists(hourFile));
     }
 
 private:

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Builds the Debian package, installs it with apt-get and starts the installed panel as the menu
+# does (the Exec line of its desktop entry) on a virtual X server, as an unprivileged user with an
+# empty home. Passes when the window shows, the program ends normally once the window is closed,
+# and its settings and log files are in that user's folders: none beside the program, none in the
+# directory it was started in.
+# Usage: tools/test-package.sh [BUILD_DIR]   (default build-package; a configured one is reused)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/install-deps.sh
+build=${1:-build-package}
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOMX_BUILD_TESTS=OFF -DOMX_BUILD_BENCH=OFF
+fi
+cmake --build "$build" -j "$(nproc)"
+rm -rf "$build/package"
+(cd "$build" && cpack -G DEB)
+deb=$(realpath "$build"/package/omx731-panel_*.deb)
+echo "package: $deb, $(stat -c %s "$deb") bytes"
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "need root or sudo to install the package" >&2; exit 1; }
+  sudo_cmd=(sudo)
+fi
+# --reinstall: a rebuilt package of the same version must replace the installed one.
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive \
+  apt-get install -y -q --no-install-recommends --reinstall "$deb"
+
+fail() { echo "test-package: $*" >&2; exit 1; }
+desktop=/usr/share/applications/org.omx731.panel.desktop
+metainfo=/usr/share/metainfo/org.omx731.panel.metainfo.xml
+for f in /usr/bin/omx731-panel /usr/bin/omx731-sim /usr/share/omx731-panel/font/Mulinito-Regular.ttf \
+         "$desktop" "$metainfo"; do
+  [ -f "$f" ] || fail "not installed: $f"
+done
+for size in 16 22 24 32 48 64 128 256; do
+  icon=/usr/share/icons/hicolor/${size}x${size}/apps/omx731-panel.png
+  identify -format '%wx%h' "$icon" | grep -qx "${size}x${size}" || fail "icon $icon is not ${size}x${size}"
+done
+desktop-file-validate "$desktop"
+appstreamcli validate --no-net "$metainfo"
+
+# The demo instrument runs the simulated instrument beside the panel: it must start there.
+device=$( { sleep 2; } | timeout 10 /usr/bin/omx731-sim | head -n 1 ) || true
+[[ $device == /dev/* ]] || fail "the installed simulated instrument printed no device path: '$device'"
+
+# Field codes (%f, %U, ...) are the launcher's; none applies without files.
+exec_line=$(sed -n 's/^Exec=//p' "$desktop" | head -n 1 | sed 's/ *%[a-zA-Z]//g')
+[ -n "$exec_line" ] || fail "no Exec line in $desktop"
+
+home=$(mktemp -d /tmp/omx731-package-home.XXXXXX)
+trap 'rm -rf "$home"' EXIT
+mkdir "$home/start"
+run_as=()
+if [ "$(id -u)" -eq 0 ]; then
+  chown -R nobody: "$home"
+  run_as=(setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups --)
+fi
+echo "starting '$exec_line' as $("${run_as[@]}" id -un) with home $home"
+status=0
+"${run_as[@]}" env -i HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 \
+  TOOLS="$PWD/tools" EXEC_LINE="$exec_line" \
+  timeout 120 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
+    cd "$HOME/start"
+    sh -c "exec $EXEC_LINE" &
+    panel=$!
+    python3 "$TOOLS/close-window.py" omx731-panel 60 2 || { kill "$panel"; exit 2; }
+    wait "$panel"' || status=$?
+[ "$status" -eq 0 ] || fail "the installed panel did not show and end normally (status $status)"
+
+config=$home/.config/omx731-panel/config.ini
+[ -f "$config" ] || fail "no settings file at $config"
+expected='^language:en
+IP:.*
+Path:/.*
+Interval:1
+Period:10$'
+[[ $(cat "$config") =~ $expected ]] && [ "$(wc -l < "$config")" -eq 5 ] \
+  || fail "settings file not in its five-line form: $(cat "$config")"
+logs=("$home"/.local/share/omx731-panel/Log/*/*.txt)
+[ -f "${logs[0]}" ] || fail "no log file under $home/.local/share/omx731-panel/Log"
+grep -q '^Info: start: installed, ' "${logs[@]}" || fail "the log misses the start line"
+if grep -v -E -q $'^(Debug|Info|Warning|Critical|Fatal): .*\\([0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{3}\\)\r$' "${logs[@]}"; then
+  fail "a log line is not in the log format: $(cat "${logs[@]}")"
+fi
+[ -z "$(ls -A "$home/start")" ] || fail "files written into the start directory: $(ls -A "$home/start")"
+for f in /usr/bin/config.ini /usr/bin/Log; do
+  [ ! -e "$f" ] || fail "$f written beside the installed program"
+done
+echo "test-package: the installed panel ran and kept its files in the user's folders"
+echo "  $config"
+printf '  %s\n' "${logs[@]}"
