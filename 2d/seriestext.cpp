@@ -1,10 +1,10 @@
 #include "seriestext.h"
 
-#include <QByteArray>
-
 #include <charconv>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -54,12 +54,51 @@ bool readPlainNumber(const char *begin, const char *end, double &value)
     return true;
 }
 
-double fieldValue(const QString &text, const QByteArray &latin1, int from, int to)
+// Reads the field that starts at pos and leaves pos on the comma that ends it, or at the end.
+// The field's units are narrowed to bytes on the way, as long as they are ASCII and fit.
+double readField(const QString &text, const ushort *units, int size, int &pos)
 {
+    const int start = pos;
+    char plain[FastFieldLength + 8]; // room for a whole block past the limit
+    int length = 0;
+    bool ascii = true;
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi16(',');
+    const __m128i nonAscii = _mm_set1_epi16(short(0xff80));
+    const __m128i zero = _mm_setzero_si128();
+    while (size - pos >= 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + pos));
+        const unsigned commas = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(block, comma)));
+        const unsigned asciiUnits
+            = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(block, nonAscii), zero)));
+        if (length <= FastFieldLength)
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(plain + length),
+                             _mm_packus_epi16(block, block));
+        // Two mask bits per unit; only the units before a comma count.
+        const int taken = commas ? __builtin_ctz(commas) / 2 : 8;
+        const unsigned wanted = (1u << (2 * taken)) - 1;
+        if ((asciiUnits & wanted) != wanted)
+            ascii = false;
+        length += taken;
+        pos += taken;
+        if (commas)
+            break;
+    }
+    if (pos == size || units[pos] != ',') // the last few units of the text
+#endif
+        for (; pos < size; ++pos) {
+            const ushort unit = units[pos];
+            if (unit == ',')
+                break;
+            if (unit < 0x80 && length < FastFieldLength)
+                plain[length++] = char(unit);
+            else
+                ascii = false;
+        }
     double value = 0.0;
-    if (readPlainNumber(latin1.constData() + from, latin1.constData() + to, value))
+    if (ascii && length <= FastFieldLength && readPlainNumber(plain, plain + length, value))
         return value;
-    return QString::fromRawData(text.constData() + from, to - from).toDouble();
+    return QString::fromRawData(text.constData() + start, pos - start).toDouble();
 }
 
 } // namespace
@@ -67,36 +106,26 @@ double fieldValue(const QString &text, const QByteArray &latin1, int from, int t
 SeriesText parseSeriesText(const QString &text)
 {
     SeriesText result;
-    // One byte per UTF-16 unit at the same index; a unit outside Latin-1 becomes "?", which no
-    // plain number holds, so its field goes to QString::toDouble with the original text.
-    const QByteArray latin1 = text.toLatin1();
-    const char *data = latin1.constData();
-    const int size = latin1.size();
-
-    const auto nextComma = [&](int from) {
-        const void *hit = std::memchr(data + from, ',', size - from);
-        return hit ? int(static_cast<const char *>(hit) - data) : size;
-    };
-
-    int end = nextComma(0);
-    result.name = text.left(end);
-    if (end == size)
+    const int size = text.size();
+    const ushort *units = reinterpret_cast<const ushort *>(text.constData());
+    int pos = text.indexOf(QLatin1Char(','));
+    if (pos < 0) {
+        result.name = text;
         return result;
-    result.points.reserve(size / 16);
-
-    int start = end + 1;
-    for (;;) {
-        const int xEnd = nextComma(start);
-        if (xEnd == size)
-            break; // an x without its y
-        const int yStart = xEnd + 1;
-        const int yEnd = nextComma(yStart);
-        result.points.append(
-            QPointF(fieldValue(text, latin1, start, xEnd), fieldValue(text, latin1, yStart, yEnd)));
-        if (yEnd == size)
-            break;
-        start = yEnd + 1;
     }
-    result.points.squeeze();
+    result.name = text.left(pos);
+    result.points.reserve((size - pos) / 16);
+
+    for (;;) {
+        ++pos; // past the comma
+        const double x = readField(text, units, size, pos);
+        if (pos == size)
+            break; // an x without its y
+        ++pos;
+        const double y = readField(text, units, size, pos);
+        result.points.append(QPointF(x, y));
+        if (pos == size)
+            break;
+    }
     return result;
 }

@@ -56,6 +56,11 @@ void TestSeriesText::splitsNameAndPairs_data()
                                 << "" << QVector<QPointF>{};
     QTest::newRow("empty name") << ",1,2"
                                 << "" << QVector<QPointF>{{1, 2}};
+    QTest::newRow("long fields at the end") << "A,1,-123456.78125,12345678901.5"
+                                            << "A" << QVector<QPointF>{{1, -123456.78125}};
+    QTest::newRow("long pair at the end")
+        << "A,0.000001953125,-123456.78125"
+        << "A" << QVector<QPointF>{{0.000001953125, -123456.78125}};
     QTest::newRow("name only, comma") << "A,"
                                       << "A" << QVector<QPointF>{};
     QTest::newRow("white space around numbers") << " Beam , 1 ,\t-2.5\n, 3\r\n,4 "
