@@ -1,19 +1,31 @@
 #include "graphicsbase.h"
 
+#include "messagedialog.h"
 #include "mypathitem.h"
 #include "pathinfo.h"
+#include "patternsearch.h"
+#include "seriestext.h"
 
+#include <QDir>
 #include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPen>
 #include <QResizeEvent>
+#include <QTextCodec>
+#include <QUrl>
 #include <QVector>
 #include <QWheelEvent>
 #include <QtCharts/QChart>
 #include <QtCharts/QLegend>
+#include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 
@@ -312,8 +324,43 @@ void GraphicsBase::updateAllPathItems()
 
 void GraphicsBase::updateParameterLines(const int &id)
 {
-    // The guide lines follow dropped data sets only; live readings never set them.
-    Q_UNUSED(id)
+    PathInfo *info = pathMap.value(id, nullptr);
+    if (!info)
+        return;
+    const QVector<QPointF> points = info->series()->pointsVector();
+    if (points.isEmpty())
+        return;
+    const QList<QLegendMarker *> markers = chart->legend()->markers();
+    if (id < 1 || id > markers.size() || markers.at(id - 1)->label() != info->name())
+        return;
+
+    const PatternMarkers m = findPatternMarkers(points);
+    const auto inRange = [this](const QPointF &p) {
+        return xMin <= p.x() && p.x() <= xMax && yMin <= p.y() && p.y() <= yMax;
+    };
+    // A line whose points leave the ranges is hidden and stays hidden; one that is in range
+    // moves but keeps its visibility.
+    const auto place = [&](int number, bool found, const QLineF &line, bool inside) {
+        QGraphicsLineItem *item = info->guideLine(number);
+        if (found && inside)
+            item->setLine(line);
+        else
+            item->setVisible(false);
+    };
+    const auto vertical = [&](int number, bool found, const QPointF &p) {
+        place(number, found,
+              QLineF(chart->mapToPosition(QPointF(p.x(), yMin)), chart->mapToPosition(p)),
+              inRange(p));
+    };
+
+    vertical(1, true, m.peak);
+    vertical(3, m.hasLeftCrossing, m.leftCrossing);
+    vertical(4, m.hasRightCrossing, m.rightCrossing);
+    place(2, m.hasLeftCrossing && m.hasRightCrossing,
+          QLineF(chart->mapToPosition(m.leftCrossing), chart->mapToPosition(m.rightCrossing)),
+          inRange(m.leftCrossing) && inRange(m.rightCrossing));
+    vertical(5, true, m.leftLobe);
+    vertical(6, true, m.rightLobe);
 }
 
 void GraphicsBase::updatePathSelection(const int &pathId)
@@ -376,4 +423,136 @@ void GraphicsBase::resizeEvent(QResizeEvent *event)
 void GraphicsBase::dragMoveEvent(QDragMoveEvent *event)
 {
     event->accept();
+}
+
+void GraphicsBase::dropEvent(QDropEvent *event)
+{
+    // The event is left unaccepted, so the source keeps its data.
+    const QMimeData *data = event->mimeData();
+    QStringList files;
+    if (data && data->hasUrls()) {
+        for (const QUrl &url : data->urls()) {
+            if (url.isLocalFile())
+                files.append(url.toLocalFile());
+        }
+    }
+    if (files.isEmpty()) {
+        addDroppedSeries(data ? data->text() : QString());
+        return;
+    }
+    for (const QString &path : qAsConst(files)) {
+        QString text;
+        if (readDroppedFile(path, text))
+            addDroppedSeries(text);
+    }
+}
+
+bool GraphicsBase::readDroppedFile(const QString &path, QString &text)
+{
+    const QString shownPath = QDir::toNativeSeparators(path);
+    const auto refuse = [&](const QString &why) {
+        QMessageBox::warning(this, tr("Warning"), why);
+        return false;
+    };
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return refuse(tr("Cannot read %1:\n%2").arg(shownPath, tr("It is not a file.")));
+    const QString tooLarge = tr("%1 is larger than %2 MB and was not loaded.")
+                                 .arg(shownPath)
+                                 .arg(MaxDropFileBytes / (1024 * 1024));
+    if (info.size() > MaxDropFileBytes)
+        return refuse(tooLarge);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(tr("Cannot read %1:\n%2").arg(shownPath, file.errorString()));
+    // Read one byte past the bound: a file may grow, or report no size at all.
+    const QByteArray bytes = file.read(MaxDropFileBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return refuse(tr("Cannot read %1:\n%2").arg(shownPath, file.errorString()));
+    if (bytes.size() > MaxDropFileBytes)
+        return refuse(tooLarge);
+    // UTF-8 unless a byte order mark says otherwise; the mark is not part of the name.
+    text = QTextCodec::codecForUtfText(bytes, QTextCodec::codecForName("UTF-8"))->toUnicode(bytes);
+    return true;
+}
+
+void GraphicsBase::addDroppedSeries(const QString &text)
+{
+    SeriesText dropped = parseSeriesText(text);
+
+    // Every series is compared once, in id order; a new name is only checked against the
+    // series after the one that asked for it.
+    QString name = dropped.name;
+    const QList<int> ids = pathMap.keys();
+    for (int id : ids) {
+        const PathInfo *existing = pathMap.value(id, nullptr);
+        if (!existing || existing->name() != name)
+            continue;
+        MessageDialog dialog(tr("Warning"), tr("Existing frequency!\n Please modify the name"),
+                             QString(), QStringLiteral("OK"), QStringLiteral("Cancel"), this);
+        dialog.setRawText(name);
+        dialog.setRenameRowVisible(true);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        name = dialog.currentText();
+    }
+
+    // A point at infinity or without a value can be neither drawn nor ranged.
+    QVector<QPointF> &points = dropped.points;
+    points.erase(std::remove_if(points.begin(), points.end(),
+                                [](const QPointF &p) {
+                                    return !std::isfinite(p.x()) || !std::isfinite(p.y());
+                                }),
+                 points.end());
+
+    const int id = nextPathId();
+    addPath(name);
+    PathInfo *info = pathMap.value(id);
+
+    if (!points.isEmpty()) {
+        double lowX = points.first().x();
+        double highX = lowX;
+        double lowY = points.first().y();
+        double highY = lowY;
+        for (const QPointF &p : qAsConst(points)) {
+            lowX = std::min(lowX, p.x());
+            highX = std::max(highX, p.x());
+            lowY = std::min(lowY, p.y());
+            highY = std::max(highY, p.y());
+        }
+        // Widened to hold every point, never narrowed.
+        if (lowY < yMin) {
+            axisY->setMin(lowY);
+            yMin = lowY;
+        }
+        if (highY > yMax) {
+            axisY->setMax(highY);
+            yMax = highY;
+        }
+        if (lowX < xMin) {
+            axisX->setMin(lowX);
+            xMin = lowX;
+        }
+        if (highX > xMax) {
+            axisX->setMax(highX);
+            xMax = highX;
+        }
+    }
+
+    dataComplete = false;
+    // After the widening no point lies beyond xMax, so recording the points one by one would
+    // leave the window where it is: only the last one stays recorded.
+    if (!points.isEmpty())
+        recordPoint(id, points.last());
+    // The series stays an OpenGL series like every other, so it only stores the points.
+    info->series()->replace(points);
+    updateAllPathItems();
+
+    dataComplete = true;
+    // Two layouts, as a resize gives them; the second with the guide lines in place.
+    const QSize size = this->size();
+    resize(size.width() - 1, size.height() - 1);
+    resize(size);
+    if (!isVisible())
+        updateAllPathItems(); // a hidden view gets no resize events until it is shown
 }

@@ -21,6 +21,8 @@ class PathInfo;
 // power axis. The chart's line series only store the points and carry the axes; each curve on
 // screen is the path item of its series record, rebuilt from the points in the visible ranges.
 // The view does not scroll, zoom or drag: moves, releases and the wheel are swallowed.
+// A series dropped as text (a name, then x,y pairs) or as text files is added beside the others
+// and, until the next live reading, its peak, -3 crossings, nulls and side lobes are marked.
 class GraphicsBase : public QGraphicsView
 {
     Q_OBJECT
@@ -36,6 +38,9 @@ public:
     QtCharts::QChart *chartItem() const { return chart; }
     PathInfo *pathInfo(int id) const { return pathMap.value(id, nullptr); }
     int xPeriod() const { return periodMinutes; }
+
+    // A dropped file larger than this is refused rather than read.
+    static constexpr qint64 MaxDropFileBytes = 64 * 1024 * 1024;
 
 public slots:
     void setAxisXTitle(const QString &str);
@@ -66,6 +71,7 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void addPath(const QString &name);
@@ -74,6 +80,8 @@ private:
     void updatePathItem(const int &id);
     void updateAllPathItems();
     void updateParameterLines(const int &id);
+    void addDroppedSeries(const QString &text);
+    bool readDroppedFile(const QString &path, QString &text);
 
     // A view of the scene that is never shown. Qt Charts puts the overlay it creates for OpenGL
     // series on the scene's first view; this keeps it off the screen (see addPath).

@@ -93,6 +93,30 @@
         <source>Power[dBm]</source>
         <translation>功率[dBm]</translation>
     </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Existing frequency!
+ Please modify the name</source>
+        <translation>频率已存在！
+ 请修改名称</translation>
+    </message>
+    <message>
+        <source>Cannot read %1:
+%2</source>
+        <translation>无法读取 %1：
+%2</translation>
+    </message>
+    <message>
+        <source>It is not a file.</source>
+        <translation>这不是文件。</translation>
+    </message>
+    <message>
+        <source>%1 is larger than %2 MB and was not loaded.</source>
+        <translation>%1 大于 %2 MB，未载入。</translation>
+    </message>
 </context>
 <context>
     <name>LoadingDialog</name>
@@ -258,6 +282,17 @@
     <message>
         <source>OMX731 Power Meter</source>
         <translation>OMX731 Power Meter</translation>
+    </message>
+</context>
+<context>
+    <name>MessageDialog</name>
+    <message>
+        <source>Message</source>
+        <translation>消息</translation>
+    </message>
+    <message>
+        <source>to</source>
+        <translation>改为</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,359 @@
+// Cost of a series dropped onto the trend chart: the parse of the drop text against
+// std::from_chars over the same bytes (and against QString::split with toDouble), one pattern
+// search, the whole drop against QCustomPlot's setData and replot of the same points, and the
+// next live reading after the drop against QCustomPlot's rolling update.
+//
+// Runs on the offscreen platform; windows are 800 x 450, pen width 2, antialiased. Frame costs
+// end when the window has painted what the operation caused. Each figure is the median of its
+// runs. The process is pinned to one core.
+//
+// Usage: bench_drop [runs] [cpu]
+
+#include "graphicsbase.h"
+#include "pathinfo.h"
+#include "patternsearch.h"
+#include "seriestext.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QMimeData>
+#include <QVector>
+#include <QtCharts/QLineSeries>
+#include <qcustomplot.h>
+
+#include <sched.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int Width = 800;
+constexpr int Height = 450;
+constexpr int WindowPoints = 601;
+constexpr int ParsePoints = 1000000;
+constexpr int DropPoints = 100000;
+
+double reading(int second)
+{
+    return -30.0 + 8.0 * std::sin(second * 0.05) + 0.7 * std::sin(second * 1.7);
+}
+
+// A measured beam across 0 to 10 minutes of the time axis: sinc² in dB with a little ripple,
+// written as an instrument writes it, six decimals.
+QString patternText(int count, QVector<QPointF> *points = nullptr)
+{
+    QString text = QStringLiteral("Beam");
+    text.reserve(count * 22);
+    for (int i = 0; i < count; ++i) {
+        const double x = 10.0 * (i + 0.5) / count;
+        const double u = (x - 5.0) * 1.7;
+        const double s = std::sin(3.14159265358979 * u) / (3.14159265358979 * u);
+        const double y = std::max(-70.0, 10.0 * std::log10(s * s)) - 10.0 + 0.2 * std::sin(i * 0.9);
+        text += QLatin1Char(',') + QString::number(x, 'f', 6) + QLatin1Char(',')
+            + QString::number(y, 'f', 6);
+        if (points)
+            points->append(QPointF(QString::number(x, 'f', 6).toDouble(),
+                                   QString::number(y, 'f', 6).toDouble()));
+    }
+    return text;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+double timeMs(const std::function<void()> &operation)
+{
+    QElapsedTimer timer;
+    timer.start();
+    operation();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// Counts paint events of a widget and, for scroll areas, of its viewport.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget)
+    {
+        widget->installEventFilter(this);
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(widget))
+            area->viewport()->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+// Runs the operation and lets the window paint the frame it caused.
+double frameMs(PaintCounter &paints, const std::function<void()> &operation)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const int before = paints.count;
+    operation();
+    for (int i = 0; i < 20 && paints.count == before; ++i)
+        QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (paints.count == before)
+        std::printf("  (an operation painted nothing!)\n");
+    return ms;
+}
+
+// The reference the parser has to keep up with: the same split and reading done on bytes.
+std::vector<QPointF> fromCharsPoints(const char *data, size_t size)
+{
+    std::vector<QPointF> points;
+    points.reserve(size / 16);
+    const char *end = data + size;
+    const char *p = static_cast<const char *>(std::memchr(data, ',', size));
+    if (!p)
+        return points;
+    ++p;
+    for (;;) {
+        const char *xEnd = static_cast<const char *>(std::memchr(p, ',', end - p));
+        if (!xEnd)
+            break;
+        const char *yStart = xEnd + 1;
+        const char *yEnd = static_cast<const char *>(std::memchr(yStart, ',', end - yStart));
+        if (!yEnd)
+            yEnd = end;
+        double x = 0;
+        double y = 0;
+        std::from_chars(p, xEnd, x);
+        std::from_chars(yStart, yEnd, y);
+        points.emplace_back(x, y);
+        if (yEnd == end)
+            break;
+        p = yEnd + 1;
+    }
+    return points;
+}
+
+QVector<QPointF> splitToDoublePoints(const QString &text)
+{
+    const QStringList fields = text.split(QLatin1Char(','));
+    QVector<QPointF> points;
+    for (int i = 1; i + 1 < fields.size(); i += 2)
+        points.append(QPointF(fields.at(i).toDouble(), fields.at(i + 1).toDouble()));
+    return points;
+}
+
+void pinToOneCore(int wanted)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof(allowed), &allowed);
+    int cpu = -1;
+    for (int i = 0; i < CPU_SETSIZE; ++i) {
+        if (CPU_ISSET(i, &allowed) && (wanted < 0 || i == wanted))
+            cpu = i;
+    }
+    if (cpu < 0)
+        return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    if (sched_setaffinity(0, sizeof(one), &one) == 0)
+        std::printf("pinned to cpu %d\n", cpu);
+}
+
+// A drag as the window system delivers it, the drop itself included.
+void dropText(GraphicsBase &view, const QString &text)
+{
+    QMimeData data;
+    data.setText(text);
+    const QPoint at = view.viewport()->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &drop);
+}
+
+// The trend chart with a full 10-minute window of live readings, as before a drop.
+void fillLive(GraphicsBase &view, int &second)
+{
+    view.resetChart({QStringLiteral("Power Meter")});
+    for (second = 0; second < WindowPoints; ++second)
+        view.updateChart(1, QPointF(second / 60.0, reading(second)));
+}
+
+QCustomPlot *makeCustomPlot(int &second)
+{
+    auto *plot = new QCustomPlot;
+    plot->setAntialiasedElements(QCP::aeAll);
+    plot->xAxis->setLabel("Last 10 minutes");
+    plot->yAxis->setLabel("Power[dBm]");
+    plot->xAxis->ticker()->setTickCount(11);
+    plot->yAxis->ticker()->setTickCount(6);
+    QCPGraph *live = plot->addGraph();
+    live->setPen(QPen(QColor(32, 159, 223), 2));
+    for (second = 0; second < WindowPoints; ++second)
+        live->addData(second / 60.0, reading(second));
+    plot->xAxis->setRange(0.0, 10.0);
+    plot->yAxis->setRange(-80, 20);
+    return plot;
+}
+
+void stepCustomPlot(QCustomPlot *plot, int &second)
+{
+    const double x = second / 60.0;
+    QCPGraph *live = plot->graph(0);
+    live->addData(x, reading(second++));
+    if (live->data()->size() > WindowPoints)
+        live->data()->removeBefore(std::nextafter(live->data()->constBegin()->key, 1e300));
+    bool found = false;
+    const QCPRange values = live->getValueRange(found);
+    plot->xAxis->setRange(std::max(0.0, x - 10.0), x);
+    plot->yAxis->setRange(std::floor(values.lower) - 10, std::ceil(values.upper) + 10);
+    plot->replot();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
+    pinToOneCore(argc > 2 ? atoi(argv[2]) : -1);
+    QApplication app(argc, argv);
+
+    // --- parse -----------------------------------------------------------------------------
+    const QString text = patternText(ParsePoints);
+    const QByteArray bytes = text.toUtf8();
+    const double megabytes = bytes.size() / 1e6;
+    std::vector<double> parseTimes, fromCharsTimes, splitTimes, searchTimes;
+    SeriesText parsed;
+    std::vector<QPointF> reference;
+    for (int r = 0; r < runs; ++r) {
+        parseTimes.push_back(timeMs([&] { parsed = parseSeriesText(text); }));
+        fromCharsTimes.push_back(
+            timeMs([&] { reference = fromCharsPoints(bytes.constData(), size_t(bytes.size())); }));
+        if (r < 3)
+            splitTimes.push_back(timeMs([&] { splitToDoublePoints(text); }));
+    }
+    if (parsed.points.size() != int(reference.size())
+        || !std::equal(reference.begin(), reference.end(), parsed.points.begin())) {
+        std::printf("the parser and std::from_chars disagree!\n");
+        return 1;
+    }
+    PatternMarkers markers;
+    for (int r = 0; r < runs; ++r)
+        searchTimes.push_back(timeMs([&] { markers = findPatternMarkers(parsed.points); }));
+
+    const double parseMs = median(parseTimes);
+    const double fromCharsMs = median(fromCharsTimes);
+    const double splitMs = median(splitTimes);
+    std::printf("\nDrop text of %d points, %.1f MB:\n", ParsePoints, megabytes);
+    std::printf("  %-40s %8.1f ms %7.0f MB/s\n", "parseSeriesText", parseMs,
+                megabytes / parseMs * 1e3);
+    std::printf("  %-40s %8.1f ms %7.0f MB/s\n", "std::from_chars, same bytes", fromCharsMs,
+                megabytes / fromCharsMs * 1e3);
+    std::printf("  %-40s %8.1f ms %7.0f MB/s\n", "QString::split + toDouble", splitMs,
+                megabytes / splitMs * 1e3);
+    std::printf("  %-40s %8.1f ms  (peak at x = %.4f)\n", "findPatternMarkers, one run",
+                median(searchTimes), markers.peak.x());
+
+    // --- the whole drop ----------------------------------------------------------------------
+    QVector<QPointF> dropPoints;
+    const QString drop = patternText(DropPoints, &dropPoints);
+    QVector<double> keys, values;
+    for (const QPointF &p : qAsConst(dropPoints)) {
+        keys.append(p.x());
+        values.append(p.y());
+    }
+
+    GraphicsBase view(0, nullptr);
+    view.resize(Width, Height);
+    int second = 0;
+    fillLive(view, second);
+    view.show();
+    PaintCounter viewPaints(&view);
+    QCustomPlot *plot = makeCustomPlot(second);
+    std::unique_ptr<QCustomPlot> plotOwner(plot);
+    plot->resize(Width, Height);
+    plot->show();
+    PaintCounter plotPaints(plot);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+
+    std::vector<double> dropTimes, customTimes, readingTimes, customReadingTimes;
+    int customSecond = WindowPoints;
+    for (int r = 0; r < runs + 1; ++r) {
+        fillLive(view, second);
+        QCoreApplication::processEvents();
+        const double dropMs = frameMs(viewPaints, [&] { dropText(view, drop); });
+        if (!view.pathInfo(2) || view.pathInfo(2)->series()->count() != DropPoints) {
+            std::printf("the drop did not add the series! (%d points)\n",
+                        view.pathInfo(2) ? view.pathInfo(2)->series()->count() : -1);
+            return 1;
+        }
+        // The readings that follow the drop.
+        std::vector<double> readings;
+        for (int i = 0; i < 15; ++i) {
+            readings.push_back(frameMs(viewPaints, [&] {
+                view.updateChart(1, QPointF(second / 60.0, reading(second)));
+                ++second;
+            }));
+        }
+
+        while (plot->graphCount() > 1)
+            plot->removeGraph(1);
+        plot->replot();
+        QCoreApplication::processEvents();
+        const double customMs = frameMs(plotPaints, [&] {
+            QCPGraph *pattern = plot->addGraph();
+            pattern->setPen(QPen(QColor(153, 202, 83), 2));
+            pattern->setData(keys, values, true);
+            plot->replot();
+        });
+        std::vector<double> customReadings;
+        for (int i = 0; i < 15; ++i)
+            customReadings.push_back(
+                frameMs(plotPaints, [&] { stepCustomPlot(plot, customSecond); }));
+        if (r == 0)
+            continue; // warm-up
+        dropTimes.push_back(dropMs);
+        customTimes.push_back(customMs);
+        readingTimes.push_back(median(readings));
+        customReadingTimes.push_back(median(customReadings));
+    }
+    const double dropMs = median(dropTimes);
+    const double customMs = median(customTimes);
+    const double readingMs = median(readingTimes);
+    const double customReadingMs = median(customReadingTimes);
+    std::printf("\nDrop of %d points onto a chart with 601 live readings, to the painted frame:\n",
+                DropPoints);
+    std::printf("  %-40s %8.1f ms\n", "GraphicsBase drop (parse, load, layout)", dropMs);
+    std::printf("  %-40s %8.1f ms\n", "QCustomPlot setData + replot", customMs);
+    std::printf("\nThe next live reading, with the dropped series on the chart:\n");
+    std::printf("  %-40s %8.2f ms\n", "GraphicsBase::updateChart", readingMs);
+    std::printf("  %-40s %8.2f ms\n", "QCustomPlot addData + replot", customReadingMs);
+    std::printf("  ratio reading / QCustomPlot: %.2f (goal: at most 2)\n",
+                readingMs / customReadingMs);
+    std::printf(
+        "\ngoals: parse within 2 times of std::from_chars, drop at most 2 times QCustomPlot\n");
+    std::printf("ratio parse / from_chars: %.2f\n", parseMs / fromCharsMs);
+    std::printf("ratio drop / QCustomPlot: %.2f\n", dropMs / customMs);
+    return 0;
+}

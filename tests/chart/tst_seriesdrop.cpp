@@ -1,0 +1,651 @@
+#include "beampattern.h"
+#include "graphicsbase.h"
+#include "messagedialog.h"
+#include "mypathitem.h"
+#include "pathinfo.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGraphicsLineItem>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTranslator>
+#include <QUrl>
+#include <QtCharts/QChart>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+QT_CHARTS_USE_NAMESPACE
+
+namespace {
+
+QValueAxis *axisOf(const GraphicsBase &view, Qt::Orientation orientation)
+{
+    return qobject_cast<QValueAxis *>(view.chartItem()->axes(orientation).value(0));
+}
+
+QMimeData *textData(const QString &text)
+{
+    auto *data = new QMimeData;
+    data->setText(text);
+    return data;
+}
+
+// As a file manager drags files: their addresses as URLs, and as text.
+QMimeData *fileData(const QStringList &paths)
+{
+    auto *data = new QMimeData;
+    QList<QUrl> urls;
+    QStringList lines;
+    for (const QString &path : paths) {
+        urls.append(QUrl::fromLocalFile(path));
+        lines.append(path);
+    }
+    data->setUrls(urls);
+    data->setText(lines.join(QLatin1Char('\n')));
+    return data;
+}
+
+// A whole drag over the chart as the window system delivers it: enter, move, drop, each to the
+// widget under the cursor. Gives whether the drop was accepted.
+bool dragAndDrop(GraphicsBase &view, QMimeData *data)
+{
+    std::unique_ptr<QMimeData> owned(data);
+    QWidget *target = view.viewport();
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+// Answers every modal window that opens while it lives, through the given function, from the
+// window's own event loop.
+class ModalAnswerer : public QObject
+{
+public:
+    explicit ModalAnswerer(std::function<void(QWidget *)> answer)
+        : m_answer(std::move(answer))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (modal && modal->isVisible() && modal != m_last) {
+                m_last = modal;
+                ++count;
+                m_answer(modal);
+            }
+        });
+        m_timer.start(5);
+    }
+    int count = 0;
+
+private:
+    std::function<void(QWidget *)> m_answer;
+    QTimer m_timer;
+    QPointer<QWidget> m_last;
+};
+
+// What the rename question showed.
+struct Question
+{
+    QString title;
+    QString mainInfo;
+    QString rawName;
+    QString ok;
+    QString cancel;
+    bool renameRowShown = false;
+    bool cancelShown = false;
+};
+
+Question readQuestion(QWidget *modal)
+{
+    Question q;
+    q.title = modal->windowTitle();
+    q.mainInfo = modal->findChild<QLabel *>("label_MainInfo")->text();
+    q.rawName = modal->findChild<QLineEdit *>("rawFreq")->text();
+    q.renameRowShown = !modal->findChild<QLineEdit *>("currentFreq")->isHidden();
+    q.ok = modal->findChild<QPushButton *>("okBtn")->text();
+    q.cancel = modal->findChild<QPushButton *>("cancelBtn")->text();
+    q.cancelShown = !modal->findChild<QPushButton *>("cancelBtn")->isHidden();
+    return q;
+}
+
+// The line of guide line number of series id, and whether it is shown.
+QLineF guide(const GraphicsBase &view, int id, int number)
+{
+    return view.pathInfo(id)->guideLine(number)->line();
+}
+
+bool guideShown(const GraphicsBase &view, int id, int number)
+{
+    return view.pathInfo(id)->guideLine(number)->isVisible();
+}
+
+// The marker from the bottom of the plot up to the value point (x, y).
+QLineF verticalMarker(const GraphicsBase &view, double x, double y)
+{
+    const double bottom = axisOf(view, Qt::Vertical)->min();
+    return QLineF(view.chartItem()->mapToPosition(QPointF(x, bottom)),
+                  view.chartItem()->mapToPosition(QPointF(x, y)));
+}
+
+bool sameLine(const QLineF &a, const QLineF &b)
+{
+    const auto near = [](const QPointF &p, const QPointF &q) {
+        return std::abs(p.x() - q.x()) < 1e-6 && std::abs(p.y() - q.y()) < 1e-6;
+    };
+    return near(a.p1(), b.p1()) && near(a.p2(), b.p2());
+}
+
+QString describe(const QLineF &line)
+{
+    return QStringLiteral("(%1, %2)-(%3, %4)")
+        .arg(line.x1())
+        .arg(line.y1())
+        .arg(line.x2())
+        .arg(line.y2());
+}
+
+const QString SixPoints = QStringLiteral("Pattern,0,-10,1,-5,2,0,3,-6,4,-2,5,-9");
+
+} // namespace
+
+class TestSeriesDrop : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void messageDialogFollowsItsArguments();
+    void messageDialogAnswers_data();
+    void messageDialogAnswers();
+    void chineseAsksInChineseButKeepsTheButtons();
+    void textDropAddsASeriesAndStaysUnaccepted();
+    void nameInUseAsksForAnother_data();
+    void nameInUseAsksForAnother();
+    void axesWidenButNeverNarrow_data();
+    void axesWidenButNeverNarrow();
+    void pointsThatCannotBeDrawnAreLeftOut();
+    void guideLinesMarkTheSixPointPattern();
+    void onePointHidesTheCrossingLines();
+    void peakLeavingTheRangeHidesItsLineForGood();
+    void liveReadingFreezesTheGuideLines();
+    void droppedBeamMarkedToTheSamplingStep();
+    void fileDropReadsEachFile();
+    void unreadableFileAddsNothingAndSaysWhy_data();
+    void unreadableFileAddsNothingAndSaysWhy();
+
+private:
+    std::unique_ptr<GraphicsBase> view;
+};
+
+void TestSeriesDrop::init()
+{
+    view = std::make_unique<GraphicsBase>(0, nullptr);
+    view->resize(800, 450);
+    view->resetChart({"Power Meter"});
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+}
+
+void TestSeriesDrop::cleanup()
+{
+    view.reset();
+}
+
+void TestSeriesDrop::messageDialogFollowsItsArguments()
+{
+    const QString none;
+    MessageDialog plain(none, none, none, none, none);
+    QCOMPARE(plain.windowTitle(), QStringLiteral("Message"));
+    const Qt::WindowFlags flags = plain.windowFlags();
+    QVERIFY2(flags & Qt::WindowCloseButtonHint, "the window has a close button");
+    QVERIFY2(!(flags & Qt::WindowContextHelpButtonHint), "and no help button");
+    QCOMPARE(plain.minimumSize(), QSize(350, 250));
+    QCOMPARE(plain.maximumSize(), QSize(350, 250));
+    plain.show();
+    QCOMPARE(plain.findChild<QLabel *>("label_MainInfo")->text(),
+             QStringLiteral("Main Information"));
+    QVERIFY(plain.findChild<QLabel *>("label_OtherInfo")->isHidden());
+    QVERIFY(plain.findChild<QPushButton *>("cancelBtn")->isHidden());
+    QCOMPARE(plain.findChild<QPushButton *>("okBtn")->text(), QStringLiteral("OK"));
+    for (const char *name : {"rawFreq", "currentFreq", "toLabel"})
+        QVERIFY2(plain.findChild<QWidget *>(name)->isHidden(), name);
+
+    MessageDialog full("Title", "Main", "Other", "Yes", "No");
+    full.show();
+    QCOMPARE(full.windowTitle(), QStringLiteral("Title"));
+    QCOMPARE(full.findChild<QLabel *>("label_MainInfo")->text(), QStringLiteral("Main"));
+    QCOMPARE(full.findChild<QLabel *>("label_OtherInfo")->text(), QStringLiteral("Other"));
+    QVERIFY(full.findChild<QLabel *>("label_OtherInfo")->isVisible());
+    QCOMPARE(full.findChild<QPushButton *>("okBtn")->text(), QStringLiteral("Yes"));
+    QCOMPARE(full.findChild<QPushButton *>("cancelBtn")->text(), QStringLiteral("No"));
+    QVERIFY(full.findChild<QPushButton *>("cancelBtn")->isVisible());
+    QVERIFY(!full.findChild<QLineEdit *>("rawFreq")->isEnabled());
+
+    full.setRawText("old");
+    full.setRenameRowVisible(true);
+    for (const char *name : {"rawFreq", "currentFreq", "toLabel"})
+        QVERIFY2(full.findChild<QWidget *>(name)->isVisible(), name);
+    QCOMPARE(full.findChild<QLineEdit *>("rawFreq")->text(), QStringLiteral("old"));
+    QTest::keyClicks(full.findChild<QLineEdit *>("currentFreq"), "new");
+    QCOMPARE(full.currentText(), QStringLiteral("new"));
+}
+
+void TestSeriesDrop::messageDialogAnswers_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("result");
+    QTest::newRow("OK accepts") << "ok" << int(QDialog::Accepted);
+    QTest::newRow("Cancel rejects") << "cancel" << int(QDialog::Rejected);
+    QTest::newRow("closing rejects") << "close" << int(QDialog::Rejected);
+}
+
+void TestSeriesDrop::messageDialogAnswers()
+{
+    QFETCH(QString, how);
+    QFETCH(int, result);
+    MessageDialog dialog("T", "M", QString(), "OK", "Cancel");
+    ModalAnswerer answer([how](QWidget *modal) {
+        if (how == "close")
+            modal->close();
+        else
+            modal->findChild<QPushButton *>(how == "ok" ? "okBtn" : "cancelBtn")->click();
+    });
+    QCOMPARE(dialog.exec(), result);
+    QCOMPARE(answer.count, 1);
+}
+
+void TestSeriesDrop::chineseAsksInChineseButKeepsTheButtons()
+{
+    QTranslator chinese;
+    QVERIFY(chinese.load(QStringLiteral(":/qm/vx_cn.qm")));
+    QCoreApplication::installTranslator(&chinese);
+    Question question;
+    QString toLabel;
+    ModalAnswerer answerer([&](QWidget *modal) {
+        question = readQuestion(modal);
+        toLabel = modal->findChild<QLabel *>("toLabel")->text();
+        modal->findChild<QPushButton *>("cancelBtn")->click();
+    });
+    dragAndDrop(*view, textData("Power Meter,1,2"));
+    QCoreApplication::removeTranslator(&chinese);
+
+    QCOMPARE(answerer.count, 1);
+    QCOMPARE(question.title, QString::fromUtf8("警告"));
+    QCOMPARE(question.mainInfo, QString::fromUtf8("频率已存在！\n 请修改名称"));
+    QCOMPARE(toLabel, QString::fromUtf8("改为"));
+    QCOMPARE(question.ok, QStringLiteral("OK"));
+    QCOMPARE(question.cancel, QStringLiteral("Cancel"));
+}
+
+void TestSeriesDrop::textDropAddsASeriesAndStaysUnaccepted()
+{
+    QVERIFY2(!dragAndDrop(*view, textData("A,1,2")), "the source must see the drop ignored");
+    PathInfo *added = view->pathInfo(2);
+    QVERIFY(added);
+    QCOMPARE(added->name(), QStringLiteral("A"));
+    QCOMPARE(added->series()->pointsVector(), (QVector<QPointF>{{1, 2}}));
+    QVERIFY2(!view->pathInfo(3), "one drop, one series");
+    QCOMPARE(view->chartItem()->series().size(), 2);
+    QVERIFY(added->color().isValid());
+    QVERIFY(added->color() != view->pathInfo(1)->color());
+    QCOMPARE(added->pathItem()->points().size(), 1);
+    QVERIFY(added->series()->useOpenGL());
+
+    // Text with no comma at all is a name without points.
+    dragAndDrop(*view, textData(""));
+    QVERIFY(view->pathInfo(3));
+    QCOMPARE(view->pathInfo(3)->name(), QString());
+    QVERIFY(view->pathInfo(3)->series()->pointsVector().isEmpty());
+}
+
+void TestSeriesDrop::nameInUseAsksForAnother_data()
+{
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("dropped");
+    QTest::addColumn<QStringList>("answers"); // a new name to accept, or "<cancel>", "<close>"
+    QTest::addColumn<QStringList>("askedFor");
+    QTest::addColumn<QStringList>("namesAfter");
+
+    QTest::newRow("renamed") << QStringList{"Power Meter"} << "Power Meter,1,2" << QStringList{"B"}
+                             << QStringList{"Power Meter"} << QStringList{"Power Meter", "B"};
+    QTest::newRow("renamed into a name already passed")
+        << QStringList{"B", "A"} << "A,1,2" << QStringList{"B"} << QStringList{"A"}
+        << QStringList{"B", "A", "B"};
+    QTest::newRow("renamed into a later name: asked again")
+        << QStringList{"A", "B"} << "A,1,2" << QStringList{"B", "C"} << QStringList{"A", "B"}
+        << QStringList{"A", "B", "C"};
+    QTest::newRow("empty name accepted") << QStringList{"A"} << "A,1,2" << QStringList{""}
+                                         << QStringList{"A"} << QStringList{"A", ""};
+    QTest::newRow("cancelled") << QStringList{"A"} << "A,1,2" << QStringList{"<cancel>"}
+                               << QStringList{"A"} << QStringList{"A"};
+    QTest::newRow("closed") << QStringList{"A"} << "A,1,2" << QStringList{"<close>"}
+                            << QStringList{"A"} << QStringList{"A"};
+    QTest::newRow("case differs: no question")
+        << QStringList{"A"} << "a,1,2" << QStringList{} << QStringList{} << QStringList{"A", "a"};
+}
+
+void TestSeriesDrop::nameInUseAsksForAnother()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QString, dropped);
+    QFETCH(QStringList, answers);
+    QFETCH(QStringList, askedFor);
+    QFETCH(QStringList, namesAfter);
+
+    view->resetChart(existing);
+    const double xMax = axisOf(*view, Qt::Horizontal)->max();
+    QList<Question> questions;
+    ModalAnswerer answerer([&](QWidget *modal) {
+        questions.append(readQuestion(modal));
+        const QString answer = answers.value(questions.size() - 1, "<cancel>");
+        if (answer == "<close>") {
+            modal->close();
+        } else if (answer == "<cancel>") {
+            modal->findChild<QPushButton *>("cancelBtn")->click();
+        } else {
+            modal->findChild<QLineEdit *>("currentFreq")->setText(answer);
+            modal->findChild<QPushButton *>("okBtn")->click();
+        }
+    });
+    dragAndDrop(*view, textData(dropped));
+
+    QCOMPARE(questions.size(), askedFor.size());
+    for (int i = 0; i < questions.size(); ++i) {
+        const Question &q = questions.at(i);
+        QCOMPARE(q.rawName, askedFor.at(i));
+        QCOMPARE(q.title, QStringLiteral("Warning"));
+        QCOMPARE(q.mainInfo, QStringLiteral("Existing frequency!\n Please modify the name"));
+        QVERIFY(q.renameRowShown);
+        QCOMPARE(q.ok, QStringLiteral("OK"));
+        QCOMPARE(q.cancel, QStringLiteral("Cancel"));
+        QVERIFY(q.cancelShown);
+    }
+    QStringList names;
+    for (int id = 1; view->pathInfo(id); ++id)
+        names.append(view->pathInfo(id)->name());
+    QCOMPARE(names, namesAfter);
+    QCOMPARE(view->chartItem()->series().size(), namesAfter.size());
+    QCOMPARE(axisOf(*view, Qt::Horizontal)->max(), xMax);
+}
+
+void TestSeriesDrop::axesWidenButNeverNarrow_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRectF>("before"); // x from left to right, y from top to bottom
+    QTest::addColumn<QRectF>("after");
+
+    const QRectF start(0, -80, 10, 100);
+    QTest::newRow("inside: unchanged") << "A,1,-50,9,10" << start << start;
+    QTest::newRow("no points: unchanged") << "A" << start << start;
+    QTest::newRow("higher and later") << "A,2,-10,30,45" << start << QRectF(0, -80, 30, 125);
+    QTest::newRow("lower and earlier") << "A,-5,-120,3,0" << start << QRectF(-5, -120, 15, 140);
+    QTest::newRow("all sides") << "A,-1,-90,11,21" << start << QRectF(-1, -90, 12, 111);
+    QTest::newRow("narrow data in a wide range")
+        << "A,4,-31,5,-30" << QRectF(-100, -200, 300, 400) << QRectF(-100, -200, 300, 400);
+}
+
+void TestSeriesDrop::axesWidenButNeverNarrow()
+{
+    QFETCH(QString, text);
+    QFETCH(QRectF, before);
+    QFETCH(QRectF, after);
+
+    view->setXRange(before.left(), before.right());
+    view->setYRange(before.top(), before.bottom(), 5);
+    dragAndDrop(*view, textData(text));
+
+    const QValueAxis *x = axisOf(*view, Qt::Horizontal);
+    const QValueAxis *y = axisOf(*view, Qt::Vertical);
+    QCOMPARE(QRectF(QPointF(x->min(), y->min()), QPointF(x->max(), y->max())), after);
+    // Every dropped point is drawn, none clamped to an edge.
+    QCOMPARE(view->pathInfo(2)->pathItem()->points().size(), view->pathInfo(2)->series()->count());
+}
+
+void TestSeriesDrop::pointsThatCannotBeDrawnAreLeftOut()
+{
+    dragAndDrop(*view, textData("A,1,2,inf,3,4,nan,1e400,5,-inf,6,6,7"));
+    QCOMPARE(view->pathInfo(2)->series()->pointsVector(), (QVector<QPointF>{{1, 2}, {6, 7}}));
+    QCOMPARE(axisOf(*view, Qt::Horizontal)->max(), 10.0);
+    QCOMPARE(axisOf(*view, Qt::Vertical)->max(), 20.0);
+    QVERIFY(guideShown(*view, 2, 1));
+    QVERIFY(sameLine(guide(*view, 2, 1), verticalMarker(*view, 6, 7)));
+}
+
+void TestSeriesDrop::guideLinesMarkTheSixPointPattern()
+{
+    dragAndDrop(*view, textData(SixPoints));
+
+    struct Expected
+    {
+        int number;
+        QLineF line;
+    };
+    QChart *chart = view->chartItem();
+    const Expected expected[] = {
+        {1, verticalMarker(*view, 2, 0)},
+        {2, QLineF(chart->mapToPosition({1.4, -3}), chart->mapToPosition({2.5, -3}))},
+        {3, verticalMarker(*view, 1.4, -3)},
+        {4, verticalMarker(*view, 2.5, -3)},
+        {5, verticalMarker(*view, 0, -10)},
+        {6, verticalMarker(*view, 4, -2)},
+    };
+    for (const Expected &e : expected) {
+        QVERIFY2(guideShown(*view, 2, e.number), qPrintable(QString::number(e.number)));
+        QVERIFY2(sameLine(guide(*view, 2, e.number), e.line),
+                 qPrintable(QStringLiteral("guide line %1 is %2, expected %3")
+                                .arg(e.number)
+                                .arg(describe(guide(*view, 2, e.number)), describe(e.line))));
+    }
+    QVERIFY(guide(*view, 2, 7).isNull());
+    QVERIFY(guide(*view, 2, 8).isNull());
+    // The live series has no points and gets no lines.
+    QVERIFY(guide(*view, 1, 1).isNull());
+
+    // The lines follow a resize of the view while the data set is complete.
+    view->resize(600, 300);
+    QVERIFY(sameLine(guide(*view, 2, 1), verticalMarker(*view, 2, 0)));
+}
+
+void TestSeriesDrop::onePointHidesTheCrossingLines()
+{
+    dragAndDrop(*view, textData("A,1,2"));
+    QVERIFY(guideShown(*view, 2, 1));
+    QVERIFY(sameLine(guide(*view, 2, 1), verticalMarker(*view, 1, 2)));
+    for (int number : {2, 3, 4})
+        QVERIFY2(!guideShown(*view, 2, number), qPrintable(QString::number(number)));
+    // Nulls and side lobes are the point itself.
+    QVERIFY(sameLine(guide(*view, 2, 5), verticalMarker(*view, 1, 2)));
+    QVERIFY(sameLine(guide(*view, 2, 6), verticalMarker(*view, 1, 2)));
+
+    // Even a range that holds the far-off stand-ins of the missing crossings shows none.
+    dragAndDrop(*view, textData("B,-200,-100,20000,-99"));
+    QCOMPARE(axisOf(*view, Qt::Horizontal)->min(), -200.0);
+    QCOMPARE(axisOf(*view, Qt::Vertical)->min(), -100.0);
+    for (int number : {2, 3})
+        QVERIFY2(!guideShown(*view, 3, number), qPrintable(QString::number(number)));
+}
+
+void TestSeriesDrop::peakLeavingTheRangeHidesItsLineForGood()
+{
+    dragAndDrop(*view, textData(SixPoints));
+    QVERIFY(guideShown(*view, 2, 1));
+
+    view->setXRange(3, 5);
+    QVERIFY2(!guideShown(*view, 2, 1), "the peak at x = 2 is outside 3 to 5");
+    QVERIFY2(guideShown(*view, 2, 6), "the right side lobe at x = 4 is still inside");
+
+    view->setXRange(0, 10);
+    QVERIFY2(!guideShown(*view, 2, 1), "a hidden guide line is never shown again");
+    QVERIFY2(sameLine(guide(*view, 2, 1), verticalMarker(*view, 2, 0)),
+             "but its line still follows the ranges");
+}
+
+void TestSeriesDrop::liveReadingFreezesTheGuideLines()
+{
+    dragAndDrop(*view, textData(SixPoints));
+    const QLineF peak = guide(*view, 2, 1);
+    view->updateChart(1, QPointF(0.5, -40));
+    view->resize(640, 360);
+    QCOMPARE(guide(*view, 2, 1), peak);
+}
+
+void TestSeriesDrop::droppedBeamMarkedToTheSamplingStep()
+{
+    double step = 0;
+    const QVector<QPointF> points = beam::samples(3000, 3.5, &step);
+    QString text = QStringLiteral("Beam");
+    for (const QPointF &p : points)
+        text += QStringLiteral(",%1,%2").arg(p.x(), 0, 'g', 17).arg(p.y(), 0, 'g', 17);
+    dragAndDrop(*view, textData(text));
+    QCOMPARE(view->pathInfo(2)->series()->count(), 3000);
+
+    QChart *chart = view->chartItem();
+    // Scene x of a guide line back to a value; a pixel is far finer than a sampling step here
+    // only after mapping, so compare values.
+    const auto valueX = [&](int number) {
+        return chart->mapToValue(guide(*view, 2, number).p1()).x();
+    };
+    const double half = beam::halfPowerU();
+    const double lobe = beam::sideLobeU();
+    const struct
+    {
+        int number;
+        double x;
+    } expected[] = {{1, 0.0}, {3, -half}, {4, half}, {5, -lobe}, {6, lobe}};
+    for (const auto &e : expected) {
+        QVERIFY2(guideShown(*view, 2, e.number), qPrintable(QString::number(e.number)));
+        QVERIFY2(std::abs(valueX(e.number) - e.x) <= step,
+                 qPrintable(QStringLiteral("guide line %1 at x = %2, expected %3 within %4")
+                                .arg(e.number)
+                                .arg(valueX(e.number))
+                                .arg(e.x)
+                                .arg(step)));
+    }
+    // The level line joins the two crossings 3 below the peak.
+    const QLineF level = guide(*view, 2, 2);
+    QVERIFY(std::abs(chart->mapToValue(level.p1()).y() - (points.at(1500).y() - 3)) < 1e-6);
+    QVERIFY(std::abs(chart->mapToValue(level.p2()).x() - half) <= step);
+}
+
+void TestSeriesDrop::fileDropReadsEachFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString first = dir.filePath("filter.csv");
+    const QString second = dir.filePath(QString::fromUtf8("方向图.txt"));
+    QFile a(first);
+    QVERIFY(a.open(QIODevice::WriteOnly));
+    a.write("\xef\xbb\xbf"
+            "Filter,1,-3,2,-1.5,3,-40\r\n");
+    a.close();
+    QFile b(second);
+    QVERIFY(b.open(QIODevice::WriteOnly));
+    b.write(QString::fromUtf8("Gewinn °,0,-20,1,-10").toUtf8());
+    b.close();
+
+    {
+        ModalAnswerer noBox([](QWidget *modal) { modal->close(); });
+        dragAndDrop(*view, fileData({first, second}));
+        QCOMPARE(noBox.count, 0);
+    }
+
+    QVERIFY(view->pathInfo(2) && view->pathInfo(3));
+    QCOMPARE(view->pathInfo(2)->name(), QStringLiteral("Filter"));
+    QCOMPARE(view->pathInfo(2)->series()->pointsVector(),
+             (QVector<QPointF>{{1, -3}, {2, -1.5}, {3, -40}}));
+    QCOMPARE(view->pathInfo(3)->name(), QString::fromUtf8("Gewinn °"));
+    QCOMPARE(view->pathInfo(3)->series()->pointsVector(), (QVector<QPointF>{{0, -20}, {1, -10}}));
+    QVERIFY(guideShown(*view, 3, 1));
+
+    // The same file again asks for another name, as a text drop would.
+    int asked = 0;
+    ModalAnswerer rename([&](QWidget *modal) {
+        ++asked;
+        QCOMPARE(readQuestion(modal).rawName, QStringLiteral("Filter"));
+        modal->findChild<QLineEdit *>("currentFreq")->setText("Filter 2");
+        modal->findChild<QPushButton *>("okBtn")->click();
+    });
+    dragAndDrop(*view, fileData({first}));
+    QCOMPARE(asked, 1);
+    QCOMPARE(view->pathInfo(4)->name(), QStringLiteral("Filter 2"));
+}
+
+void TestSeriesDrop::unreadableFileAddsNothingAndSaysWhy_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("missing") << "missing"
+                             << "Cannot read";
+    QTest::newRow("folder") << "folder"
+                            << "It is not a file.";
+    QTest::newRow("not readable") << "unreadable"
+                                  << "Cannot read";
+    QTest::newRow("too large") << "large"
+                               << "is larger than 64 MB and was not loaded.";
+}
+
+void TestSeriesDrop::unreadableFileAddsNothingAndSaysWhy()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, why);
+
+    QTemporaryDir dir;
+    const QString bad = dir.filePath("bad.csv");
+    if (kind == "folder") {
+        QVERIFY(QDir(dir.path()).mkdir("bad.csv"));
+    } else if (kind == "unreadable") {
+        QFile file(bad);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Bad,1,2");
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::WriteOwner));
+        if (QFile(bad).open(QIODevice::ReadOnly))
+            QSKIP("running as a user who reads any file");
+    } else if (kind == "large") {
+        QFile file(bad);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(GraphicsBase::MaxDropFileBytes + 1)); // sparse: nothing written
+    }
+    const QString good = dir.filePath("good.csv");
+    QFile file(good);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Good,1,2");
+    file.close();
+
+    QStringList boxes;
+    ModalAnswerer answerer([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY2(box, "a message box must say why");
+        boxes.append(box->windowTitle() + '|' + box->text());
+        box->button(QMessageBox::Ok)->click();
+    });
+    dragAndDrop(*view, fileData({bad, good}));
+
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().startsWith("Warning|"), qPrintable(boxes.first()));
+    QVERIFY2(boxes.first().contains(why), qPrintable(boxes.first()));
+    QVERIFY2(boxes.first().contains(QDir::toNativeSeparators(bad)), qPrintable(boxes.first()));
+    QVERIFY2(view->pathInfo(2) && view->pathInfo(2)->name() == "Good",
+             "the readable file is still loaded");
+    QVERIFY2(!view->pathInfo(3), "the unreadable file adds nothing");
+}
+
+QTEST_MAIN(TestSeriesDrop)
+#include "tst_seriesdrop.moc"
