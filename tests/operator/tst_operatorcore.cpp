@@ -1,10 +1,13 @@
 #include "livetrend.h"
 #include "nicescale.h"
+#include "operatorsettings.h"
 #include "powerlimits.h"
+#include "reconnectwatch.h"
 #include "trendstatistics.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
@@ -61,6 +64,8 @@ private slots:
     void niceRangeRoundsOutward();
     void limitsCountCrossingsBothWays();
     void csvExportReadsBack();
+    void settingsRoundTripAndSurviveGarbage();
+    void reconnectWaitsForTheDeviceToComeBack();
 };
 
 void TestOperatorCore::statisticsOfTheWindow_data()
@@ -238,6 +243,49 @@ void TestOperatorCore::csvExportReadsBack()
     }
     trend.clear();
     QCOMPARE(trendCsv(trend.readings()), QString("Time,Power(dBm),Display\n"));
+}
+
+void TestOperatorCore::settingsRoundTripAndSurviveGarbage()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const OperatorSettings defaults = OperatorSettings::load(folder.path());
+    QVERIFY(!defaults.upperLimit && !defaults.lowerLimit && !defaults.autoReconnect);
+
+    OperatorSettings chosen;
+    chosen.upperLimit = -3.5;
+    chosen.autoReconnect = true;
+    QVERIFY(chosen.save(folder.path()));
+    const OperatorSettings read = OperatorSettings::load(folder.path());
+    QCOMPARE(read.upperLimit.value_or(0.0), -3.5);
+    QVERIFY(!read.lowerLimit);
+    QVERIFY(read.autoReconnect);
+
+    QFile file(folder.filePath(OperatorSettings::fileName()));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[UpperLimit]\nenabled=true\ndBm=nan\n[LowerLimit]\nenabled=true\ndBm=abc\n");
+    file.close();
+    const OperatorSettings garbage = OperatorSettings::load(folder.path());
+    QVERIFY2(!garbage.upperLimit && !garbage.lowerLimit, "a limit that is no number must be off");
+}
+
+void TestOperatorCore::reconnectWaitsForTheDeviceToComeBack()
+{
+    ReconnectWatch watch;
+    QVERIFY(!watch.shouldOpen(true)); // not armed
+    watch.arm("/dev/ttyUSB0");
+    QVERIFY2(!watch.shouldOpen(true), "the dead device still listed must not be opened");
+    QVERIFY(!watch.shouldOpen(false));
+    QVERIFY(watch.shouldOpen(true));
+    QVERIFY2(!watch.shouldOpen(true), "one attempt at a time");
+    watch.attemptFailed();
+    QVERIFY2(!watch.shouldOpen(true), "a failed device must go and come back first");
+    QVERIFY(!watch.shouldOpen(false));
+    QVERIFY(watch.shouldOpen(true));
+    QCOMPARE(watch.port(), QString("/dev/ttyUSB0"));
+    watch.disarm();
+    QVERIFY(!watch.isArmed());
+    QVERIFY(!watch.shouldOpen(false) && !watch.shouldOpen(true));
 }
 
 QTEST_GUILESS_MAIN(TestOperatorCore)
