@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qtbase5-dev libqt5serialport5-dev libqt5charts5-dev
   qttools5-dev qttools5-dev-tools
-  libqcustomplot-dev
+  libqcustomplot-dev libqt5svg5-dev
   imagemagick
   fonts-dejavu-core fonts-wqy-microhei
   xvfb xauth

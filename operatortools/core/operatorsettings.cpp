@@ -1,0 +1,48 @@
+#include "operatorsettings.h"
+
+#include <QDir>
+#include <QSettings>
+
+#include <cmath>
+
+namespace {
+
+std::optional<double> readLimit(const QSettings &settings, const QString &key)
+{
+    if (!settings.value(key + QStringLiteral("/enabled"), false).toBool())
+        return std::nullopt;
+    bool ok = false;
+    const double value = settings.value(key + QStringLiteral("/dBm")).toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+void writeLimit(QSettings &settings, const QString &key, const std::optional<double> &limit)
+{
+    settings.setValue(key + QStringLiteral("/enabled"), limit.has_value());
+    if (limit)
+        settings.setValue(key + QStringLiteral("/dBm"), *limit);
+}
+
+} // namespace
+
+OperatorSettings OperatorSettings::load(const QString &folder)
+{
+    const QSettings settings(QDir(folder).filePath(fileName()), QSettings::IniFormat);
+    OperatorSettings result;
+    result.upperLimit = readLimit(settings, QStringLiteral("UpperLimit"));
+    result.lowerLimit = readLimit(settings, QStringLiteral("LowerLimit"));
+    result.autoReconnect = settings.value(QStringLiteral("Link/autoReconnect"), false).toBool();
+    return result;
+}
+
+bool OperatorSettings::save(const QString &folder) const
+{
+    QSettings settings(QDir(folder).filePath(fileName()), QSettings::IniFormat);
+    writeLimit(settings, QStringLiteral("UpperLimit"), upperLimit);
+    writeLimit(settings, QStringLiteral("LowerLimit"), lowerLimit);
+    settings.setValue(QStringLiteral("Link/autoReconnect"), autoReconnect);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+// The operator tools' own settings, kept in an INI file of their own beside the panel's
+// five-line settings file, which they leave exactly as it is.
+struct OperatorSettings
+{
+    std::optional<double> upperLimit;
+    std::optional<double> lowerLimit;
+    // Reopen the same port by itself after an unplug closed the link; off unless chosen.
+    bool autoReconnect = false;
+
+    static QString fileName() { return QStringLiteral("operator.ini"); }
+
+    // Reads the file in `folder`; a missing file or missing keys give the defaults above, and
+    // a limit that is not a finite number is off.
+    static OperatorSettings load(const QString &folder);
+    // Writes the file in `folder`; false when it could not be written.
+    bool save(const QString &folder) const;
+};

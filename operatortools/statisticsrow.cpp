@@ -1,0 +1,51 @@
+#include "statisticsrow.h"
+#include "ui_statisticsrow.h"
+
+namespace {
+
+QString decibels(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+} // namespace
+
+StatisticsRow::StatisticsRow(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::StatisticsRow)
+{
+    ui->setupUi(this);
+    showSummary({}, 0, false);
+}
+
+StatisticsRow::~StatisticsRow()
+{
+    delete ui;
+}
+
+void StatisticsRow::showSummary(const TrendStatistics::Summary &summary, int outsideCount,
+                                bool limitsSet)
+{
+    shown = summary;
+    shownOutside = outsideCount;
+    shownLimitsSet = limitsSet;
+
+    ui->labelCount->setText(tr("Count %1").arg(summary.count));
+    const bool any = summary.count > 0;
+    const QString none = QStringLiteral("--");
+    ui->labelMinimum->setText(tr("Min %1 dBm").arg(any ? decibels(summary.minimumDbm) : none));
+    ui->labelMaximum->setText(tr("Max %1 dBm").arg(any ? decibels(summary.maximumDbm) : none));
+    ui->labelMean->setText(tr("Mean %1 dBm").arg(any ? decibels(summary.meanDbm) : none));
+    ui->labelDeviation->setText(
+        tr("Std dev %1 dB").arg(any ? decibels(summary.deviationDb) : none));
+    ui->labelPeakToAverage->setText(
+        tr("Peak/avg %1 dB").arg(any ? decibels(summary.peakToAverageDb) : none));
+    ui->labelOutside->setVisible(limitsSet);
+    ui->labelOutside->setText(tr("Outside limits %1").arg(outsideCount));
+}
+
+void StatisticsRow::retranslate()
+{
+    ui->retranslateUi(this);
+    showSummary(shown, shownOutside, shownLimitsSet);
+}

@@ -1,0 +1,134 @@
+#include "chartexport.h"
+#include "optionsdialog.h"
+#include "statisticsrow.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+class TestOperatorWidgets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pictureExportWritesReadableFiles();
+    void exportRefusesWhatItCannotWrite();
+    void optionsDialogRoundTripAndRefusesCrossedLimits();
+    void statisticsRowShowsFiguresAndLimitCount();
+};
+
+namespace {
+
+// A widget that fills itself with one colour, so a pixel of the picture can be checked.
+class Swatch : public QWidget
+{
+public:
+    explicit Swatch(QColor colour)
+    {
+        resize(120, 80);
+        setAutoFillBackground(true);
+        QPalette palette;
+        palette.setColor(QPalette::Window, colour);
+        setPalette(palette);
+    }
+};
+
+} // namespace
+
+void TestOperatorWidgets::pictureExportWritesReadableFiles()
+{
+    QTemporaryDir folder;
+    Swatch swatch(QColor(32, 159, 223));
+    swatch.show();
+
+    const QString png = folder.filePath("chart.png");
+    QVERIFY(exportWidgetPicture(&swatch, png));
+    const QImage image(png);
+    QCOMPARE(image.size(), swatch.size() * swatch.devicePixelRatioF());
+    QCOMPARE(image.pixelColor(60, 40), QColor(32, 159, 223));
+
+    const QString svg = folder.filePath("chart.SVG");
+    QVERIFY(exportWidgetPicture(&swatch, svg));
+    QFile file(svg);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    bool sawSvgRoot = false;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("svg"))
+            sawSvgRoot = true;
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QVERIFY(sawSvgRoot);
+}
+
+void TestOperatorWidgets::exportRefusesWhatItCannotWrite()
+{
+    QTemporaryDir folder;
+    Swatch swatch(Qt::red);
+    const QString missing = folder.filePath("no/such/folder/chart");
+    QVERIFY(!exportWidgetPicture(&swatch, missing + ".png"));
+    QVERIFY(!exportWidgetPicture(&swatch, missing + ".svg"));
+    QVERIFY(!QFile::exists(missing + ".svg"));
+    QVERIFY(!exportWidgetPicture(&swatch, folder.filePath("chart.bmp-like")));
+    QVERIFY(!exportText("a,b\n", missing + ".csv"));
+
+    const QString csv = folder.filePath("trend.csv");
+    QVERIFY(exportText("Time,Power(dBm),Display\n", csv));
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("Time,Power(dBm),Display\n"));
+}
+
+void TestOperatorWidgets::optionsDialogRoundTripAndRefusesCrossedLimits()
+{
+    OptionsDialog dialog;
+    OperatorSettings chosen;
+    chosen.lowerLimit = -45.5;
+    chosen.autoReconnect = true;
+    dialog.setSettings(chosen);
+    OperatorSettings back = dialog.settings();
+    QVERIFY(!back.upperLimit);
+    QCOMPARE(back.lowerLimit.value_or(0.0), -45.5);
+    QVERIFY(back.autoReconnect);
+
+    auto *upper = dialog.findChild<QCheckBox *>("checkBoxUpperLimit");
+    auto *upperValue = dialog.findChild<QDoubleSpinBox *>("doubleSpinBoxUpperLimit");
+    auto *ok = dialog.findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok);
+    QVERIFY(upper && upperValue && ok);
+    QVERIFY(!upperValue->isEnabled());
+    upper->setChecked(true);
+    upperValue->setValue(-50.0);
+    QVERIFY2(!ok->isEnabled(), "a lower limit above the upper one must not be accepted");
+    upperValue->setValue(-10.0);
+    QVERIFY(ok->isEnabled());
+    QCOMPARE(dialog.settings().upperLimit.value_or(0.0), -10.0);
+}
+
+void TestOperatorWidgets::statisticsRowShowsFiguresAndLimitCount()
+{
+    StatisticsRow row;
+    row.show();
+    auto *mean = row.findChild<QLabel *>("labelMean");
+    auto *outside = row.findChild<QLabel *>("labelOutside");
+    QVERIFY(mean && outside);
+    QCOMPARE(mean->text(), QString("Mean -- dBm"));
+    QVERIFY(!outside->isVisible());
+
+    TrendStatistics statistics;
+    statistics.push(-10.0, 600);
+    statistics.push(-20.0, 600);
+    row.showSummary(statistics.summary(), 3, true);
+    QCOMPARE(mean->text(), QString("Mean -12.60 dBm"));
+    QCOMPARE(row.findChild<QLabel *>("labelCount")->text(), QString("Count 2"));
+    QVERIFY(outside->isVisible());
+    QCOMPARE(outside->text(), QString("Outside limits 3"));
+}
+
+QTEST_MAIN(TestOperatorWidgets)
+#include "tst_operatorwidgets.moc"
