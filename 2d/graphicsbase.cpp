@@ -2,6 +2,7 @@
 
 #include "messagedialog.h"
 #include "mypathitem.h"
+#include "nicescale.h"
 #include "pathinfo.h"
 #include "patternsearch.h"
 #include "seriestext.h"
@@ -58,6 +59,19 @@ QValueAxis *createAxis(int tickCount, double min, double max)
     axis->setTickCount(tickCount);
     axis->setRange(min, max);
     return axis;
+}
+
+// Enough decimals for the labels of ticks `step` apart: -30, -25 for a step of 5, -20.3, -20.2
+// for a step of 0.1.
+QString labelFormatForStep(double step)
+{
+    int decimals = 0;
+    double scaled = step;
+    while (decimals < 6 && std::abs(scaled - std::round(scaled)) > 1e-6 * std::max(1.0, scaled)) {
+        scaled *= 10.0;
+        ++decimals;
+    }
+    return QStringLiteral("%.%1f").arg(decimals);
 }
 
 // A range given minimum first, as the axis takes it in two steps when it is inverted.
@@ -242,7 +256,12 @@ void GraphicsBase::updateChart(const int &index, const QPointF &point)
         low = std::min(low, p.y());
         high = std::max(high, p.y());
     }
-    setYRange(std::floor(low) - 10, std::ceil(high) + 10, 5);
+    // Widened outward to round numbers, so the six tick labels read -30, -25, ... The first
+    // reading after a clear still gets its own range: a single point spans no interval.
+    const AxisRange range = niceRange(std::floor(low) - 10, std::ceil(high) + 10, 5);
+    if (range.maximum > range.minimum)
+        axisY->setLabelFormat(labelFormatForStep((range.maximum - range.minimum) / 5));
+    setYRange(range.minimum, range.maximum, 5);
 
     points.append(recorded);
     series->replace(points);
@@ -319,6 +338,43 @@ void GraphicsBase::updateAllPathItems()
         updatePathItem(it.key());
         if (dataComplete)
             updateParameterLines(it.key());
+    }
+    updateLimitLines();
+}
+
+void GraphicsBase::setLimitLines(std::optional<double> upper, std::optional<double> lower)
+{
+    limitValues = {upper, lower};
+    for (std::size_t i = 0; i < limitLines.size(); ++i) {
+        if (limitLines[i])
+            continue;
+        limitLines[i] = new QGraphicsLineItem;
+        QPen pen(QColor(200, 0, 0), 1.5, Qt::DashLine);
+        pen.setCosmetic(true);
+        limitLines[i]->setPen(pen);
+        limitLines[i]->setZValue(10); // above the curves
+        scene()->addItem(limitLines[i]);
+    }
+    updateLimitLines();
+}
+
+void GraphicsBase::updateLimitLines()
+{
+    const QRectF area = chart->plotArea();
+    const double minY = axisY->min();
+    const double spanY = axisY->max() - minY;
+    for (std::size_t i = 0; i < limitLines.size(); ++i) {
+        QGraphicsLineItem *line = limitLines[i];
+        if (!line)
+            continue;
+        const std::optional<double> value = limitValues[i];
+        // A limit outside the visible range would be drawn on the frame, where it means nothing.
+        const bool shown = value && spanY > 0 && yMin <= *value && *value <= yMax;
+        line->setVisible(shown);
+        if (!shown)
+            continue;
+        const double y = area.bottom() - (*value - minY) / spanY * area.height();
+        line->setLine(area.left(), y, area.right(), y);
     }
 }
 

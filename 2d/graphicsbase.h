@@ -8,7 +8,9 @@
 #include <QStringList>
 #include <QtCharts/QChartGlobal>
 
+#include <array>
 #include <memory>
+#include <optional>
 
 QT_CHARTS_BEGIN_NAMESPACE
 class QChart;
@@ -16,6 +18,7 @@ class QValueAxis;
 QT_CHARTS_END_NAMESPACE
 
 class PathInfo;
+class QGraphicsLineItem;
 
 // The trend chart: a graphics view showing one Qt Charts chart with a time axis in minutes and a
 // power axis. The chart's line series only store the points and carry the axes; each curve on
@@ -38,6 +41,11 @@ public:
     QtCharts::QChart *chartItem() const { return chart; }
     PathInfo *pathInfo(int id) const { return pathMap.value(id, nullptr); }
     int xPeriod() const { return periodMinutes; }
+
+    // Dashed lines across the plot at the operator's upper and lower limits, in the Y unit;
+    // an absent limit, or one outside the visible Y range, draws no line.
+    void setLimitLines(std::optional<double> upper, std::optional<double> lower);
+    QGraphicsLineItem *limitLine(int index) const { return limitLines.at(index); }
 
     // A dropped file larger than this is refused rather than read.
     static constexpr qint64 MaxDropFileBytes = 64 * 1024 * 1024;
@@ -80,6 +88,7 @@ private:
     void updatePathItem(const int &id);
     void updateAllPathItems();
     void updateParameterLines(const int &id);
+    void updateLimitLines();
     void addDroppedSeries(const QString &text);
     bool readDroppedFile(const QString &path, QString &text);
 
@@ -100,4 +109,8 @@ private:
     double yMin = -80.0;
     double yMax = 20.0;
     bool dataComplete = false;
+
+    // Upper and lower limit lines, made on first use; the scene owns them.
+    std::array<QGraphicsLineItem *, 2> limitLines{};
+    std::array<std::optional<double>, 2> limitValues{};
 };

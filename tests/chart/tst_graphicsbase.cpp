@@ -122,6 +122,8 @@ private slots:
     void shorterPeriodBoundsSeriesSooner();
     void yAutoscaleBracketsTheNewReading_data();
     void yAutoscaleBracketsTheNewReading();
+    void tickLabelsAreRound();
+    void limitLinesFollowTheYRange();
     void curveFollowsRangesAndSize_data();
     void curveFollowsRangesAndSize();
     void curveIsPainted();
@@ -275,12 +277,13 @@ void TestGraphicsBase::yAutoscaleBracketsTheNewReading_data()
     QTest::addColumn<double>("min");
     QTest::addColumn<double>("max");
 
-    QTest::newRow("first reading after a clear") << QList<double>{-50.4} << -61.0 << -40.0;
+    // The data's range with 10 to spare on each side, widened outward to round ticks.
+    QTest::newRow("first reading after a clear") << QList<double>{-50.4} << -65.0 << -40.0;
     QTest::newRow("second reading at the same level")
-        << QList<double>{-50.4, -50.4} << -61.0 << -40.0;
+        << QList<double>{-50.4, -50.4} << -65.0 << -40.0;
     QTest::newRow("whole numbers") << QList<double>{-30.0, -25.0} << -40.0 << -15.0;
-    QTest::newRow("jump far above the range") << QList<double>{-50.0, 30.2} << -60.0 << 41.0;
-    QTest::newRow("jump far below the range") << QList<double>{-20.0, -90.5} << -101.0 << -10.0;
+    QTest::newRow("jump far above the range") << QList<double>{-50.0, 30.2} << -75.0 << 50.0;
+    QTest::newRow("jump far below the range") << QList<double>{-20.0, -90.5} << -125.0 << 0.0;
 }
 
 void TestGraphicsBase::yAutoscaleBracketsTheNewReading()
@@ -393,7 +396,7 @@ void TestGraphicsBase::clearChartDataRestartsTheWindow_data()
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<double>("nextMin");
-    QTest::newRow("live series") << 1 << -23.0;
+    QTest::newRow("live series") << 1 << -25.0;
     QTest::newRow("no such series, old points stay") << 9 << -50.0;
 }
 
@@ -422,8 +425,50 @@ void TestGraphicsBase::clearChartDataRestartsTheWindow()
 
     view->updateChart(1, readingAt(0, -12.5));
     QCOMPARE(y->min(), nextMin);
-    QCOMPARE(y->max(), -2.0);
+    QCOMPARE(y->max(), 0.0);
     QCOMPARE(axisOf(*view, Qt::Horizontal)->max(), 5.0);
+}
+
+void TestGraphicsBase::tickLabelsAreRound()
+{
+    view->resetChart({"Power Meter"});
+    int second = 0;
+    for (double dBm : {-19.37, -15.32, -16.05})
+        view->updateChart(1, readingAt(second++, dBm));
+    QValueAxis *y = axisOf(*view, Qt::Vertical);
+    QCOMPARE(y->tickCount(), 6);
+    QCOMPARE(y->min(), -30.0);
+    QCOMPARE(y->max(), -5.0);
+    QCOMPARE(y->labelFormat(), QString("%.0f"));
+}
+
+void TestGraphicsBase::limitLinesFollowTheYRange()
+{
+    view->resetChart({"Power Meter"});
+    view->setLimitLines(-20.0, -35.0);
+    for (int second = 0; second < 3; ++second)
+        view->updateChart(1, readingAt(second, -25.0));
+    // Y is now -40 to -10 over the plot area.
+    const QRectF area = view->chartItem()->plotArea();
+    QGraphicsLineItem *upper = view->limitLine(0);
+    QGraphicsLineItem *lower = view->limitLine(1);
+    QVERIFY(upper->isVisible() && lower->isVisible());
+    QCOMPARE(upper->line().y1(), view->chartItem()->mapToPosition(QPointF(0, -20.0)).y());
+    QCOMPARE(lower->line().y1(), view->chartItem()->mapToPosition(QPointF(0, -35.0)).y());
+    QCOMPARE(upper->line().x1(), area.left());
+    QCOMPARE(upper->line().x2(), area.right());
+    QVERIFY(upper->pen().style() == Qt::DashLine);
+
+    view->resize(view->width() - 100, view->height() - 60);
+    QCOMPARE(upper->line().x2(), view->chartItem()->plotArea().right());
+
+    // A reading far below moves the range away from the upper limit: its line goes.
+    view->updateChart(1, readingAt(3, -90.0));
+    for (int second = 4; second < 700; ++second)
+        view->updateChart(1, readingAt(second, -90.0));
+    QVERIFY2(!upper->isVisible(), "a limit outside the Y range must not be drawn on the frame");
+    view->setLimitLines(std::nullopt, std::nullopt);
+    QVERIFY(!lower->isVisible());
 }
 
 void TestGraphicsBase::readingForUnknownSeriesChangesNothing()
@@ -432,7 +477,7 @@ void TestGraphicsBase::readingForUnknownSeriesChangesNothing()
     view->updateChart(1, readingAt(0, -30.0));
     view->updateChart(5, readingAt(900, 50.0));
     QCOMPARE(axisOf(*view, Qt::Horizontal)->max(), 10.0);
-    QCOMPARE(axisOf(*view, Qt::Vertical)->max(), -20.0);
+    QCOMPARE(axisOf(*view, Qt::Vertical)->max(), -15.0);
     QCOMPARE(view->pathInfo(1)->series()->count(), 1);
 }
 

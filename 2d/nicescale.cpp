@@ -13,7 +13,10 @@ AxisRange niceRange(double low, double high, int intervals)
     // Walks the round steps upward from the first one that could span the range; a step that
     // spans it in length can still miss it by its alignment, and then the next one is taken.
     for (int attempt = 0; attempt < 8; ++attempt, decade *= 10.0) {
-        for (const double mantissa : {1.0, 2.0, 5.0}) {
+        for (const double mantissa : {1.0, 2.0, 2.5, 5.0}) {
+            // 25, 250, ... are round; 2.5 and 0.25 would bring a decimal more into the labels.
+            if (mantissa == 2.5 && decade < 10.0)
+                continue;
             const double step = mantissa * decade;
             if (step * intervals < (high - low) * (1.0 - 1e-12))
                 continue;
