@@ -47,8 +47,10 @@ bool SerialLogic::openPort(const QString &port, const int &baudRate)
     qInfo() << QStringLiteral("Open port: %1, baud rate: %2").arg(port).arg(baudRate);
     emit displayLog(QStringLiteral("Open serial port"));
 
-    // A close requested for the previous session must not end this one.
+    // A close requested for the previous session must not end this one, nor may a zero or
+    // calibration result it was waiting for be taken as this one's.
     closeTimer->stop();
+    awaitingAsyncResult = false;
     if (serialPort->isOpen())
         serialPort->close();
     receiveBuffer.clear();
@@ -69,11 +71,14 @@ bool SerialLogic::openPort(const QString &port, const int &baudRate)
 void SerialLogic::closePort()
 {
     emit displayLog(QStringLiteral("Close serial port"));
+    // A result that comes after the operator closed the port belongs to no one.
+    awaitingAsyncResult = false;
     closeTimer->start();
 }
 
 void SerialLogic::delayClose()
 {
+    awaitingAsyncResult = false;
     // QSerialPort reports closing a closed port as an error; there is nothing to close then.
     if (serialPort->isOpen())
         serialPort->close();
@@ -113,8 +118,13 @@ bool SerialLogic::sendCmd(const QByteArray &cmd)
     if (serialPort->waitForBytesWritten(writeTimeoutMs))
         return true;
     // A port that failed during the wait is closed and already reported: say it only once.
-    if (serialPort->isOpen())
-        emit errors(tr("Failed to send cmd."));
+    if (!serialPort->isOpen())
+        return false;
+    // What is still unsent must not go out later, just before the next command, where the
+    // instrument would act on it and its reply would shift every later one.
+    qDebug() << "drop unsent bytes: " << serialPort->bytesToWrite();
+    serialPort->clear(QSerialPort::Output);
+    emit errors(tr("Failed to send cmd."));
     return false;
 }
 

@@ -25,6 +25,7 @@ private slots:
     void staleInput_isNotTakenAsNextReply();
     void textWithoutLineEnd_failsReadAtBufferLimit_data();
     void textWithoutLineEnd_failsReadAtBufferLimit();
+    void timedOutSend_dropsUnsentBytes();
 };
 
 // The simulator's own answer to AVER:COUN?, used to show that a reply reached its own query.
@@ -267,6 +268,31 @@ void TestSerialLogicTransport::textWithoutLineEnd_failsReadAtBufferLimit()
         return;
     QTest::qWait(100); // any tail the driver still held reaches the port and is discarded
     QCOMPARE(averageCountNow(t.link), simulatorAverageCount);
+}
+
+void TestSerialLogicTransport::timedOutSend_dropsUnsentBytes()
+{
+    SimulatedLink t;
+    QVERIFY(t.open());
+    // A device that stops reading: fill the line until a write stalls, with empty lines that
+    // the instrument ignores, so whatever of them still gets through does no harm.
+    QVERIFY(t.sim.control(QStringLiteral("deaf on")));
+    t.port()->write(QByteArray(1 << 20, '\n'));
+    while (t.port()->waitForBytesWritten(200)) { }
+    QSignalSpy errors(&t.link, SIGNAL(errors(QString)));
+
+    t.link.setOffset(5.0);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Failed to send cmd."));
+
+    // The device reads again: a setting reported as not sent must not take effect now.
+    QVERIFY(t.sim.control(QStringLiteral("deaf off")));
+    QTest::qWait(300);
+    QSignalSpy offsets(&t.link, SIGNAL(updateOffset(double)));
+    t.link.queryOffset();
+    QCOMPARE(offsets.count(), 1);
+    QCOMPARE(offsets.at(0).at(0).toDouble(), 0.0);
+    QVERIFY2(!t.sim.received().contains("OFFS 5.00"), "the command went out after its failure");
 }
 
 QTEST_GUILESS_MAIN(TestSerialLogicTransport)
