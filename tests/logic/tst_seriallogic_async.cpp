@@ -108,6 +108,9 @@ void TestSerialLogicAsync::resultLine_data()
         << zero << "RETURN:CAL:ZERO:FAIL\\nRETURN:CAL:ZERO:OK\\n"
         << QStringList{"updateSetZeroFailed()"};
     QTest::newRow("no known text") << zero << "RETURN:ERR\\n" << QStringList{};
+    // A query's reply that came after its read gave up is passed over: the wait goes on.
+    QTest::newRow("late reply of a query") << zero << "RETURN:GET -20.00dBm,-20.00 dBm\\n"
+                                           << QStringList{"updateSetZeroSuccess()"};
 }
 
 void TestSerialLogicAsync::resultLine()
