@@ -241,7 +241,7 @@ void TestSerialLogicAsync::earlierConnectionsResult_isNotTaken()
     LinkSignals emitted(&t.link);
 
     leave(t.link);
-    QTest::qWait(zeroMs + 200);
+    QTest::qWait(zeroMs + 400);
     QCOMPARE(emitted.emittedExcept({QStringLiteral("displayLog(QString)")}), QStringList{});
 
     // A new zeroing reports its own outcome only, not the old one still unread in the port.

@@ -344,17 +344,18 @@ void TestSerialLogicTransport::lateReply_isNotTakenForNextCommand_data()
     const QByteArray counts = SIGNAL(updateAverageCount(int));
     const QByteArray offsets = SIGNAL(updateOffset(double));
 
-    // The next reply is due right behind the late one: both come in one chunk.
+    // The next reply is due right behind the late one: as a rule both come in one chunk.
     QTest::newRow("late offset, then the count, one chunk")
-        << 300 << offset << 500 << averageCount << 0 << counts << QVariant(simulatorAverageCount);
+        << 600 << offset << 900 << averageCount << 0 << counts << QVariant(simulatorAverageCount);
     // The late reply comes after the next command went out, its own reply a while later.
     QTest::newRow("late offset, then the count, apart")
-        << 600 << offset << 800 << averageCount << 300 << counts << QVariant(simulatorAverageCount);
+        << 800 << offset << 1000 << averageCount << 500 << counts
+        << QVariant(simulatorAverageCount);
     QTest::newRow("late reading, then the count")
-        << 300 << reading << 500 << averageCount << 0 << counts << QVariant(simulatorAverageCount);
+        << 600 << reading << 900 << averageCount << 0 << counts << QVariant(simulatorAverageCount);
     // A setting has no header of its own: a query's reply is still not its confirmation.
     QTest::newRow("late offset, then a setting")
-        << 300 << offset << 500 << setOffset << 0 << offsets << QVariant(2.0);
+        << 600 << offset << 900 << setOffset << 0 << offsets << QVariant(2.0);
 }
 
 void TestSerialLogicTransport::lateReply_isNotTakenForNextCommand()
