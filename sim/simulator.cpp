@@ -127,11 +127,10 @@ void Simulator::handleRequest(const std::string &line)
     if (answer.kind == CommandInterpreter::Answer::Kind::Silent || m_faults.muted())
         return;
 
-    const int delayMs = m_faults.delayMs() + m_faults.takeLateMs();
     std::string replacement;
     if (m_faults.takeReply(replacement)) {
         // Takes the place of the whole answer, the later result of a procedure included.
-        deliver(std::move(replacement), delayMs);
+        deliver(std::move(replacement), m_faults.delayMs() + m_faults.takeLateMs());
         return;
     }
     switch (answer.kind) {
@@ -139,7 +138,7 @@ void Simulator::handleRequest(const std::string &line)
         std::string text = answer.text;
         if (m_faults.micro())
             writeMicroSign(text);
-        deliver(std::move(text), delayMs);
+        deliver(std::move(text), m_faults.delayMs() + m_faults.takeLateMs());
         break;
     }
     case CommandInterpreter::Answer::Kind::Zeroing:
