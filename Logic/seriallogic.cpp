@@ -1,8 +1,10 @@
 #include "seriallogic.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QScopedValueRollback>
 #include <QStringList>
+#include <QTextCodec>
 #include <QTimer>
 
 namespace {
@@ -22,12 +24,34 @@ QString twoDecimals(double value)
     return QString::number(value, 'f', 2);
 }
 
+// Reply headers of the queries and of the zero and calibration results.
+const QString idnHeader = QStringLiteral("RETURN:IDN");
+const QString frequencyHeader = QStringLiteral("RETURN:FREQ");
+const QString offsetHeader = QStringLiteral("RETURN:OFFS");
+const QString powerUnitHeader = QStringLiteral("RETURN:UNIT:POW");
+const QString measureStateHeader = QStringLiteral("RETURN:REL");
+const QString averageCountHeader = QStringLiteral("RETURN:AVER:COUN");
+const QString measurementHeader = QStringLiteral("RETURN:GET");
+const QString procedureHeader = QStringLiteral("RETURN:CAL");
+
+// With its one space before the value, as a reply carries it.
+QString valueHeader(const QString &header)
+{
+    return header + QLatin1Char(' ');
+}
+
+QTextDecoder *newDecoder()
+{
+    return QTextCodec::codecForMib(106)->makeDecoder(); // UTF-8
+}
+
 } // namespace
 
 SerialLogic::SerialLogic(QObject *parent)
     : QObject(parent)
     , serialPort(new QSerialPort(this))
     , closeTimer(new QTimer(this))
+    , decoder(newDecoder())
 {
     // The port's own buffer is bounded too, so a device that streams while nobody reads cannot
     // fill memory; the port resumes reading as soon as its buffer is emptied.
@@ -47,11 +71,13 @@ bool SerialLogic::openPort(const QString &port, const int &baudRate)
     qInfo() << QStringLiteral("Open port: %1, baud rate: %2").arg(port).arg(baudRate);
     emit displayLog(QStringLiteral("Open serial port"));
 
-    // A close requested for the previous session must not end this one.
+    // A close requested for the previous session must not end this one, nor may a zero or
+    // calibration result it was waiting for be taken as this one's.
     closeTimer->stop();
+    awaitingAsyncResult = false;
     if (serialPort->isOpen())
         serialPort->close();
-    receiveBuffer.clear();
+    clearReceived();
 
     serialPort->setPortName(port);
     if (!serialPort->open(QIODevice::ReadWrite)) {
@@ -69,11 +95,14 @@ bool SerialLogic::openPort(const QString &port, const int &baudRate)
 void SerialLogic::closePort()
 {
     emit displayLog(QStringLiteral("Close serial port"));
+    // A result that comes after the operator closed the port belongs to no one.
+    awaitingAsyncResult = false;
     closeTimer->start();
 }
 
 void SerialLogic::delayClose()
 {
+    awaitingAsyncResult = false;
     // QSerialPort reports closing a closed port as an error; there is nothing to close then.
     if (serialPort->isOpen())
         serialPort->close();
@@ -113,8 +142,13 @@ bool SerialLogic::sendCmd(const QByteArray &cmd)
     if (serialPort->waitForBytesWritten(writeTimeoutMs))
         return true;
     // A port that failed during the wait is closed and already reported: say it only once.
-    if (serialPort->isOpen())
-        emit errors(tr("Failed to send cmd."));
+    if (!serialPort->isOpen())
+        return false;
+    // What is still unsent must not go out later, just before the next command, where the
+    // instrument would act on it and its reply would shift every later one.
+    qDebug() << "drop unsent bytes: " << serialPort->bytesToWrite();
+    serialPort->clear(QSerialPort::Output);
+    emit errors(tr("Failed to send cmd."));
     return false;
 }
 
@@ -145,14 +179,24 @@ void SerialLogic::discardStaleInput()
     if (receiveBuffer.isEmpty() && unread.isEmpty())
         return;
     qDebug() << "discard unread input: " << receiveBuffer << unread;
-    receiveBuffer.clear();
+    clearReceived();
 }
 
 void SerialLogic::appendReceived(const QByteArray &bytes)
 {
+    receivedBytes += bytes.size();
     // Text ends at a NUL: the rest of that chunk is dropped.
     const int nul = bytes.indexOf('\0');
-    receiveBuffer += QString::fromUtf8(nul < 0 ? bytes : bytes.left(nul));
+    receiveBuffer += decoder->toUnicode(nul < 0 ? bytes : bytes.left(nul));
+}
+
+void SerialLogic::clearReceived()
+{
+    receiveBuffer.clear();
+    receivedBytes = 0;
+    // Half a character left from the text dropped must not spoil the next line's first one.
+    if (decoder->needsMoreData())
+        decoder.reset(newDecoder());
 }
 
 bool SerialLogic::takeLine(QString &line)
@@ -162,26 +206,71 @@ bool SerialLogic::takeLine(QString &line)
         return false;
     // Only the first line counts; anything after it in the buffer is dropped with it.
     line = receiveBuffer.left(end);
-    receiveBuffer.clear();
+    clearReceived();
     return true;
+}
+
+bool SerialLogic::isLateReply(const QString &line, const QString &header)
+{
+    if (!line.startsWith(QLatin1String("RETURN:")))
+        return false; // "OK", "ERR" and other bare lines keep their meaning
+    // A query knows the one header its reply carries. A setting's confirmation has none, and a
+    // procedure's wait ends on any line, so for those only the replies known to belong to other
+    // commands are passed over.
+    if (!header.isEmpty() && header != procedureHeader)
+        return !line.startsWith(header);
+    static const QStringList replyHeaders{idnHeader,         frequencyHeader,    offsetHeader,
+                                          powerUnitHeader,   measureStateHeader, averageCountHeader,
+                                          measurementHeader, procedureHeader};
+    for (const QString &replyHeader : replyHeaders) {
+        if (replyHeader != header && line.startsWith(replyHeader))
+            return true;
+    }
+    return false;
+}
+
+bool SerialLogic::takeReply(const QString &header, QString &line)
+{
+    for (;;) {
+        const int end = receiveBuffer.indexOf(QLatin1Char('\n'));
+        if (end < 0)
+            return false;
+        const QString candidate = receiveBuffer.left(end);
+        if (!isLateReply(candidate, header))
+            return takeLine(line);
+        // An earlier command's reply that came after its read gave up: the reply to this
+        // command may still follow, in the same chunk or later.
+        qDebug() << "discard late reply: " << candidate;
+        receiveBuffer.remove(0, end + 1);
+    }
 }
 
 bool SerialLogic::receiveBufferOverflowed()
 {
-    if (receiveBuffer.size() <= receiveBufferLimit)
+    if (receivedBytes <= receiveBufferLimit)
         return false;
-    qWarning() << "receive buffer overflow: discarded" << receiveBuffer.size()
-               << "characters without a line end";
-    receiveBuffer.clear();
+    qWarning() << "receive buffer overflow: discarded" << receivedBytes
+               << "bytes without a line end";
+    clearReceived();
     return true;
 }
 
 bool SerialLogic::readData(QString &str)
 {
+    return readReply(QString(), str);
+}
+
+bool SerialLogic::readReply(const QString &header, QString &str)
+{
+    // One deadline for the whole read: a device that sends a byte now and then without a line
+    // end must not hold the caller for longer than one wait.
+    const QDeadlineTimer deadline(readTimeoutMs);
     for (;;) {
         if (!serialPort->isOpen())
             return false;
-        if (serialPort->bytesAvailable() <= 0 && !serialPort->waitForReadyRead(readTimeoutMs)) {
+        if (serialPort->bytesAvailable() <= 0
+            && (deadline.hasExpired()
+                || !serialPort->waitForReadyRead(int(deadline.remainingTime())))) {
             if (serialPort->isOpen())
                 qDebug() << "Read time out";
             else
@@ -191,10 +280,14 @@ bool SerialLogic::readData(QString &str)
         appendReceived(serialPort->readAll());
         qDebug() << "read data: " << receiveBuffer;
 
-        if (takeLine(str))
+        if (takeReply(header, str))
             return true;
         if (receiveBufferOverflowed())
             return false;
+        if (deadline.hasExpired()) {
+            qDebug() << "Read time out";
+            return false;
+        }
     }
 }
 
@@ -208,7 +301,7 @@ void SerialLogic::readDataSlot()
     qDebug() << "read data async: " << receiveBuffer;
 
     QString line;
-    if (takeLine(line))
+    if (takeReply(procedureHeader, line))
         dispatchAsyncResult(line);
     else
         receiveBufferOverflowed(); // the wait goes on; the operator's countdown ends it
@@ -246,19 +339,19 @@ void SerialLogic::portErrorSlot(QSerialPort::SerialPortError error)
     qWarning() << "serial port failed:" << name << serialPort->errorString();
     serialPort->close();
     closeTimer->stop();
-    receiveBuffer.clear();
+    clearReceived();
     awaitingAsyncResult = false;
     emit errors(tr("The serial port %1 stopped working and has been closed. "
                    "Check the connection and open the port again.")
                     .arg(name));
 }
 
-bool SerialLogic::exchange(const QByteArray &cmd, QString &reply)
+bool SerialLogic::exchange(const QByteArray &cmd, const QString &header, QString &reply)
 {
     if (!sendRequest(cmd))
         return false;
     QString line;
-    if (!readData(line))
+    if (!readReply(header, line))
         return false;
     reply = line.remove(QLatin1Char('\n'));
     return true;
@@ -275,19 +368,19 @@ bool SerialLogic::sendSetting(const QString &cmd, QString &reply)
 void SerialLogic::queryIDN()
 {
     QString text;
-    if (!exchange(QByteArrayLiteral("*IDN?\n"), text))
+    if (!exchange(QByteArrayLiteral("*IDN?\n"), idnHeader, text))
         return;
-    text.remove(QStringLiteral("RETURN:IDN "));
+    text.remove(valueHeader(idnHeader));
     emit updateIDN(text);
 }
 
 void SerialLogic::queryFrequency()
 {
     QString text;
-    if (!exchange(QByteArrayLiteral("FREQ?\n"), text))
+    if (!exchange(QByteArrayLiteral("FREQ?\n"), frequencyHeader, text))
         return;
     QString unit;
-    if (stripHeader(text, QStringLiteral("RETURN:FREQ ")) && text.contains(QLatin1String("Hz"))) {
+    if (stripHeader(text, valueHeader(frequencyHeader)) && text.contains(QLatin1String("Hz"))) {
         unit = text.right(3);
         text.remove(unit);
     }
@@ -334,9 +427,9 @@ void SerialLogic::setFrequency(const double &value)
 void SerialLogic::queryOffset()
 {
     QString text;
-    if (!exchange(QByteArrayLiteral("OFFS?\n"), text))
+    if (!exchange(QByteArrayLiteral("OFFS?\n"), offsetHeader, text))
         return;
-    if (stripHeader(text, QStringLiteral("RETURN:OFFS ")))
+    if (stripHeader(text, valueHeader(offsetHeader)))
         text.remove(QStringLiteral("dB"));
     emit updateOffset(text.toDouble());
 }
@@ -352,9 +445,9 @@ void SerialLogic::setOffset(const double &value)
 void SerialLogic::queryPowerUnit()
 {
     QString text;
-    if (!exchange(QByteArrayLiteral("UNIT:POW?\n"), text))
+    if (!exchange(QByteArrayLiteral("UNIT:POW?\n"), powerUnitHeader, text))
         return;
-    stripHeader(text, QStringLiteral("RETURN:UNIT:POW "));
+    stripHeader(text, valueHeader(powerUnitHeader));
     emit updatePowUnit(text);
 }
 
@@ -369,9 +462,9 @@ void SerialLogic::setPowerUnit(const QString &unit)
 void SerialLogic::queryMeasureState()
 {
     QString text;
-    if (!exchange(QByteArrayLiteral("REL?\n"), text))
+    if (!exchange(QByteArrayLiteral("REL?\n"), measureStateHeader, text))
         return;
-    stripHeader(text, QStringLiteral("RETURN:REL "));
+    stripHeader(text, valueHeader(measureStateHeader));
     emit updateMeasureState(text);
 }
 
@@ -386,9 +479,9 @@ void SerialLogic::setMeasureState(const QString &state)
 void SerialLogic::queryAverageCount()
 {
     QString text;
-    if (!exchange(QByteArrayLiteral("AVER:COUN?\n"), text))
+    if (!exchange(QByteArrayLiteral("AVER:COUN?\n"), averageCountHeader, text))
         return;
-    stripHeader(text, QStringLiteral("RETURN:AVER:COUN "));
+    stripHeader(text, valueHeader(averageCountHeader));
     emit updateAverageCount(text.toInt());
 }
 
@@ -409,9 +502,9 @@ void SerialLogic::readMesureData()
     double dialValue = 100.0;
     QString text;
     QString line;
-    if (readData(line)) {
+    if (readReply(measurementHeader, line)) {
         line.remove(QLatin1Char('\n'));
-        if (stripHeader(line, QStringLiteral("RETURN:GET "))) {
+        if (stripHeader(line, valueHeader(measurementHeader))) {
             const QStringList fields = line.split(QLatin1Char(','));
             if (fields.size() == 2) {
                 QString power = fields.first();

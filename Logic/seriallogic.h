@@ -4,7 +4,9 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
+#include <memory>
 
+class QTextDecoder;
 class QTimer;
 
 // The one link to the instrument over a serial port.
@@ -28,13 +30,14 @@ public:
     bool isOpen() const;
     QString portName() const;
 
-    // Waits of one exchange. The instrument's figures are the defaults; tests shorten them.
+    // Waits of one exchange. The instrument's figures are the defaults; tests shorten them. The
+    // read wait bounds one whole read, however the reply trickles in.
     void setTimeouts(int writeTimeoutMs, int readTimeoutMs);
     int writeTimeout() const { return writeTimeoutMs; }
     int readTimeout() const { return readTimeoutMs; }
 
-    // Text held back from the port but not yet consumed as a line is never allowed to grow
-    // past this many characters: a device that streams without newlines ends the read.
+    // No more than this many bytes (NULs included) are received while waiting for one line end:
+    // a device that streams without newlines ends the read.
     static constexpr int receiveBufferLimit = 4096;
 
 signals:
@@ -87,19 +90,30 @@ private:
 
     // A blocking exchange: ends any wait for an asynchronous result, then sends.
     bool sendRequest(const QByteArray &cmd);
-    // Sends a query and reads its reply line; false when either step failed.
-    bool exchange(const QByteArray &cmd, QString &reply);
+    // Sends a query and reads the reply line that carries its header; false when either step
+    // failed.
+    bool exchange(const QByteArray &cmd, const QString &header, QString &reply);
+    // Reads one line within one read wait, passing over late replies of earlier commands (see
+    // isLateReply); an empty header is a setting's.
+    bool readReply(const QString &header, QString &str);
+    static bool isLateReply(const QString &line, const QString &header);
     // Sends a setting and reads its reply (empty after a failed read); false when the send failed.
     bool sendSetting(const QString &cmd, QString &reply);
     void discardStaleInput();
     void appendReceived(const QByteArray &bytes);
+    void clearReceived();
     bool takeLine(QString &line);
+    bool takeReply(const QString &header, QString &line);
     bool receiveBufferOverflowed();
     void dispatchAsyncResult(const QString &line);
 
     QSerialPort *serialPort = nullptr;
     QTimer *closeTimer = nullptr;
     QString receiveBuffer;
+    // Raw bytes behind receiveBuffer since it was last emptied, and the decoder that carries a
+    // character split between two chunks over to the next one.
+    int receivedBytes = 0;
+    std::unique_ptr<QTextDecoder> decoder;
     bool awaitingAsyncResult = false;
     int writeTimeoutMs = 3000;
     int readTimeoutMs = 5000;

@@ -43,9 +43,46 @@ bool parseOutcome(const std::string &text, FaultControl::Outcome &outcome)
     return true;
 }
 
+// "OUTCOME [MS]".
+bool parseProcedure(const std::string &outcome, const std::string &duration,
+                    FaultControl::Procedure &procedure)
+{
+    FaultControl::Procedure parsed;
+    unsigned long long ms = 0;
+    if (!parseOutcome(outcome, parsed.outcome))
+        return false;
+    if (!duration.empty()) {
+        if (!parseCount(duration, FaultControl::maxDelayMs, ms))
+            return false;
+        parsed.durationMs = int(ms);
+    }
+    procedure = parsed;
+    return true;
+}
+
 Instruction invalid()
 {
-    return {Instruction::Action::Invalid, {}, 0};
+    return {Instruction::Action::Invalid, {}, 0, 0};
+}
+
+// "MS COUNT TEXT": the two numbers, then the text as it stands after the second space.
+Instruction parseTrickle(const std::string &rest)
+{
+    if (rest == "off")
+        return {Instruction::Action::Trickle, {}, 0, 0};
+    const std::size_t first = rest.find(' ');
+    const std::size_t second = first == std::string::npos ? first : rest.find(' ', first + 1);
+    if (second == std::string::npos)
+        return invalid();
+    unsigned long long interval = 0;
+    unsigned long long count = 0;
+    std::string bytes;
+    if (!parseCount(rest.substr(0, first), FaultControl::maxDelayMs, interval) || interval == 0
+        || !parseCount(rest.substr(first + 1, second - first - 1), FaultControl::maxStreamBytes,
+                       count)
+        || count == 0 || !decodeEscapes(rest.substr(second + 1), bytes) || bytes.empty())
+        return invalid();
+    return {Instruction::Action::Trickle, bytes, std::size_t(count), int(interval)};
 }
 
 } // namespace
@@ -62,10 +99,12 @@ FaultControl::Instruction FaultControl::apply(const std::string &line)
         if (!decodeEscapes(rest, bytes))
             return invalid();
         if (name == "send")
-            return {Instruction::Action::Send, bytes, 0};
+            return {Instruction::Action::Send, bytes, 0, 0};
         m_replies.push_back(bytes);
         return {};
     }
+    if (name == "trickle")
+        return parseTrickle(rest);
 
     std::istringstream words(rest);
     std::string first, second, extra;
@@ -81,16 +120,26 @@ FaultControl::Instruction FaultControl::apply(const std::string &line)
         return {};
     if (name == "unconfirmed" && one && parseSwitch(first, m_unconfirmed))
         return {};
+    if (name == "deaf" && one && parseSwitch(first, m_deaf))
+        return {};
+    if (name == "micro" && one && parseSwitch(first, m_micro))
+        return {};
     if (name == "delay" && one && parseCount(first, maxDelayMs, number)) {
         m_delayMs = int(number);
         return {};
     }
+    if (name == "late" && one && parseCount(first, maxDelayMs, number)) {
+        m_lateMs = int(number);
+        return {};
+    }
     if (name == "split" && two) {
+        const bool insideCharacter = first == "utf8";
         unsigned long long at = 0;
-        if (!parseCount(first, 1 << 20, at) || !parseCount(second, maxDelayMs, number))
+        if ((!insideCharacter && !parseCount(first, 1 << 20, at))
+            || !parseCount(second, maxDelayMs, number))
             return invalid();
         m_hasSplit = true;
-        m_split = {std::size_t(at), int(number)};
+        m_split = {std::size_t(at), int(number), insideCharacter};
         return {};
     }
     if (name == "double" && none) {
@@ -98,13 +147,13 @@ FaultControl::Instruction FaultControl::apply(const std::string &line)
         return {};
     }
     if (name == "stream" && one && parseCount(first, maxStreamBytes, number))
-        return {Instruction::Action::Stream, {}, std::size_t(number)};
-    if (name == "zero" && one && parseOutcome(first, m_zeroOutcome))
+        return {Instruction::Action::Stream, {}, std::size_t(number), 0};
+    if (name == "zero" && !none && parseProcedure(first, second, m_zero))
         return {};
-    if (name == "cal" && one && parseOutcome(first, m_calibrationOutcome))
+    if (name == "cal" && !none && parseProcedure(first, second, m_calibration))
         return {};
     if (name == "vanish" && none)
-        return {Instruction::Action::Vanish, {}, 0};
+        return {Instruction::Action::Vanish, {}, 0, 0};
     return invalid();
 }
 
@@ -133,9 +182,16 @@ bool FaultControl::takeDouble()
     return wanted;
 }
 
-FaultControl::Outcome FaultControl::take(Outcome &outcome)
+int FaultControl::takeLateMs()
 {
-    const Outcome taken = outcome;
-    outcome = Outcome::Ok;
+    const int late = m_lateMs;
+    m_lateMs = 0;
+    return late;
+}
+
+FaultControl::Procedure FaultControl::take(Procedure &procedure)
+{
+    const Procedure taken = procedure;
+    procedure = Procedure();
     return taken;
 }

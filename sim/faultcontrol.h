@@ -6,7 +6,7 @@
 
 // The control language read from standard input: the faults and surprises a test asks of the
 // meter. Holds the state that shapes the coming replies; the caller carries out the instructions
-// that act at once (send, stream, vanish).
+// that act at once (send, stream, trickle, vanish).
 class FaultControl
 {
 public:
@@ -14,16 +14,26 @@ public:
 
     struct Instruction
     {
-        enum class Action { None, Send, Stream, Vanish, Invalid };
+        enum class Action { None, Send, Stream, Trickle, Vanish, Invalid };
         Action action = Action::None;
-        std::string bytes; // for Send
-        std::size_t count = 0; // for Stream
+        std::string bytes; // for Send and Trickle
+        std::size_t count = 0; // for Stream and Trickle (0 ends a trickle)
+        int intervalMs = 0; // for Trickle
     };
 
     struct Split
     {
         std::size_t at = 0;
         int delayMs = 0;
+        // Cut after the first byte of the first multi-byte character instead of at a count.
+        bool insideCharacter = false;
+    };
+
+    // The next zeroing or calibration: its outcome and, when not negative, its duration.
+    struct Procedure
+    {
+        Outcome outcome = Outcome::Ok;
+        int durationMs = -1;
     };
 
     static constexpr int maxDelayMs = 600000;
@@ -34,24 +44,30 @@ public:
     bool muted() const { return m_muted; }
     int delayMs() const { return m_delayMs; }
     bool settingsConfirmed() const { return !m_unconfirmed; }
+    bool deaf() const { return m_deaf; }
+    bool micro() const { return m_micro; }
 
     // One-shot settings: each is used by the next reply (or procedure) and then forgotten.
     bool takeReply(std::string &bytes);
     bool takeSplit(Split &split);
     bool takeDouble();
-    Outcome takeZeroOutcome() { return take(m_zeroOutcome); }
-    Outcome takeCalibrationOutcome() { return take(m_calibrationOutcome); }
+    int takeLateMs();
+    Procedure takeZero() { return take(m_zero); }
+    Procedure takeCalibration() { return take(m_calibration); }
 
 private:
-    static Outcome take(Outcome &outcome);
+    static Procedure take(Procedure &procedure);
 
     bool m_muted = false;
     bool m_unconfirmed = false;
+    bool m_deaf = false;
+    bool m_micro = false;
     int m_delayMs = 0;
     std::deque<std::string> m_replies;
     bool m_hasSplit = false;
     Split m_split;
     bool m_double = false;
-    Outcome m_zeroOutcome = Outcome::Ok;
-    Outcome m_calibrationOutcome = Outcome::Ok;
+    int m_lateMs = 0;
+    Procedure m_zero;
+    Procedure m_calibration;
 };

@@ -13,6 +13,26 @@ namespace {
 
 constexpr const char *extraLine = "RETURN:EXTRA\n";
 
+// The micro prefix as the meter's own display can write it: U+00B5 in UTF-8.
+void writeMicroSign(std::string &text)
+{
+    const std::string ascii = " uW";
+    const std::string micro = " \xC2\xB5W";
+    for (std::size_t at = text.find(ascii); at != std::string::npos;
+         at = text.find(ascii, at + micro.size()))
+        text.replace(at, ascii.size(), micro);
+}
+
+// Just after the first byte of the first multi-byte UTF-8 character; npos when there is none.
+std::size_t insideFirstCharacter(const std::string &bytes)
+{
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if ((static_cast<unsigned char>(bytes[i]) & 0xC0) == 0xC0)
+            return i + 1;
+    }
+    return std::string::npos;
+}
+
 } // namespace
 
 Simulator::Simulator(const Options &options, PseudoTerminal &line, int stopFd)
@@ -38,10 +58,13 @@ int Simulator::run()
         const Clock::time_point now = Clock::now();
         m_writer.service(now);
         finishDueProcedures(now);
+        serviceTrickle(now);
 
+        // A deaf meter leaves the requests in the pseudo-terminal, which fills up.
+        const short reading = m_faults.deaf() ? 0 : POLLIN;
         pollfd fds[3] = {
             {STDIN_FILENO, POLLIN, 0},
-            {m_line.masterFd(), short(POLLIN | (m_writer.wantsWritable() ? POLLOUT : 0)), 0},
+            {m_line.masterFd(), short(reading | (m_writer.wantsWritable() ? POLLOUT : 0)), 0},
             {m_stopFd, POLLIN, 0},
         };
         if (poll(fds, 3, pollTimeoutMs(Clock::now())) < 0) {
@@ -107,20 +130,24 @@ void Simulator::handleRequest(const std::string &line)
     std::string replacement;
     if (m_faults.takeReply(replacement)) {
         // Takes the place of the whole answer, the later result of a procedure included.
-        deliver(std::move(replacement), m_faults.delayMs());
+        deliver(std::move(replacement), m_faults.delayMs() + m_faults.takeLateMs());
         return;
     }
     switch (answer.kind) {
-    case CommandInterpreter::Answer::Kind::Reply:
-        deliver(answer.text, m_faults.delayMs());
+    case CommandInterpreter::Answer::Kind::Reply: {
+        std::string text = answer.text;
+        if (m_faults.micro())
+            writeMicroSign(text);
+        deliver(std::move(text), m_faults.delayMs() + m_faults.takeLateMs());
         break;
+    }
     case CommandInterpreter::Answer::Kind::Zeroing:
-        startProcedure(m_options.zeroMs, m_faults.takeZeroOutcome(), "RETURN:CAL:ZERO:OK\n",
+        startProcedure(m_options.zeroMs, m_faults.takeZero(), "RETURN:CAL:ZERO:OK\n",
                        "RETURN:CAL:ZERO:FAIL\n", true);
         break;
     case CommandInterpreter::Answer::Kind::Calibration:
-        startProcedure(m_options.calibrationMs, m_faults.takeCalibrationOutcome(),
-                       "RETURN:CAL:OK\n", "RETURN:CAL:FAIL\n", false);
+        startProcedure(m_options.calibrationMs, m_faults.takeCalibration(), "RETURN:CAL:OK\n",
+                       "RETURN:CAL:FAIL\n", false);
         break;
     case CommandInterpreter::Answer::Kind::Silent:
         break;
@@ -142,6 +169,13 @@ bool Simulator::handleInstruction(const std::string &line)
     case FaultControl::Instruction::Action::Stream:
         m_writer.streamNow(instruction.count);
         break;
+    case FaultControl::Instruction::Action::Trickle:
+        m_trickle.bytes = instruction.bytes;
+        m_trickle.remaining = instruction.count;
+        m_trickle.interval = std::chrono::milliseconds(instruction.intervalMs);
+        m_trickle.due = Clock::now(); // the first piece at once
+        serviceTrickle(m_trickle.due);
+        break;
     case FaultControl::Instruction::Action::Vanish:
         m_line.close();
         tell("ack " + line);
@@ -153,15 +187,16 @@ bool Simulator::handleInstruction(const std::string &line)
     return true;
 }
 
-void Simulator::startProcedure(int durationMs, FaultControl::Outcome outcome, const char *okText,
+void Simulator::startProcedure(int defaultMs, FaultControl::Procedure plan, const char *okText,
                                const char *failText, bool zeroesDrift)
 {
     Procedure procedure;
+    const int durationMs = plan.durationMs < 0 ? defaultMs : plan.durationMs;
     procedure.due = Clock::now() + std::chrono::milliseconds(durationMs);
-    procedure.zeroesDrift = zeroesDrift && outcome == FaultControl::Outcome::Ok;
-    if (outcome == FaultControl::Outcome::Ok)
+    procedure.zeroesDrift = zeroesDrift && plan.outcome == FaultControl::Outcome::Ok;
+    if (plan.outcome == FaultControl::Outcome::Ok)
         procedure.result = okText;
-    else if (outcome == FaultControl::Outcome::Fail)
+    else if (plan.outcome == FaultControl::Outcome::Fail)
         procedure.result = failText;
     m_procedures.push_back(std::move(procedure));
 }
@@ -184,13 +219,25 @@ void Simulator::finishDueProcedures(Clock::time_point now)
     }
 }
 
+void Simulator::serviceTrickle(Clock::time_point now)
+{
+    while (m_trickle.remaining > 0 && m_trickle.due <= now) {
+        m_writer.sendNow(m_trickle.bytes);
+        --m_trickle.remaining;
+        m_trickle.due += m_trickle.interval;
+    }
+}
+
 void Simulator::deliver(std::string bytes, int delayMs)
 {
     if (m_faults.takeDouble())
         bytes += extraLine;
     const Clock::time_point due = Clock::now() + std::chrono::milliseconds(delayMs);
     FaultControl::Split split;
-    if (m_faults.takeSplit(split) && split.at < bytes.size()) {
+    const bool cut = m_faults.takeSplit(split);
+    if (cut && split.insideCharacter)
+        split.at = insideFirstCharacter(bytes);
+    if (cut && split.at < bytes.size()) {
         m_writer.schedule(due, bytes.substr(0, split.at));
         m_writer.schedule(due + std::chrono::milliseconds(split.delayMs), bytes.substr(split.at));
     } else {
@@ -206,6 +253,8 @@ int Simulator::pollTimeoutMs(Clock::time_point now) const
         if (!next || procedure.due < *next)
             next = procedure.due;
     }
+    if (m_trickle.remaining > 0 && (!next || m_trickle.due < *next))
+        next = m_trickle.due;
     if (!next)
         return -1;
     if (*next <= now)

@@ -49,9 +49,10 @@ private:
     void handleRequest(const std::string &line);
     // Returns false when the program is to end (vanish).
     bool handleInstruction(const std::string &line);
-    void startProcedure(int durationMs, FaultControl::Outcome outcome, const char *okText,
+    void startProcedure(int defaultMs, FaultControl::Procedure plan, const char *okText,
                         const char *failText, bool zeroesDrift);
     void finishDueProcedures(Clock::time_point now);
+    void serviceTrickle(Clock::time_point now);
     void deliver(std::string bytes, int delayMs);
     int pollTimeoutMs(Clock::time_point now) const;
     static void tell(const std::string &line);
@@ -67,4 +68,14 @@ private:
     LineBuffer m_requests;
     LineBuffer m_instructions;
     std::vector<Procedure> m_procedures;
+
+    // Bytes sent unasked, one piece at a time (the trickle instruction).
+    struct Trickle
+    {
+        std::string bytes;
+        std::size_t remaining = 0;
+        std::chrono::milliseconds interval{0};
+        Clock::time_point due;
+    };
+    Trickle m_trickle;
 };

@@ -24,6 +24,8 @@ private slots:
     void failedSend_endsWaitForResult_data();
     void failedSend_endsWaitForResult();
     void otherCommand_endsWaitForResult();
+    void earlierConnectionsResult_isNotTaken_data();
+    void earlierConnectionsResult_isNotTaken();
     void unplug_closesPortOnceWithoutSpinning_data();
     void unplug_closesPortOnceWithoutSpinning();
     void unplugDuringExchange_endsExchangeAtOnce();
@@ -106,6 +108,9 @@ void TestSerialLogicAsync::resultLine_data()
         << zero << "RETURN:CAL:ZERO:FAIL\\nRETURN:CAL:ZERO:OK\\n"
         << QStringList{"updateSetZeroFailed()"};
     QTest::newRow("no known text") << zero << "RETURN:ERR\\n" << QStringList{};
+    // A query's reply that came after its read gave up is passed over: the wait goes on.
+    QTest::newRow("late reply of a query") << zero << "RETURN:GET -20.00dBm,-20.00 dBm\\n"
+                                           << QStringList{"updateSetZeroSuccess()"};
 }
 
 void TestSerialLogicAsync::resultLine()
@@ -203,6 +208,49 @@ void TestSerialLogicAsync::otherCommand_endsWaitForResult()
     QVERIFY(t.sim.control(QStringLiteral("send RETURN:CAL:ZERO:OK\\n")));
     QTest::qWait(100);
     QVERIFY2(emitted.emittedExcept().isEmpty(), "a zero result was still awaited after the query");
+}
+
+void TestSerialLogicAsync::earlierConnectionsResult_isNotTaken_data()
+{
+    QTest::addColumn<LinkCall>("leave");
+    QTest::addColumn<int>("zeroMs");
+    QTest::addColumn<bool>("closing");
+
+    // The port stays open for a second after the close is asked for; the result comes then.
+    QTest::newRow("close asked for")
+        << LinkCall([](SerialLogic &l) { l.closePort(); }) << 200 << true;
+    QTest::newRow("closed and opened again") << LinkCall([](SerialLogic &l) {
+        const QString device = l.portName();
+        l.closePort();
+        l.delayClose();
+        l.openPort(device, 115200);
+    }) << 300 << false;
+    QTest::newRow("opened again at once")
+        << LinkCall([](SerialLogic &l) { l.openPort(l.portName(), 115200); }) << 300 << false;
+}
+
+void TestSerialLogicAsync::earlierConnectionsResult_isNotTaken()
+{
+    QFETCH(LinkCall, leave);
+    QFETCH(int, zeroMs);
+    QFETCH(bool, closing);
+    SimulatedLink t;
+    QVERIFY(t.open());
+    QVERIFY(t.sim.control(QStringLiteral("zero ok %1").arg(zeroMs)));
+    t.link.setZero();
+    LinkSignals emitted(&t.link);
+
+    leave(t.link);
+    QTest::qWait(zeroMs + 400);
+    QCOMPARE(emitted.emittedExcept({QStringLiteral("displayLog(QString)")}), QStringList{});
+
+    // A new zeroing reports its own outcome only, not the old one still unread in the port.
+    if (closing)
+        QVERIFY(t.link.openPort(t.sim.devicePath(), 115200));
+    QVERIFY(t.sim.control(QStringLiteral("zero fail 50")));
+    t.link.setZero();
+    QTRY_COMPARE(emitted.emittedExcept({QStringLiteral("displayLog(QString)")}),
+                 QStringList{"updateSetZeroFailed()"});
 }
 
 void TestSerialLogicAsync::unplug_closesPortOnceWithoutSpinning_data()

@@ -25,6 +25,13 @@ private slots:
     void staleInput_isNotTakenAsNextReply();
     void textWithoutLineEnd_failsReadAtBufferLimit_data();
     void textWithoutLineEnd_failsReadAtBufferLimit();
+    void endlessTrickle_endsReadAtDeadlineOrBound_data();
+    void endlessTrickle_endsReadAtDeadlineOrBound();
+    void lateReply_isNotTakenForNextCommand_data();
+    void lateReply_isNotTakenForNextCommand();
+    void timedOutSend_dropsUnsentBytes();
+    void characterSplitBetweenChunks_isDecodedWhole_data();
+    void characterSplitBetweenChunks_isDecodedWhole();
 };
 
 // The simulator's own answer to AVER:COUN?, used to show that a reply reached its own query.
@@ -267,6 +274,188 @@ void TestSerialLogicTransport::textWithoutLineEnd_failsReadAtBufferLimit()
         return;
     QTest::qWait(100); // any tail the driver still held reaches the port and is discarded
     QCOMPARE(averageCountNow(t.link), simulatorAverageCount);
+}
+
+void TestSerialLogicTransport::endlessTrickle_endsReadAtDeadlineOrBound_data()
+{
+    QTest::addColumn<QString>("trickle");
+    QTest::addColumn<int>("readTimeoutMs");
+    QTest::addColumn<bool>("overflows");
+
+    // Each piece comes well within the read wait, for far longer than one wait.
+    QTest::newRow("a NUL now and then") << QStringLiteral("trickle 20 300 \\0") << 300 << false;
+    QTest::newRow("a byte now and then, no line end")
+        << QStringLiteral("trickle 20 300 x") << 300 << false;
+    // NULs add no text, but they are bytes received: the bound ends the read long before the
+    // wait.
+    QTest::newRow("a flood of NULs")
+        << "trickle 1 3000 " + QString("\\0").repeated(64) << 3000 << true;
+}
+
+void TestSerialLogicTransport::endlessTrickle_endsReadAtDeadlineOrBound()
+{
+    QFETCH(QString, trickle);
+    QFETCH(int, readTimeoutMs);
+    QFETCH(bool, overflows);
+    SimulatedLink t;
+    QVERIFY(t.open({}, readTimeoutMs));
+    QVERIFY(t.sim.control(QStringLiteral("mute on"))); // no reply, only the trickle
+    QVERIFY(t.sim.control(trickle));
+    QSignalSpy offsets(&t.link, SIGNAL(updateOffset(double)));
+    LinkLog log;
+    if (overflows)
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("receive buffer overflow")));
+
+    t.link.queryOffset();
+
+    QVERIFY2(offsets.isEmpty(), "a read that never saw a line produced a value");
+    QCOMPARE(log.contains(QStringLiteral("Read time out")), !overflows);
+    // The read gave up while the device was still sending, not once it fell silent.
+    QVERIFY2(t.port()->bytesAvailable() > 0 || t.port()->waitForReadyRead(1000),
+             "the read lasted as long as the trickle");
+    QVERIFY(t.control({QStringLiteral("trickle off"), QStringLiteral("mute off")}));
+    QTest::qWait(100);
+    QCOMPARE(averageCountNow(t.link), simulatorAverageCount);
+}
+
+void TestSerialLogicTransport::lateReply_isNotTakenForNextCommand_data()
+{
+    QTest::addColumn<int>("readTimeoutMs");
+    QTest::addColumn<LinkCall>("first");
+    QTest::addColumn<int>("firstLateMs");
+    QTest::addColumn<LinkCall>("next");
+    QTest::addColumn<int>("nextLateMs");
+    QTest::addColumn<QByteArray>("signal");
+    QTest::addColumn<QVariant>("value");
+
+    const LinkCall offset = [](SerialLogic &l) {
+        l.queryOffset();
+    };
+    const LinkCall reading = [](SerialLogic &l) {
+        l.readMesureData();
+    };
+    const LinkCall averageCount = [](SerialLogic &l) {
+        l.queryAverageCount();
+    };
+    const LinkCall setOffset = [](SerialLogic &l) {
+        l.setOffset(2.0);
+    };
+    const QByteArray counts = SIGNAL(updateAverageCount(int));
+    const QByteArray offsets = SIGNAL(updateOffset(double));
+
+    // The next reply is due right behind the late one: as a rule both come in one chunk.
+    QTest::newRow("late offset, then the count, one chunk")
+        << 600 << offset << 900 << averageCount << 0 << counts << QVariant(simulatorAverageCount);
+    // The late reply comes after the next command went out, its own reply a while later.
+    QTest::newRow("late offset, then the count, apart")
+        << 800 << offset << 1000 << averageCount << 500 << counts
+        << QVariant(simulatorAverageCount);
+    QTest::newRow("late reading, then the count")
+        << 600 << reading << 900 << averageCount << 0 << counts << QVariant(simulatorAverageCount);
+    // A setting has no header of its own: a query's reply is still not its confirmation.
+    QTest::newRow("late offset, then a setting")
+        << 600 << offset << 900 << setOffset << 0 << offsets << QVariant(2.0);
+}
+
+void TestSerialLogicTransport::lateReply_isNotTakenForNextCommand()
+{
+    QFETCH(int, readTimeoutMs);
+    QFETCH(LinkCall, first);
+    QFETCH(int, firstLateMs);
+    QFETCH(LinkCall, next);
+    QFETCH(int, nextLateMs);
+    QFETCH(QByteArray, signal);
+    QFETCH(QVariant, value);
+    SimulatedLink t;
+    QVERIFY(t.open({}, readTimeoutMs));
+    LinkLog log;
+
+    QVERIFY(t.sim.control(QStringLiteral("late %1").arg(firstLateMs)));
+    first(t.link);
+    QVERIFY2(log.contains(QStringLiteral("Read time out")), "the first command did not time out");
+
+    QVERIFY(t.sim.control(QStringLiteral("late %1").arg(nextLateMs)));
+    QSignalSpy values(&t.link, signal.constData());
+    next(t.link);
+
+    QVERIFY2(values.count() == 1, qPrintable("no single value; log:\n" + log.all()));
+    QCOMPARE(values.at(0).at(0), value);
+    QVERIFY2(log.contains(QStringLiteral("discard late reply")),
+             qPrintable("the late reply was not logged as discarded; log:\n" + log.all()));
+}
+
+void TestSerialLogicTransport::timedOutSend_dropsUnsentBytes()
+{
+    SimulatedLink t;
+    QVERIFY(t.open());
+    // A device that stops reading: fill the line until a write stalls, with empty lines that
+    // the instrument ignores, so whatever of them still gets through does no harm.
+    QVERIFY(t.sim.control(QStringLiteral("deaf on")));
+    t.port()->write(QByteArray(1 << 20, '\n'));
+    while (t.port()->waitForBytesWritten(200)) { }
+    QSignalSpy errors(&t.link, SIGNAL(errors(QString)));
+
+    t.link.setOffset(5.0);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Failed to send cmd."));
+
+    // The device reads again: a setting reported as not sent must not take effect now.
+    QVERIFY(t.sim.control(QStringLiteral("deaf off")));
+    QTest::qWait(300);
+    QSignalSpy offsets(&t.link, SIGNAL(updateOffset(double)));
+    t.link.queryOffset();
+    QCOMPARE(offsets.count(), 1);
+    QCOMPARE(offsets.at(0).at(0).toDouble(), 0.0);
+    QVERIFY2(!t.sim.received().contains("OFFS 5.00"), "the command went out after its failure");
+}
+
+void TestSerialLogicTransport::characterSplitBetweenChunks_isDecodedWhole_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("instructions");
+    QTest::addColumn<QString>("text");
+
+    const QString micro(QChar(0xB5));
+    // The instrument's own reading in W: tens of microwatts.
+    QTest::newRow("the instrument's reading")
+        << QStringList{} << QStringList{"micro on", "split utf8 100"}
+        << "^\\d+(\\.\\d+)? " + micro + "W$";
+    QTest::newRow("a given reply")
+        << QStringList{}
+        << QStringList{"split utf8 100", "reply RETURN:GET -23.57dBm,4.40 \\xC2\\xB5W\\n"}
+        << "^4\\.40 " + micro + "W$";
+    // A timed-out read ended inside a character: its first byte must not spoil the next reply.
+    QTest::newRow("after a read that ended inside a character")
+        << QStringList{"reply RETURN:GET -23.57dBm,4.40 \\xC2"}
+        << QStringList{"reply RETURN:GET -10.00dBm,100 \\xC2\\xB5W\\n"} << "^100 " + micro + "W$";
+}
+
+void TestSerialLogicTransport::characterSplitBetweenChunks_isDecodedWhole()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, instructions);
+    QFETCH(QString, text);
+    SimulatedLink t;
+    QVERIFY(t.open());
+    QSignalSpy units(&t.link, SIGNAL(updatePowUnit(QString)));
+    t.link.setPowerUnit(QStringLiteral("W"));
+    QCOMPARE(units.count(), 1);
+    QSignalSpy readings(&t.link, SIGNAL(updatePower(double, QString)));
+    if (!before.isEmpty()) {
+        QVERIFY(t.control(before));
+        t.link.readMesureData();
+    }
+    QVERIFY(t.control(instructions));
+    readings.clear();
+    LinkLog log;
+
+    t.link.readMesureData();
+
+    QVERIFY2(readings.count() == 1, qPrintable(log.all()));
+    QVERIFY2(readings.at(0).at(0).toDouble() < 0.0, qPrintable(log.all()));
+    const QString display = readings.at(0).at(1).toString();
+    QVERIFY2(QRegularExpression(text).match(display).hasMatch(), qPrintable(display));
 }
 
 QTEST_GUILESS_MAIN(TestSerialLogicTransport)

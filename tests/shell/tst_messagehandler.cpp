@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -147,6 +148,32 @@ private slots:
         QVERIFY2(content.contains("Debug: send cmd:  \"GET?\\n\" 5("), content.constData());
         QVERIFY(content.endsWith(")\r\n"));
         QVERIFY(!QFile::exists(hourFile));
+    }
+
+    // Release builds too: the build keeps the message context, so the line names its origin.
+    void installedHandlerPrintsCallerAndLine()
+    {
+        std::fflush(stderr);
+        const int savedStderr = ::dup(STDERR_FILENO);
+        FILE *captured = std::tmpfile();
+        QVERIFY(savedStderr >= 0 && captured);
+        ::dup2(::fileno(captured), STDERR_FILENO);
+        const QtMessageHandler previous = qInstallMessageHandler(messageHandler);
+        const int line = __LINE__ + 1;
+        qWarning("from the test");
+        qInstallMessageHandler(previous);
+        std::fflush(stderr);
+        ::dup2(savedStderr, STDERR_FILENO);
+        ::close(savedStderr);
+
+        std::rewind(captured);
+        QByteArray printed(4096, '\0');
+        printed.resize(int(std::fread(printed.data(), 1, size_t(printed.size()), captured)));
+        std::fclose(captured);
+        QVERIFY2(printed.startsWith("Warning: from the test("), printed.constData());
+        QVERIFY2(printed.contains("installedHandlerPrintsCallerAndLine"), printed.constData());
+        QVERIFY2(printed.endsWith(QStringLiteral("(%1)\n").arg(line).toLatin1()),
+                 printed.constData());
     }
 
 private:

@@ -61,16 +61,21 @@ private slots:
 
     void zeroAndCalibrationAnswerLater_data();
     void zeroAndCalibrationAnswerLater();
+    void procedureDurationForTheNextOnly();
 
     void muteSilencesReplies();
     void delayHoldsBackRepliesInOrder();
+    void lateHoldsBackTheNextReplyOnly();
     void replyReplacesTheNextAnswers_data();
     void replyReplacesTheNextAnswers();
     void splitCutsTheNextReply_data();
     void splitCutsTheNextReply();
+    void splitInsideTheMicroSign();
     void doubleAddsASecondLineToTheSameWrite();
     void unconfirmedRefusesSettings();
     void sendAndStreamGoOutUnasked();
+    void trickleSendsPiecesApartUntilDoneOrOff();
+    void deafLeavesRequestsUnread();
     void vanishHangsUpTheOpenPort();
     void refusesMalformedInstructions_data();
     void refusesMalformedInstructions();
@@ -441,6 +446,19 @@ void TestSimulator::zeroAndCalibrationAnswerLater()
     QCOMPARE(ask(command), success);
 }
 
+void TestSimulator::procedureDurationForTheNextOnly()
+{
+    QVERIFY(m_sim->control("zero fail 700"));
+    m_port->write("CAL:ZERO\n");
+    // Past the usual 300 ms, and still nothing.
+    QCOMPARE(readFor(450), QByteArray());
+    QCOMPARE(readLine(), QByteArray("RETURN:CAL:ZERO:FAIL\n"));
+
+    m_port->write("CAL:ZERO\n");
+    QCOMPARE(readFor(150), QByteArray());
+    QCOMPARE(readLine(), QByteArray("RETURN:CAL:ZERO:OK\n"));
+}
+
 void TestSimulator::muteSilencesReplies()
 {
     QVERIFY(m_sim->control("mute on"));
@@ -462,6 +480,20 @@ void TestSimulator::delayHoldsBackRepliesInOrder()
     QCOMPARE(readLine(), QByteArray("RETURN:FREQ 50MHz\n"));
     QCOMPARE(readLine(), QByteArray("OK\n"));
     QCOMPARE(readLine(), QByteArray("RETURN:OFFS 2.00dB\n"));
+}
+
+void TestSimulator::lateHoldsBackTheNextReplyOnly()
+{
+    QVERIFY(m_sim->control("late 400"));
+    m_port->write("OFFS?\n");
+    QCOMPARE(readFor(200), QByteArray());
+    // A request sent meanwhile is answered after it, not before.
+    m_port->write("FREQ?\n");
+    QCOMPARE(readLine(), QByteArray("RETURN:OFFS 0.00dB\n"));
+    QCOMPARE(readLine(), QByteArray("RETURN:FREQ 50MHz\n"));
+
+    m_port->write("FREQ?\n");
+    QCOMPARE(readFor(200), QByteArray("RETURN:FREQ 50MHz\n"));
 }
 
 void TestSimulator::replyReplacesTheNextAnswers_data()
@@ -522,6 +554,22 @@ void TestSimulator::splitCutsTheNextReply()
     QCOMPARE(m_port->readAll(), QByteArray("RETURN:FREQ 50MHz\n"));
 }
 
+void TestSimulator::splitInsideTheMicroSign()
+{
+    QVERIFY(m_sim->control("micro on"));
+    set("UNIT:POW W");
+    QVERIFY(m_sim->control("split utf8 300"));
+    m_port->write("GET?\n");
+
+    // About -20 dBm: tens of microwatts, written with the micro sign in UTF-8.
+    const QByteArray first = readFor(150);
+    QVERIFY2(first.startsWith("RETURN:GET ") && first.endsWith(" \xC2"), first.constData());
+    QCOMPARE(readLine(), QByteArray("\xB5W\n"));
+
+    QVERIFY(m_sim->control("micro off"));
+    QVERIFY(ask("GET?\n").endsWith(" uW\n"));
+}
+
 void TestSimulator::doubleAddsASecondLineToTheSameWrite()
 {
     QVERIFY(m_sim->control("double"));
@@ -561,6 +609,32 @@ void TestSimulator::sendAndStreamGoOutUnasked()
     QVERIFY2(m_sim->received().isEmpty(), "the simulator received bytes nobody sent");
 }
 
+void TestSimulator::trickleSendsPiecesApartUntilDoneOrOff()
+{
+    QVERIFY(m_sim->control(R"(trickle 300 3 a\0)"));
+    QCOMPARE(readBytes(2), QByteArray("a\0", 2)); // the first piece at once
+    QCOMPARE(readFor(150), QByteArray());
+    QCOMPARE(readBytes(4), QByteArray("a\0a\0", 4));
+    QCOMPARE(readFor(450), QByteArray());
+
+    QVERIFY(m_sim->control("trickle 20 100000 x"));
+    QVERIFY(m_sim->control("trickle off"));
+    readFor(100); // what was sent before the off
+    QCOMPARE(readFor(200), QByteArray());
+}
+
+void TestSimulator::deafLeavesRequestsUnread()
+{
+    QVERIFY(m_sim->control("deaf on"));
+    m_port->write("FREQ?\n");
+    QVERIFY(m_port->waitForBytesWritten(replyTimeoutMs));
+    QCOMPARE(readFor(200), QByteArray());
+    QVERIFY2(m_sim->received().isEmpty(), "a deaf meter read the request");
+
+    QVERIFY(m_sim->control("deaf off"));
+    QCOMPARE(readLine(), QByteArray("RETURN:FREQ 50MHz\n"));
+}
+
 void TestSimulator::vanishHangsUpTheOpenPort()
 {
     QSignalSpy errors(m_port.get(), &QSerialPort::errorOccurred);
@@ -585,6 +659,11 @@ void TestSimulator::refusesMalformedInstructions_data()
     QTest::newRow("short hex escape") << R"(send \x4)";
     QTest::newRow("zero outcome") << "zero maybe";
     QTest::newRow("stream count") << "stream many";
+    QTest::newRow("trickle without text") << "trickle 10 5";
+    QTest::newRow("trickle every 0 ms") << "trickle 0 5 x";
+    QTest::newRow("split at a word") << "split here 5";
+    QTest::newRow("late without time") << "late";
+    QTest::newRow("zero duration") << "zero ok soon";
 }
 
 void TestSimulator::refusesMalformedInstructions()
