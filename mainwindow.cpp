@@ -66,6 +66,7 @@ void MainWindow::initForm()
     initControls();
     initTimers();
     initStatusBar();
+    initRecorder();
 }
 
 void MainWindow::initLink()
@@ -161,6 +162,7 @@ void MainWindow::initTimers()
     connect(readTimer, SIGNAL(timeout()), this, SLOT(readValue()));
     loadingTimer = new QTimer(this);
     loadingTimer->setObjectName(QStringLiteral("loadingTimer"));
+    loadingTimer->setInterval(1000);
     connect(loadingTimer, SIGNAL(timeout()), this, SLOT(loadingTimerOut()));
     saveTimer = new QTimer(this);
     saveTimer->setObjectName(QStringLiteral("saveTimer"));
