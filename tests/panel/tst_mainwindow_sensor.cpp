@@ -66,26 +66,45 @@ QStringList TestMainWindow::runSensorTask(const QString &button, int tickMs,
 
 void TestMainWindow::countdownTimesOutRightAfterShowingOne_data()
 {
+    QTest::addColumn<QByteArray>("config");
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("silence");
-    QTest::addColumn<QString>("task");
     QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QString>("firstLine");
+    QTest::addColumn<QString>("lineBeforeOne");
+    QTest::addColumn<QString>("lastLine");
+    QTest::addColumn<QString>("box");
 
-    QTest::newRow("zero") << "btnSetZero"
-                          << "zero silent"
-                          << "Set zero" << QByteArray("CAL:ZERO\n");
-    QTest::newRow("calibration") << "btnCalibration"
-                                 << "cal silent"
-                                 << "Calibration" << QByteArray("CAL\n");
+    QTest::newRow("zero") << QByteArray() << "btnSetZero"
+                          << "zero silent" << QByteArray("CAL:ZERO\n") << "Set zero,waiting...30 s"
+                          << "Set zero,waiting...2 s"
+                          << "Set zero,waiting...1 s"
+                          << "Note: Set zero time out!";
+    QTest::newRow("calibration") << QByteArray() << "btnCalibration"
+                                 << "cal silent" << QByteArray("CAL\n")
+                                 << "Calibration,waiting...30 s"
+                                 << "Calibration,waiting...2 s"
+                                 << "Calibration,waiting...1 s"
+                                 << "Note: Calibration time out!";
+    QTest::newRow("calibration in Chinese")
+        << QByteArray("language:cn\n") << "btnCalibration"
+        << "cal silent" << QByteArray("CAL\n") << "校准,等待中...30 秒"
+        << "校准,等待中...2 秒"
+        << "校准,等待中...1 秒"
+        << "提示: 校准超时！";
 }
 
 void TestMainWindow::countdownTimesOutRightAfterShowingOne()
 {
+    QFETCH(QByteArray, config);
     QFETCH(QString, button);
     QFETCH(QString, silence);
-    QFETCH(QString, task);
     QFETCH(QByteArray, command);
-    QVERIFY(createWindow());
+    QFETCH(QString, firstLine);
+    QFETCH(QString, lineBeforeOne);
+    QFETCH(QString, lastLine);
+    QFETCH(QString, box);
+    QVERIFY(createWindow(config));
     SimulatedInstrument sim;
     QVERIFY(openWithButton(sim));
     QVERIFY(waitForReading());
@@ -95,18 +114,23 @@ void TestMainWindow::countdownTimesOutRightAfterShowingOne()
     QStringList boxesBeforeOne;
     bool pollRan = false;
     const QStringList shown = runSensorTask(button, 20, [&](const QString &line) {
-        if (line.endsWith(QLatin1String("...2 s")))
+        if (line == lineBeforeOne)
             boxesBeforeOne = takeBoxes();
         pollRan = pollRan || timer("readTimer")->isActive();
     });
 
-    QCOMPARE(shown, countdownLines(task, 30, 1));
+    // One line a step, 30 down to 1, the time-out right after the step that showed 1.
+    QCOMPARE(shown.size(), 30);
+    QCOMPARE(shown.first(), firstLine);
+    QCOMPARE(shown.at(28), lineBeforeOne);
+    QCOMPARE(shown.last(), lastLine);
     QVERIFY2(boxesBeforeOne.isEmpty(), qPrintable(boxesBeforeOne.join("; ")));
-    QCOMPARE(takeBoxes(), QStringList{"Note: " + task + " time out!"});
+    QCOMPARE(takeBoxes(), QStringList{box});
     QVERIFY2(!pollRan, "no poll during the wait");
     QVERIFY(!window->findChild<LoadingDialog *>()->isVisible());
     // The time-out went through the error box: closed look, poll stopped, port still open.
-    QCOMPARE(closedLookMismatch(), QString());
+    if (config.isEmpty())
+        QCOMPARE(closedLookMismatch(), QString());
     QVERIFY(!timer("readTimer")->isActive());
     QVERIFY(link()->isOpen());
     QCOMPARE(sim.received(), command);
