@@ -106,7 +106,7 @@ bool DataRecorder::writePending(const QString &folder)
     }
     if (failing) {
         qInfo() << "record folder written again:" << folder
-                << "; rows dropped meanwhile:" << dropped;
+                << "- rows dropped meanwhile:" << dropped;
         failing = false;
         dropped = 0;
     }
