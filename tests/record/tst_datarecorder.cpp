@@ -53,6 +53,7 @@ private slots:
     void filePerDayWithHeaderOnlyInEmptyFile();
     void unwritableFolderKeepsRowsForTheirDays();
     void backlogKeepsTheNewestDay();
+    void waitingRowsGetALastAttemptAtExit();
 
 private:
     QDateTime now;
@@ -231,6 +232,29 @@ void TestDataRecorder::backlogKeepsTheNewestDay()
     QCOMPARE(day1.value(1), QStringLiteral("2026/12/18 00:03,0.05,0,3dBm,t"));
     QCOMPARE(day2.value(1), QStringLiteral("2026/12/19 00:00,0.05,0,1440dBm,t"));
     QCOMPARE(day2.last(), QStringLiteral("2026/12/19 00:02,0.05,0,1442dBm,t"));
+}
+
+void TestDataRecorder::waitingRowsGetALastAttemptAtExit()
+{
+    const QString folder = dir.filePath("late");
+    now = at("2026-12-18 10:00:00");
+    {
+        DataRecorder recorder(nullptr, clock());
+        QVERIFY(!recorder.record(folder, reading("-20", "t")));
+        QVERIFY(QDir().mkpath(folder));
+    }
+    QCOMPARE(fileText(folder + "/2026-12-18.csv"),
+             DataRecorder::header() + "2026/12/18 10:00,0.05,0,-20dBm,t\n");
+
+    // What still cannot be written is reported, not dropped in silence.
+    QVERIFY(QDir(folder).removeRecursively());
+    warnings.clear();
+    {
+        DataRecorder recorder(nullptr, clock());
+        QVERIFY(!recorder.record(folder, reading("-21", "t")));
+    }
+    QCOMPARE(warnings.size(), 2);
+    QVERIFY2(warnings.last().contains("lost"), qPrintable(warnings.last()));
 }
 
 QTEST_GUILESS_MAIN(TestDataRecorder)
