@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "appfolders.h"
 #include "connectdialog.h"
 #include "demoinstrument.h"
 #include "graphicsbase.h"
@@ -66,6 +67,7 @@ void MainWindow::initForm()
     initControls();
     initTimers();
     initStatusBar();
+    initRecorder();
 }
 
 void MainWindow::initLink()
@@ -135,10 +137,12 @@ void MainWindow::initControls()
     pathFont.setPixelSize(11);
     ui->lineEditPath->setFont(pathFont);
 
-    QDir::setCurrent(QCoreApplication::applicationDirPath());
-    if (!QDir(QStringLiteral("./DataRecord")).exists())
-        QDir().mkdir(QStringLiteral("DataRecord"));
-    const QString recordFolder = QStringLiteral("%1/DataRecord").arg(QDir::currentPath());
+    // Beside a portable program, in the user's data folder for an installed one; the folder
+    // chooser starts from the same base folder ("./" once the settings file was read).
+    const AppFolders &folders = AppFolders::current();
+    QDir::setCurrent(folders.recordBaseFolder());
+    QDir().mkpath(folders.defaultRecordFolder());
+    const QString recordFolder = folders.defaultRecordFolder();
     ui->lineEditPath->setText(recordFolder);
     ui->lineEditPath->setToolTip(recordFolder);
 
@@ -161,6 +165,7 @@ void MainWindow::initTimers()
     connect(readTimer, SIGNAL(timeout()), this, SLOT(readValue()));
     loadingTimer = new QTimer(this);
     loadingTimer->setObjectName(QStringLiteral("loadingTimer"));
+    loadingTimer->setInterval(1000);
     connect(loadingTimer, SIGNAL(timeout()), this, SLOT(loadingTimerOut()));
     saveTimer = new QTimer(this);
     saveTimer->setObjectName(QStringLiteral("saveTimer"));

@@ -4,7 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class ConnectDialog;
+class DataRecorder;
 class DemoInstrument;
 class GraphicsBase;
 class LoadingDialog;
@@ -35,6 +38,11 @@ public:
     ~MainWindow() override;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // Asks the operator for a record folder (parent, caption, starting folder); empty when
+    // cancelled. Replaceable, so that tests can answer it without a file dialog.
+    using FolderQuestion = std::function<QString(QWidget *, const QString &, const QString &)>;
+    void setFolderQuestion(const FolderQuestion &question);
 
 public slots:
     void updateIDN(const QString &idn);
@@ -92,6 +100,8 @@ private slots:
     void stopDemoIfClosedSlot();
     // Puts the ports present into the port list when they changed (each clock tick).
     void refreshPortList(const QStringList &present);
+    // Tries the record rows the folder did not take yet.
+    void retryRecordSlot();
 
 private:
     void initForm();
@@ -119,6 +129,14 @@ private:
     // keeps the poll stopped.
     template<typename Exchange> void exchangeSetting(Exchange exchange);
 
+    // Zero and calibration share one start: the poll stops while the instrument is busy.
+    void startSensorTask(const QString &task, void (SerialLogic::*command)());
+    void finishSensorTask(const bool &success, const QString &text);
+
+    void initRecorder();
+    // The status-bar note while record rows wait for a writable folder.
+    void showRecordState();
+
     void readConfig();
     void writeConfig();
     void switchLanguage(const QString &code);
@@ -141,6 +159,11 @@ private:
     QTimer *loadingTimer = nullptr;
     QTimer *saveTimer = nullptr;
 
+    DataRecorder *recorder = nullptr;
+    QLabel *labelRecordState = nullptr;
+    QTimer *recordRetryTimer = nullptr;
+    FolderQuestion askForFolder;
+
     QString ipAddress;
     QString languageCode;
     int waitSeconds = 30;
@@ -154,4 +177,6 @@ private:
     bool freshReading = false;
     // Counts error boxes, so that a setting exchange can tell whether it ended in one.
     int errorBoxCount = 0;
+    // The readout shows a reading the instrument sent for the latest poll of a live link.
+    bool readingCurrent = false;
 };

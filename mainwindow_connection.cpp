@@ -33,6 +33,7 @@ void MainWindow::on_btnOpen_clicked()
 
 void MainWindow::on_btnClose_clicked()
 {
+    readingCurrent = false;
     readTimer->stop();
     saveTimer->stop();
     link->closePort();
@@ -53,6 +54,7 @@ void MainWindow::on_actionOpen_triggered()
 
 void MainWindow::on_actionClose_triggered()
 {
+    readingCurrent = false;
     link->closePort();
     setGroupsEnabled(false);
     labelState->setText(tr("<font color = red>Close</font>"));
@@ -140,6 +142,7 @@ void MainWindow::updateIDN(const QString &idn)
 
 void MainWindow::errorMessageBox(const QString &error)
 {
+    readingCurrent = false;
     readTimer->stop();
     setGroupsEnabled(false);
     labelState->setText(tr("<font color = red>Close</font>"));

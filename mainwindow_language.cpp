@@ -55,4 +55,5 @@ void MainWindow::switchLanguage(const QString &code)
     PortBox::retranslateDemoEntry(ui->comboBoxCom);
     connectDialog->retranslate();
     trendChart->retranslate();
+    showRecordState();
 }

@@ -33,10 +33,12 @@ void MainWindow::updatePower(const double &dialValue, const QString &showText)
         // Not a measurement: the readout says so, and the clock tick finds no number to plot.
         ui->labelCurrentPower->setText(QStringLiteral("--"));
         ui->labelShowText->setText(tr("No reading"));
+        readingCurrent = false;
     } else {
         ui->labelCurrentPower->setText(QString("%1").arg(dialValue, 0, 'f', 2));
         ui->labelShowText->setText(showText);
         freshReading = true;
+        readingCurrent = true;
     }
     fitReadout();
     resumePolling();

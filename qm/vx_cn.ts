@@ -283,6 +283,46 @@
         <source>OMX731 Power Meter</source>
         <translation>OMX731 Power Meter</translation>
     </message>
+    <message>
+        <source>Recording failed: %1 rows waiting</source>
+        <translation>记录失败：%1 行待写入</translation>
+    </message>
+    <message>
+        <source>Save Dir</source>
+        <translation>保存目录</translation>
+    </message>
+    <message>
+        <source>No directory selected.</source>
+        <translation>未选择目录。</translation>
+    </message>
+    <message>
+        <source>Set zero</source>
+        <translation>调零</translation>
+    </message>
+    <message>
+        <source>%1 time out!</source>
+        <translation>%1超时！</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Set zero success!</source>
+        <translation>调零成功！</translation>
+    </message>
+    <message>
+        <source>Set zero failed!</source>
+        <translation>调零失败！</translation>
+    </message>
+    <message>
+        <source>Calibration success!</source>
+        <translation>校准成功！</translation>
+    </message>
+    <message>
+        <source>Calibration failed!</source>
+        <translation>校准失败！</translation>
+    </message>
 </context>
 <context>
     <name>MessageDialog</name>

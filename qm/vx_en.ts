@@ -281,6 +281,46 @@
         <source>OMX731 Power Meter</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Recording failed: %1 rows waiting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save Dir</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No directory selected.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set zero</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 time out!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set zero success!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set zero failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Calibration success!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Calibration failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MessageDialog</name>

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 #include "mainwindow.h"
@@ -22,7 +23,8 @@ class SimulatedInstrument;
 //
 // The cases are split by workflow: construction, settings file and language
 // (tst_mainwindow.cpp), connection (tst_mainwindow_connection.cpp), measurement settings
-// (tst_mainwindow_settings.cpp), readout and trend (tst_mainwindow_trend.cpp).
+// (tst_mainwindow_settings.cpp), readout and trend (tst_mainwindow_trend.cpp), zero and
+// calibration (tst_mainwindow_sensor.cpp), data recording (tst_mainwindow_record.cpp).
 class TestMainWindow : public QObject
 {
     Q_OBJECT
@@ -78,6 +80,23 @@ private slots:
     void replotRestartsCurveWithoutStoppingPoll();
     void chartPeriodSetsWindowAndTitle();
 
+    // tst_mainwindow_sensor.cpp
+    void countdownTimesOutRightAfterShowingOne_data();
+    void countdownTimesOutRightAfterShowingOne();
+    void resultEndsWaitAndResumesPolling_data();
+    void resultEndsWaitAndResumesPolling();
+    void lateResultAfterTimeOutStillShowsItsBox();
+    void commandsWorkAfterTimeOut();
+
+    // tst_mainwindow_record.cpp
+    void firstRowFollowsOpenWithFrequencyInGigahertz();
+    void rowWithoutCurrentReadingLeavesPowerEmpty_data();
+    void rowWithoutCurrentReadingLeavesPowerEmpty();
+    void unwritableFolderShowsNoteAndCatchesUp();
+    void chooserAppliesDataRecordRule_data();
+    void chooserAppliesDataRecordRule();
+    void resetWritesAtOnceAndRestartsInterval();
+
 private:
     struct SeenBox
     {
@@ -111,6 +130,14 @@ private:
     std::unique_ptr<MainWindow> window;
     QTimer boxAnswerer;
     QList<SeenBox> boxes;
+
+    // Presses a sensor button with a countdown step of tickMs and returns every countdown line
+    // the waiting dialog showed; onTick runs after each step the timer made.
+    QStringList runSensorTask(const QString &button, int tickMs,
+                              const std::function<void(const QString &line)> &onTick = {});
+    // A fresh window that records into folder.
+    bool createRecordingWindow(const QString &folder);
+    void saveValue();
 };
 
 // Waits shorter than the instrument's own, for tests that provoke time-outs.

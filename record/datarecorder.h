@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <deque>
+#include <functional>
+
+// What one record row holds: the window's fields at the moment of recording.
+struct RecordSample
+{
+    double frequency = 0.0; // the frequency field, in frequencyUnit
+    QString frequencyUnit; // "KHz", "MHz" or "GHz"
+    double offset = 0.0; // dB
+    // The power texts are a measurement sent for the latest poll of a live link. When they are
+    // not, the row keeps its time, frequency and offset and leaves both power fields empty.
+    bool readingCurrent = false;
+    QString power; // dBm with two decimals, as displayed
+    QString convertedPower; // the instrument's own display text
+};
+
+// Appends record rows to one CSV file per day, "<folder>/<yyyy-MM-dd>.csv", writing the header
+// first into an empty file. Each file is opened, written and closed within one call, so other
+// programs can read it between rows.
+//
+// A row that cannot be written is not lost: it waits in memory with its day and goes, in order
+// and before any newer row, into its own day file at the next attempt that finds the folder
+// writable. At most one day of rows at the shortest interval waits; beyond that the oldest go.
+// A failing stretch is logged once as a warning; every failed open also leaves a debug line.
+//
+// It does not decide when to record or when to retry, and reads no widget: the window does.
+class DataRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Clock = std::function<QDateTime()>;
+
+    explicit DataRecorder(QObject *parent = nullptr, Clock clock = &QDateTime::currentDateTime);
+    // Makes a last attempt at the waiting rows; what still cannot be written is reported lost.
+    ~DataRecorder() override;
+
+    // Builds the row at the clock's time and writes it after the rows still waiting. True when
+    // no row is left waiting.
+    bool record(const QString &folder, const RecordSample &sample);
+    // Writes the rows still waiting into folder; true when none is left.
+    bool writePending(const QString &folder);
+    int pendingRows() const { return int(pending.size()); }
+
+    static QString header();
+    static QString row(const QDateTime &time, const RecordSample &sample);
+    static QString fileName(const QString &folder, const QDate &day);
+    // The frequency in GHz in the record's number form; empty for a unit it does not know.
+    static QString frequencyInGigahertz(const double &value, const QString &unit);
+
+    // One day of rows at the shortest interval, one minute.
+    static constexpr int pendingLimit = 24 * 60;
+
+private:
+    struct PendingRow
+    {
+        QDate day;
+        QString text;
+    };
+
+    bool appendToDayFile(const QString &folder, const QDate &day, const QByteArray &lines);
+
+    Clock clock;
+    std::deque<PendingRow> pending;
+    QString lastFolder;
+    bool failing = false;
+    int dropped = 0;
+};

@@ -1,0 +1,227 @@
+// Data recording: the rows the window writes, the record folder and its chooser, "Reset".
+#include "tst_mainwindow.h"
+
+#include "seriallogic.h"
+#include "simulatedinstrument.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString header = QStringLiteral("Time,Frequency(GHz),Offset(dB),Power(dBm),Converted Power");
+
+// Every line of the record files in folder, the files in date order.
+QStringList recordLines(const QString &folder)
+{
+    QStringList lines;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name)) {
+        QFile file(dir.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            lines += QString::fromLocal8Bit(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    return lines;
+}
+
+// The row without its time, which the test cannot know to the minute.
+QString untimed(const QString &row)
+{
+    return row.section(QLatin1Char(','), 1);
+}
+
+bool timeIsNow(const QString &row)
+{
+    const QDateTime time = QDateTime::fromString(row.section(QLatin1Char(','), 0, 0),
+                                                 QStringLiteral("yyyy/MM/dd hh:mm"));
+    return time.isValid() && qAbs(time.secsTo(QDateTime::currentDateTime())) < 120;
+}
+
+} // namespace
+
+bool TestMainWindow::createRecordingWindow(const QString &folder)
+{
+    return createWindow(
+        QStringLiteral("language:en\nIP:\nPath:%1\nInterval:1\nPeriod:10\n").arg(folder).toUtf8());
+}
+
+void TestMainWindow::saveValue()
+{
+    QMetaObject::invokeMethod(window.get(), "saveValue", Qt::DirectConnection);
+}
+
+void TestMainWindow::firstRowFollowsOpenWithFrequencyInGigahertz()
+{
+    QTemporaryDir folder;
+    QVERIFY(createRecordingWindow(folder.path()));
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+    QVERIFY(recordLines(folder.path()).isEmpty());
+    // One row a second after the open, into a new file of today with the header first.
+    QTRY_COMPARE(recordLines(folder.path()).size(), 2);
+    QCOMPARE(recordLines(folder.path()).first(), header);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
+             QStringList{QDate::currentDate().toString("yyyy-MM-dd") + ".csv"});
+
+    // The field shows 50 MHz, and then the same frequency as 50000 KHz.
+    QVERIFY(waitForReading());
+    saveValue();
+    auto *unit = child<QComboBox>("comboBoxUnit");
+    unit->setCurrentIndex(unit->findText("KHz"));
+    saveValue();
+    const QString expected = QStringLiteral("0.05,0,%1dBm,%2")
+                                 .arg(child<QLabel>("labelCurrentPower")->text(),
+                                      child<QLabel>("labelShowText")->text());
+    const QStringList lines = recordLines(folder.path());
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(untimed(lines.at(2)), expected);
+    QCOMPARE(untimed(lines.at(3)), expected);
+    QVERIFY2(timeIsNow(lines.at(3)), qPrintable(lines.at(3)));
+}
+
+void TestMainWindow::rowWithoutCurrentReadingLeavesPowerEmpty_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("no reading") << "mute on";
+    QTest::newRow("poll stopped by an error box") << "actionClose";
+    QTest::newRow("unplugged") << "vanish";
+}
+
+void TestMainWindow::rowWithoutCurrentReadingLeavesPowerEmpty()
+{
+    QFETCH(QString, cause);
+    QTemporaryDir folder;
+    QVERIFY(createRecordingWindow(folder.path()));
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+    QVERIFY(waitForReading());
+    saveValue();
+    QVERIFY2(!untimed(recordLines(folder.path()).last()).endsWith(",,"), "a reading is recorded");
+
+    if (cause == "actionClose") {
+        child<QAction>("actionClose")->trigger();
+        QTRY_VERIFY(!boxes.isEmpty());
+        QCOMPARE(takeBoxes(), QStringList{"Note: Please open the serial port first."});
+    } else if (cause == "vanish") {
+        QVERIFY(sim.control(cause));
+        QTRY_VERIFY(!boxes.isEmpty());
+        QCOMPARE(takeBoxes().size(), 1);
+    } else {
+        QSignalSpy readings(link(), SIGNAL(updatePower(double, QString)));
+        QVERIFY(sim.control(cause));
+        QTRY_VERIFY(!readings.isEmpty() && readings.last().first().toDouble() == 100.0);
+    }
+    // The labels may still show the last reading; the row must not pass it off as current.
+    saveValue();
+    QCOMPARE(untimed(recordLines(folder.path()).last()), QStringLiteral("0.05,0,,"));
+}
+
+void TestMainWindow::unwritableFolderShowsNoteAndCatchesUp()
+{
+    QTemporaryDir stick;
+    const QString folder = stick.filePath("DataRecord");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(createRecordingWindow(folder));
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+    QTRY_COMPARE(recordLines(folder).size(), 2);
+    auto *note = child<QLabel>("labelRecordState");
+    QVERIFY(note->isHidden());
+
+    // The stick is pulled: rows keep coming, the operator is told, and nothing is lost.
+    QVERIFY(QDir(folder).removeRecursively());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("record folder cannot be written"));
+    QStringList expected{header};
+    for (int row = 0; row < 2; ++row) {
+        QVERIFY(waitForReading());
+        saveValue();
+        expected << QStringLiteral("0.05,0,%1dBm,%2")
+                        .arg(child<QLabel>("labelCurrentPower")->text(),
+                             child<QLabel>("labelShowText")->text());
+    }
+    QVERIFY(!note->isHidden());
+    QVERIFY2(note->text().contains("Recording failed: 2 rows waiting"), qPrintable(note->text()));
+    QVERIFY(timer("recordRetryTimer")->isActive());
+    QVERIFY(takeBoxes().isEmpty());
+
+    // Back again: the next retry writes the rows in order and the note goes.
+    QVERIFY(QDir().mkpath(folder));
+    timer("recordRetryTimer")->start(10);
+    QTRY_VERIFY(note->isHidden());
+    QStringList written = recordLines(folder);
+    for (int i = 1; i < written.size(); ++i)
+        written[i] = untimed(written[i]);
+    QCOMPARE(written, expected);
+    QVERIFY(!timer("recordRetryTimer")->isActive());
+}
+
+void TestMainWindow::chooserAppliesDataRecordRule_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QStringList>("boxes");
+
+    QTest::newRow("plain folder") << "<tmp>/data"
+                                  << "<tmp>/data/DataRecord" << QStringList();
+    QTest::newRow("already a record folder") << "<tmp>/old/DataRecord"
+                                             << "<tmp>/old/DataRecord" << QStringList();
+    QTest::newRow("cancelled") << ""
+                               << "<old>" << QStringList{"Save Dir: No directory selected."};
+}
+
+void TestMainWindow::chooserAppliesDataRecordRule()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, expected);
+    QFETCH(QStringList, boxes);
+    QTemporaryDir tmp;
+    QVERIFY(QDir().mkpath(tmp.filePath("data")));
+    QVERIFY(QDir().mkpath(tmp.filePath("old/DataRecord")));
+    chosen.replace("<tmp>", tmp.path());
+    QVERIFY(createWindow());
+    const QString old = child<QLineEdit>("lineEditPath")->text();
+    expected.replace("<tmp>", tmp.path()).replace("<old>", old);
+    const QString currentBefore = QDir::currentPath();
+
+    QStringList asked;
+    window->setFolderQuestion([&](QWidget *parent, const QString &caption, const QString &start) {
+        asked << caption << start;
+        return parent == window.get() ? chosen : QString("wrong parent");
+    });
+    QMetaObject::invokeMethod(window.get(), "on_btnPath_clicked", Qt::DirectConnection);
+
+    QCOMPARE(asked, QStringList({"Save Dir", "./"}));
+    QCOMPARE(takeBoxes(), boxes);
+    QCOMPARE(child<QLineEdit>("lineEditPath")->text(), expected);
+    QCOMPARE(child<QLineEdit>("lineEditPath")->toolTip(), expected);
+    QVERIFY(QFileInfo(expected).isDir());
+    QVERIFY2(!QFileInfo::exists(tmp.filePath("old/DataRecord/DataRecord")), "no nested folder");
+    // The log files are written relative to the current directory; choosing moves them not.
+    QCOMPARE(QDir::currentPath(), currentBefore);
+}
+
+void TestMainWindow::resetWritesAtOnceAndRestartsInterval()
+{
+    QTemporaryDir folder;
+    QVERIFY(createRecordingWindow(folder.path()));
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+    QTRY_COMPARE(recordLines(folder.path()).size(), 2);
+
+    // A new interval alone changes nothing until "Reset".
+    child<QSpinBox>("spinBoxInterval")->setValue(5);
+    QCOMPARE(timer("saveTimer")->interval(), 60000);
+    QTest::mouseClick(child<QPushButton>("btnReset"), Qt::LeftButton);
+    QCOMPARE(recordLines(folder.path()).size(), 3);
+    QVERIFY(timer("saveTimer")->isActive());
+    QCOMPARE(timer("saveTimer")->interval(), 5 * 60000);
+    QVERIFY2(timer("saveTimer")->remainingTime() > 4 * 60000, "the interval starts anew");
+}

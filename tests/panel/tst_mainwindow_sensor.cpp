@@ -1,0 +1,253 @@
+// Zero and calibration: the countdown, the results, the time-out and what follows it.
+#include "tst_mainwindow.h"
+
+#include "loadingdialog.h"
+#include "seriallogic.h"
+#include "simulatedinstrument.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+const QString idnText = QStringLiteral("OMX731 RF Power Meter,SIM-000731,FW 1.0 (simulated)");
+
+// Calls back when the watched widget is shown.
+class ShowWatcher : public QObject
+{
+public:
+    explicit ShowWatcher(std::function<void()> onShow)
+        : onShow(std::move(onShow))
+    { }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            onShow();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> onShow;
+};
+
+QStringList countdownLines(const QString &task, int from, int to)
+{
+    QStringList lines;
+    for (int second = from; second >= to; --second)
+        lines << QStringLiteral("%1,waiting...%2 s").arg(task).arg(second);
+    return lines;
+}
+
+} // namespace
+
+QStringList TestMainWindow::runSensorTask(const QString &button, int tickMs,
+                                          const std::function<void(const QString &line)> &onTick)
+{
+    auto *dialog = window->findChild<LoadingDialog *>();
+    auto *line = dialog->findChild<QLabel *>(QStringLiteral("labelText"));
+    QStringList shown;
+    // The first line is shown before the timer runs; it is there when the dialog opens.
+    ShowWatcher opened([&] { shown << line->text(); });
+    dialog->installEventFilter(&opened);
+    QTimer *countdown = timer("loadingTimer");
+    countdown->setInterval(tickMs);
+    // Connected after the window's own slot, so each call sees the line that step showed.
+    const auto step = connect(countdown, &QTimer::timeout, this, [&] {
+        shown << line->text();
+        if (onTick)
+            onTick(shown.last());
+    });
+    QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton);
+    disconnect(step);
+    dialog->removeEventFilter(&opened);
+    return shown;
+}
+
+void TestMainWindow::countdownTimesOutRightAfterShowingOne_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("silence");
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QString>("firstLine");
+    QTest::addColumn<QString>("lineBeforeOne");
+    QTest::addColumn<QString>("lastLine");
+    QTest::addColumn<QString>("box");
+
+    QTest::newRow("zero") << QByteArray() << "btnSetZero"
+                          << "zero silent" << QByteArray("CAL:ZERO\n") << "Set zero,waiting...30 s"
+                          << "Set zero,waiting...2 s"
+                          << "Set zero,waiting...1 s"
+                          << "Note: Set zero time out!";
+    QTest::newRow("calibration") << QByteArray() << "btnCalibration"
+                                 << "cal silent" << QByteArray("CAL\n")
+                                 << "Calibration,waiting...30 s"
+                                 << "Calibration,waiting...2 s"
+                                 << "Calibration,waiting...1 s"
+                                 << "Note: Calibration time out!";
+    QTest::newRow("calibration in Chinese")
+        << QByteArray("language:cn\n") << "btnCalibration"
+        << "cal silent" << QByteArray("CAL\n") << "校准,等待中...30 秒"
+        << "校准,等待中...2 秒"
+        << "校准,等待中...1 秒"
+        << "提示: 校准超时！";
+}
+
+void TestMainWindow::countdownTimesOutRightAfterShowingOne()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(QString, button);
+    QFETCH(QString, silence);
+    QFETCH(QByteArray, command);
+    QFETCH(QString, firstLine);
+    QFETCH(QString, lineBeforeOne);
+    QFETCH(QString, lastLine);
+    QFETCH(QString, box);
+    QVERIFY(createWindow(config));
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+    QVERIFY(waitForReading());
+    QVERIFY(sim.control(silence));
+    sim.clearReceived();
+
+    QStringList boxesBeforeOne;
+    bool pollRan = false;
+    const QStringList shown = runSensorTask(button, 20, [&](const QString &line) {
+        if (line == lineBeforeOne)
+            boxesBeforeOne = takeBoxes();
+        pollRan = pollRan || timer("readTimer")->isActive();
+    });
+
+    // One line a step, 30 down to 1, the time-out right after the step that showed 1.
+    QCOMPARE(shown.size(), 30);
+    QCOMPARE(shown.first(), firstLine);
+    QCOMPARE(shown.at(28), lineBeforeOne);
+    QCOMPARE(shown.last(), lastLine);
+    QVERIFY2(boxesBeforeOne.isEmpty(), qPrintable(boxesBeforeOne.join("; ")));
+    QCOMPARE(takeBoxes(), QStringList{box});
+    QVERIFY2(!pollRan, "no poll during the wait");
+    QVERIFY(!window->findChild<LoadingDialog *>()->isVisible());
+    // The time-out went through the error box: closed look, poll stopped, port still open.
+    if (config.isEmpty())
+        QCOMPARE(closedLookMismatch(), QString());
+    QVERIFY(!timer("readTimer")->isActive());
+    QVERIFY(link()->isOpen());
+    QCOMPARE(sim.received(), command);
+}
+
+void TestMainWindow::resultEndsWaitAndResumesPolling_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("silence");
+    QTest::addColumn<QString>("task");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("box");
+
+    QTest::newRow("zero success") << "btnSetZero"
+                                  << "zero silent"
+                                  << "Set zero"
+                                  << "RETURN:CAL:ZERO:OK"
+                                  << "Info: Set zero success!";
+    QTest::newRow("zero failure") << "btnSetZero"
+                                  << "zero silent"
+                                  << "Set zero"
+                                  << "RETURN:CAL:ZERO:FAIL"
+                                  << "Warning: Set zero failed!";
+    QTest::newRow("calibration success") << "btnCalibration"
+                                         << "cal silent"
+                                         << "Calibration"
+                                         << "RETURN:CAL:OK"
+                                         << "Info: Calibration success!";
+    QTest::newRow("calibration failure") << "btnCalibration"
+                                         << "cal silent"
+                                         << "Calibration"
+                                         << "RETURN:CAL:FAIL"
+                                         << "Warning: Calibration failed!";
+}
+
+void TestMainWindow::resultEndsWaitAndResumesPolling()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, silence);
+    QFETCH(QString, task);
+    QFETCH(QString, result);
+    QFETCH(QString, box);
+    QVERIFY(createWindow());
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+    QVERIFY(waitForReading());
+    QVERIFY(sim.control(silence));
+    sim.clearReceived();
+
+    auto *dialog = window->findChild<LoadingDialog *>();
+    QByteArray sentDuringWait;
+    bool pollRan = false;
+    // The instrument answers during the step that shows 28.
+    const QStringList shown = runSensorTask(button, 200, [&](const QString &line) {
+        pollRan = pollRan || timer("readTimer")->isActive();
+        if (!line.endsWith(QLatin1String("...28 s")))
+            return;
+        sentDuringWait = sim.received();
+        QVERIFY(sim.control("send " + result + "\\n"));
+        QVERIFY(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 5000));
+    });
+
+    QCOMPARE(shown, countdownLines(task, 30, 28));
+    QCOMPARE(takeBoxes(), QStringList{box});
+    QVERIFY2(!pollRan, "no poll during the wait");
+    QCOMPARE(sentDuringWait, QByteArray(button == "btnSetZero" ? "CAL:ZERO\n" : "CAL\n"));
+    // Polling resumes once the box is closed, and the next procedure counts from 30 again.
+    QVERIFY(timer("readTimer")->isActive());
+    QCOMPARE(timer("readTimer")->interval(), 500);
+    QVERIFY(waitForReading());
+    QVERIFY(child<QPushButton>("btnSetZero")->isEnabled());
+    QVERIFY(sim.control("zero silent"));
+    const QStringList again = runSensorTask("btnSetZero", 1);
+    QCOMPARE(again.first(), QStringLiteral("Set zero,waiting...30 s"));
+    QCOMPARE(takeBoxes(), QStringList{"Note: Set zero time out!"});
+}
+
+void TestMainWindow::lateResultAfterTimeOutStillShowsItsBox()
+{
+    QVERIFY(createWindow());
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+    QVERIFY(sim.control("cal silent"));
+    runSensorTask("btnCalibration", 1);
+    QCOMPARE(takeBoxes(), QStringList{"Note: Calibration time out!"});
+    QVERIFY(!timer("readTimer")->isActive());
+
+    QVERIFY(sim.control("send RETURN:CAL:OK\\n"));
+    QTRY_VERIFY(!boxes.isEmpty());
+    QCOMPARE(takeBoxes(), QStringList{"Info: Calibration success!"});
+    QVERIFY(timer("readTimer")->isActive());
+    QVERIFY(waitForReading());
+}
+
+void TestMainWindow::commandsWorkAfterTimeOut()
+{
+    // The instrument never answered the zeroing. Reopened, the link must read its queries'
+    // replies again instead of waiting for that result.
+    QVERIFY(createWindow());
+    SimulatedInstrument sim;
+    QVERIFY(sim.start({"--cal-ms", "100"}));
+    QVERIFY(openWithButton(sim));
+    QVERIFY(sim.control("zero silent"));
+    runSensorTask("btnSetZero", 1);
+    QCOMPARE(takeBoxes(), QStringList{"Note: Set zero time out!"});
+
+    child<QLabel>("labelIdn")->clear();
+    QVERIFY(openWithButton(sim));
+    QCOMPARE(child<QLabel>("labelIdn")->text(), idnText);
+    QVERIFY(waitForReading());
+    bool isNumber = false;
+    child<QLabel>("labelCurrentPower")->text().toDouble(&isNumber);
+    QVERIFY2(isNumber, qPrintable(child<QLabel>("labelCurrentPower")->text()));
+    QVERIFY(takeBoxes().isEmpty());
+
+    // A calibration now is answered by the instrument itself.
+    const QStringList shown = runSensorTask("btnCalibration", 1000);
+    QCOMPARE(shown.value(0), QStringLiteral("Calibration,waiting...30 s"));
+    QCOMPARE(takeBoxes(), QStringList{"Info: Calibration success!"});
+}
