@@ -1,0 +1,264 @@
+#include "operatortools.h"
+
+#include "chartexport.h"
+#include "graphicsbase.h"
+#include "optionsdialog.h"
+#include "statisticsrow.h"
+
+#include <QAction>
+#include <QDebug>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSerialPortInfo>
+#include <QStatusBar>
+#include <QTimer>
+
+namespace {
+const int tickMs = 1000;
+const char *const readoutAlarmStyle = "color:#d00000;";
+} // namespace
+
+OperatorTools::OperatorTools(QMainWindow *window, GraphicsBase *chart, QLabel *readout,
+                             const QString &settingsFolder)
+    : QObject(window)
+    , window(window)
+    , chart(chart)
+    , readout(readout)
+    , settingsFolder(settingsFolder)
+{
+    row = new StatisticsRow(window);
+    row->setObjectName(QStringLiteral("statisticsRow"));
+
+    labelLinkNote = new QLabel(window);
+    labelLinkNote->setObjectName(QStringLiteral("labelLinkNote"));
+    labelLinkNote->hide();
+    labelZeroAge = new QLabel(window);
+    labelZeroAge->setObjectName(QStringLiteral("labelZeroAge"));
+    labelZeroAge->hide();
+    window->statusBar()->addPermanentWidget(labelLinkNote);
+    window->statusBar()->addPermanentWidget(labelZeroAge);
+
+    askSaveFile = [](QWidget *parent, const QString &caption, const QString &suggestion,
+                     const QString &filter) {
+        return QFileDialog::getSaveFileName(parent, caption, suggestion, filter);
+    };
+    portPresent = &OperatorTools::devicePresent;
+
+    tickTimer = new QTimer(this);
+    tickTimer->setObjectName(QStringLiteral("operatorTickTimer"));
+    connect(tickTimer, SIGNAL(timeout()), this, SLOT(tick()));
+    tickTimer->start(tickMs);
+
+    buildMenu();
+    current = OperatorSettings::load(settingsFolder);
+    applyLimits();
+    showStatistics();
+}
+
+OperatorTools::~OperatorTools() = default;
+
+void OperatorTools::buildMenu()
+{
+    menuTools = new QMenu(window);
+    menuTools->setObjectName(QStringLiteral("menuTools"));
+    actionOptions = menuTools->addAction(QString(), this, SLOT(showOptions()));
+    actionOptions->setObjectName(QStringLiteral("actionOptions"));
+    menuTools->addSeparator();
+    actionSavePicture = menuTools->addAction(QString(), this, SLOT(saveChartPicture()));
+    actionSavePicture->setObjectName(QStringLiteral("actionSaveChartPicture"));
+    actionSavePicture->setShortcut(QKeySequence::Save);
+    actionSaveData = menuTools->addAction(QString(), this, SLOT(saveTrendData()));
+    actionSaveData->setObjectName(QStringLiteral("actionSaveTrendData"));
+    actionSaveData->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_E));
+    window->menuBar()->addMenu(menuTools);
+    retranslate();
+}
+
+void OperatorTools::retranslate()
+{
+    menuTools->setTitle(tr("Tools"));
+    actionOptions->setText(tr("Options..."));
+    actionSavePicture->setText(tr("Save Chart Picture..."));
+    actionSaveData->setText(tr("Export Trend Data..."));
+    row->retranslate();
+    showZeroAge();
+    if (!lostPort.isEmpty() && labelLinkNote->isVisible())
+        showLinkNote(tr("Link lost: %1").arg(lostPort));
+}
+
+void OperatorTools::applySettings(const OperatorSettings &settings)
+{
+    current = settings;
+    if (!current.save(settingsFolder))
+        qWarning() << "cannot write the operator settings in" << settingsFolder;
+    if (!current.autoReconnect)
+        reconnect.disarm();
+    applyLimits();
+    showStatistics();
+}
+
+void OperatorTools::applyLimits()
+{
+    limits.upper = current.upperLimit;
+    limits.lower = current.lowerLimit;
+    chart->setLimitLines(current.upperLimit, current.lowerLimit);
+}
+
+void OperatorTools::readingPlotted(double dBm, const QString &text)
+{
+    trend.push({QDateTime::currentDateTime(), dBm, text}, 60 * chart->xPeriod());
+    limits.check(dBm);
+    showStatistics();
+}
+
+void OperatorTools::readingShown(double dBm, bool valid)
+{
+    const bool alarm = valid && limits.isOutside(dBm);
+    readout->setStyleSheet(alarm ? QString::fromLatin1(readoutAlarmStyle) : QString());
+}
+
+void OperatorTools::trendCleared()
+{
+    trend.clear();
+    limits.restartCount();
+    showStatistics();
+}
+
+void OperatorTools::showStatistics()
+{
+    row->showSummary(trend.summary(), limits.outsideCount(), limits.upper || limits.lower);
+}
+
+void OperatorTools::linkOpened(const QString &port)
+{
+    linkOpen = true;
+    lastZero = QDateTime();
+    reconnect.disarm();
+    if (!lostPort.isEmpty() && port == lostPort) {
+        qInfo() << "link regained:" << port;
+        showLinkNote(tr("Link regained: %1").arg(port));
+    } else {
+        labelLinkNote->hide();
+    }
+    lostPort.clear();
+    reopenPort = port;
+    showZeroAge();
+}
+
+void OperatorTools::linkClosed()
+{
+    linkOpen = false;
+    reconnect.disarm();
+    lostPort.clear();
+    labelLinkNote->hide();
+    readout->setStyleSheet(QString());
+    showZeroAge();
+}
+
+void OperatorTools::linkLost()
+{
+    linkOpen = false;
+    readout->setStyleSheet(QString());
+    showZeroAge();
+    if (reopenPort.isEmpty())
+        return;
+    lostPort = reopenPort;
+    qInfo() << "link lost:" << lostPort;
+    showLinkNote(tr("Link lost: %1").arg(lostPort));
+    if (current.autoReconnect)
+        reconnect.arm(lostPort);
+}
+
+void OperatorTools::zeroSucceeded()
+{
+    lastZero = QDateTime::currentDateTime();
+    showZeroAge();
+}
+
+void OperatorTools::showZeroAge()
+{
+    labelZeroAge->setVisible(linkOpen);
+    if (!linkOpen)
+        return;
+    if (!lastZero.isValid()) {
+        labelZeroAge->setText(tr("Not zeroed since open"));
+        return;
+    }
+    const qint64 minutes = lastZero.secsTo(QDateTime::currentDateTime()) / 60;
+    labelZeroAge->setText(tr("Zeroed %1 min ago").arg(minutes));
+}
+
+void OperatorTools::showLinkNote(const QString &note)
+{
+    labelLinkNote->setText(note);
+    labelLinkNote->show();
+}
+
+void OperatorTools::tick()
+{
+    showZeroAge();
+    if (!reconnect.isArmed())
+        return;
+    if (reconnect.shouldOpen(portPresent(reconnect.port()))) {
+        const QString port = reconnect.port();
+        qInfo() << "reopening" << port;
+        emit reopenRequested(port);
+        // A successful open disarmed the watch; anything else waits for the next return.
+        if (reconnect.isArmed())
+            reconnect.attemptFailed();
+    }
+}
+
+bool OperatorTools::devicePresent(const QString &port)
+{
+    // A device node can be looked at directly, far cheaper than listing every port.
+    if (port.startsWith(QLatin1Char('/')))
+        return QFileInfo::exists(port);
+    const QString node = QStringLiteral("/dev/") + port;
+    if (QFileInfo::exists(node))
+        return true;
+    const auto ports = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &info : ports) {
+        if (info.portName() == port)
+            return true;
+    }
+    return false;
+}
+
+void OperatorTools::showOptions()
+{
+    OptionsDialog dialog(window);
+    dialog.setSettings(current);
+    if (dialog.exec() == QDialog::Accepted)
+        applySettings(dialog.settings());
+}
+
+void OperatorTools::saveChartPicture()
+{
+    const QString path = askSaveFile(window, tr("Save Chart Picture"), QStringLiteral("trend.png"),
+                                     tr("PNG picture (*.png);;SVG drawing (*.svg)"));
+    if (path.isEmpty())
+        return;
+    if (!exportWidgetPicture(chart, path)) {
+        qWarning() << "cannot save the chart picture" << path;
+        QMessageBox::warning(window, tr("Warning"), tr("Cannot save %1").arg(path),
+                             QMessageBox::Ok);
+    }
+}
+
+void OperatorTools::saveTrendData()
+{
+    const QString path = askSaveFile(window, tr("Export Trend Data"), QStringLiteral("trend.csv"),
+                                     tr("CSV file (*.csv)"));
+    if (path.isEmpty())
+        return;
+    if (!exportText(trendCsv(trend.readings()), path)) {
+        qWarning() << "cannot export the trend data" << path;
+        QMessageBox::warning(window, tr("Warning"), tr("Cannot save %1").arg(path),
+                             QMessageBox::Ok);
+    }
+}

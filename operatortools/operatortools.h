@@ -1,0 +1,107 @@
+#pragma once
+
+#include "livetrend.h"
+#include "operatorsettings.h"
+#include "powerlimits.h"
+#include "reconnectwatch.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class GraphicsBase;
+class QAction;
+class QLabel;
+class QMainWindow;
+class QMenu;
+class QTimer;
+class StatisticsRow;
+
+// The operator tools beside the panel: the statistics of the live trend, the power limits
+// (dashed lines on the chart, a red readout, a count of readings outside), the export of the
+// chart and of the live readings, the age of the last zero and the opt-in automatic reopen
+// after an unplug. The main window tells it what happened through the calls below and places
+// its statistics row; the tools send nothing to the instrument and never touch the panel's
+// five-line settings file, keeping their own settings beside it.
+class OperatorTools : public QObject
+{
+    Q_OBJECT
+
+public:
+    using SaveFileQuestion = std::function<QString(
+        QWidget *parent, const QString &caption, const QString &suggestion, const QString &filter)>;
+    using PortPresence = std::function<bool(const QString &port)>;
+
+    OperatorTools(QMainWindow *window, GraphicsBase *chart, QLabel *readout,
+                  const QString &settingsFolder);
+    ~OperatorTools() override;
+
+    StatisticsRow *statisticsRow() const { return row; }
+    const LiveTrend &liveTrend() const { return trend; }
+    const OperatorSettings &settings() const { return current; }
+    // Applies and stores a choice, as the options dialog does.
+    void applySettings(const OperatorSettings &settings);
+
+    // Replaceable for tests: the save-file dialog, and how a port's presence is seen.
+    void setSaveFileQuestion(const SaveFileQuestion &question) { askSaveFile = question; }
+    void setPortPresence(const PortPresence &presence) { portPresent = presence; }
+
+    // What the window reports.
+    void readingPlotted(double dBm, const QString &text); // one point of the live series
+    void readingShown(double dBm, bool valid); // the readout changed
+    void trendCleared(); // the live series was emptied
+    void linkOpened(const QString &port); // "" for a port not to reopen
+    void linkClosed(); // closed by the operator
+    void linkLost(); // closed by an unplug
+    void zeroSucceeded();
+    void retranslate();
+
+public slots:
+    void showOptions();
+    void saveChartPicture();
+    void saveTrendData();
+
+signals:
+    // The watched port is back after an unplug: open it with the usual open sequence.
+    void reopenRequested(const QString &port);
+
+private slots:
+    void tick();
+
+private:
+    void buildMenu();
+    void showStatistics();
+    void showZeroAge();
+    void showLinkNote(const QString &note);
+    void applyLimits();
+    static bool devicePresent(const QString &port);
+
+    QMainWindow *window = nullptr;
+    GraphicsBase *chart = nullptr;
+    QLabel *readout = nullptr;
+    QString settingsFolder;
+
+    StatisticsRow *row = nullptr;
+    QLabel *labelZeroAge = nullptr;
+    QLabel *labelLinkNote = nullptr;
+    QMenu *menuTools = nullptr;
+    QAction *actionOptions = nullptr;
+    QAction *actionSavePicture = nullptr;
+    QAction *actionSaveData = nullptr;
+    QTimer *tickTimer = nullptr;
+
+    OperatorSettings current;
+    PowerLimits limits;
+    LiveTrend trend;
+    ReconnectWatch reconnect;
+    bool linkOpen = false;
+    QDateTime lastZero;
+    QString lostPort;
+    // The port of the open link as the window handed it over; empty for one not to reopen.
+    QString reopenPort;
+
+    SaveFileQuestion askSaveFile;
+    PortPresence portPresent;
+};
