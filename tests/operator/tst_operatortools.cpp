@@ -1,0 +1,269 @@
+#include "graphicsbase.h"
+#include "operatortools.h"
+#include "pathinfo.h"
+#include "statisticsrow.h"
+
+#include <QAction>
+#include <QGraphicsLineItem>
+#include <QImage>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QXmlStreamReader>
+#include <QtCharts/QLineSeries>
+#include <QtTest>
+
+#include <memory>
+
+// The tools on a bare window with a chart and a readout, as the panel hands them over.
+class TestOperatorTools : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void statisticsFollowTheLiveSeries();
+    void limitsColourTheReadoutAndCountBothWays();
+    void exportsReadBack();
+    void zeroAgeSinceTheOpen();
+    void reopenOnlyWhenChosenAndTheDeviceCameBack_data();
+    void reopenOnlyWhenChosenAndTheDeviceCameBack();
+    void settingsSurviveARestart();
+
+private:
+    void plot(double dBm, const QString &text = QStringLiteral("x"));
+    QLabel *statusLabel(const char *name) const;
+
+    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<QMainWindow> window;
+    GraphicsBase *chart = nullptr;
+    QLabel *readout = nullptr;
+    OperatorTools *tools = nullptr;
+    int second = 0;
+};
+
+void TestOperatorTools::init()
+{
+    folder = std::make_unique<QTemporaryDir>();
+    window = std::make_unique<QMainWindow>();
+    auto *central = new QWidget;
+    auto *layout = new QVBoxLayout(central);
+    chart = new GraphicsBase(0);
+    chart->resetChart({"Power Meter"});
+    readout = new QLabel;
+    layout->addWidget(readout);
+    layout->addWidget(chart);
+    window->setCentralWidget(central);
+    tools = new OperatorTools(window.get(), chart, readout, folder->path());
+    layout->addWidget(tools->statisticsRow());
+    window->resize(900, 600);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    second = 0;
+}
+
+void TestOperatorTools::cleanup()
+{
+    window.reset();
+    folder.reset();
+}
+
+void TestOperatorTools::plot(double dBm, const QString &text)
+{
+    chart->updateChart(1, QPointF(second++ / 60.0, dBm));
+    tools->readingPlotted(dBm, text);
+}
+
+QLabel *TestOperatorTools::statusLabel(const char *name) const
+{
+    return window->statusBar()->findChild<QLabel *>(name);
+}
+
+void TestOperatorTools::statisticsFollowTheLiveSeries()
+{
+    chart->setXPeriod(1);
+    for (int i = 0; i < 70; ++i)
+        plot(i < 30 ? -10.0 : -20.0);
+    // The chart keeps 61 points at one minute; the statistics describe the same ones.
+    QCOMPARE(chart->pathInfo(1)->series()->count(), 61);
+    QCOMPARE(tools->liveTrend().summary().count, 61);
+    QCOMPARE(tools->liveTrend().summary().maximumDbm, -10.0);
+    auto *count = tools->statisticsRow()->findChild<QLabel *>("labelCount");
+    QCOMPARE(count->text(), QString("Count 61"));
+
+    tools->trendCleared();
+    QCOMPARE(tools->liveTrend().summary().count, 0);
+    QCOMPARE(count->text(), QString("Count 0"));
+}
+
+void TestOperatorTools::limitsColourTheReadoutAndCountBothWays()
+{
+    OperatorSettings chosen;
+    chosen.upperLimit = -15.0;
+    chosen.lowerLimit = -25.0;
+    tools->applySettings(chosen);
+    QVERIFY(chart->limitLine(0) && chart->limitLine(1));
+
+    const QList<double> readings{-20.0, -14.0, -20.0, -26.0, -20.0};
+    const QList<bool> red{false, true, false, true, false};
+    for (int i = 0; i < readings.size(); ++i) {
+        tools->readingShown(readings[i], true);
+        plot(readings[i]);
+        QVERIFY2(
+            readout->styleSheet().contains("d00000") == red[i],
+            qPrintable(
+                QString("reading %1: style '%2'").arg(readings[i]).arg(readout->styleSheet())));
+    }
+    auto *outside = tools->statisticsRow()->findChild<QLabel *>("labelOutside");
+    QCOMPARE(outside->text(), QString("Outside limits 2"));
+    QVERIFY(outside->isVisible());
+    tools->readingShown(100.0, false);
+    QVERIFY2(readout->styleSheet().isEmpty(), "no reading is never an alarm");
+
+    tools->trendCleared();
+    QCOMPARE(outside->text(), QString("Outside limits 0"));
+    tools->applySettings(OperatorSettings());
+    QVERIFY(!outside->isVisible());
+    QVERIFY(!chart->limitLine(0)->isVisible() && !chart->limitLine(1)->isVisible());
+}
+
+void TestOperatorTools::exportsReadBack()
+{
+    for (int i = 0; i < 20; ++i)
+        plot(-30.0 + i % 4, QString("%1 dBm").arg(-30.0 + i % 4, 0, 'f', 2));
+
+    QStringList answers{folder->filePath("chart.png"), folder->filePath("chart.svg"),
+                        folder->filePath("trend.csv"), QString()};
+    QStringList captions;
+    tools->setSaveFileQuestion(
+        [&](QWidget *, const QString &caption, const QString &, const QString &) {
+            captions << caption;
+            return answers.takeFirst();
+        });
+    window->findChild<QAction *>("actionSaveChartPicture")->trigger();
+    window->findChild<QAction *>("actionSaveChartPicture")->trigger();
+    window->findChild<QAction *>("actionSaveTrendData")->trigger();
+    window->findChild<QAction *>("actionSaveTrendData")->trigger(); // cancelled: nothing happens
+    QCOMPARE(captions,
+             QStringList({"Save Chart Picture", "Save Chart Picture", "Export Trend Data",
+                          "Export Trend Data"}));
+    QCOMPARE(window->findChild<QAction *>("actionSaveChartPicture")->shortcut(),
+             QKeySequence(QKeySequence::Save));
+
+    // The picture is the chart at its size, and the curve's colour is in it.
+    const QImage image(folder->filePath("chart.png"));
+    QCOMPARE(image.size(), chart->size() * chart->devicePixelRatioF());
+    const QColor curve = chart->pathInfo(1)->series()->color();
+    bool curveSeen = false;
+    for (int y = 0; y < image.height() && !curveSeen; ++y) {
+        for (int x = 0; x < image.width() && !curveSeen; ++x)
+            curveSeen = image.pixelColor(x, y) == curve;
+    }
+    QVERIFY2(curveSeen, "no pixel of the curve's colour in the picture");
+
+    QFile svg(folder->filePath("chart.svg"));
+    QVERIFY(svg.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&svg);
+    int paths = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("path"))
+            ++paths;
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QVERIFY(paths > 0);
+
+    QFile csv(folder->filePath("trend.csv"));
+    QVERIFY(csv.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 21);
+    for (int i = 1; i < lines.size(); ++i) {
+        const QStringList fields = lines[i].split(',');
+        QCOMPARE(fields.size(), 3);
+        QVERIFY(QDateTime::fromString(fields[0], Qt::ISODateWithMs).isValid());
+        QCOMPARE(fields[1].toDouble(), -30.0 + (i - 1) % 4);
+        QCOMPARE(fields[2], QString("%1 dBm").arg(fields[1]));
+    }
+}
+
+void TestOperatorTools::zeroAgeSinceTheOpen()
+{
+    QLabel *age = statusLabel("labelZeroAge");
+    QVERIFY(age && !age->isVisible());
+    tools->linkOpened("/dev/ttyUSB0");
+    QVERIFY(age->isVisible());
+    QCOMPARE(age->text(), QString("Not zeroed since open"));
+    tools->zeroSucceeded();
+    QCOMPARE(age->text(), QString("Zeroed 0 min ago"));
+    tools->linkOpened("/dev/ttyUSB0");
+    QCOMPARE(age->text(), QString("Not zeroed since open"));
+    tools->linkClosed();
+    QVERIFY(!age->isVisible());
+}
+
+void TestOperatorTools::reopenOnlyWhenChosenAndTheDeviceCameBack_data()
+{
+    QTest::addColumn<bool>("autoReconnect");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<bool>("reopened");
+    QTest::newRow("chosen") << true << "/dev/ttyUSB0" << true;
+    QTest::newRow("not chosen") << false << "/dev/ttyUSB0" << false;
+    QTest::newRow("port not to reopen") << true << "" << false;
+}
+
+void TestOperatorTools::reopenOnlyWhenChosenAndTheDeviceCameBack()
+{
+    QFETCH(bool, autoReconnect);
+    QFETCH(QString, port);
+    QFETCH(bool, reopened);
+
+    OperatorSettings chosen;
+    chosen.autoReconnect = autoReconnect;
+    tools->applySettings(chosen);
+    bool present = true;
+    tools->setPortPresence([&](const QString &) { return present; });
+    QSignalSpy reopen(tools, SIGNAL(reopenRequested(QString)));
+
+    tools->linkOpened(port);
+    tools->linkLost();
+    QMetaObject::invokeMethod(tools, "tick");
+    QCOMPARE(reopen.count(), 0); // the dead device is still listed
+    present = false;
+    QMetaObject::invokeMethod(tools, "tick");
+    present = true;
+    QMetaObject::invokeMethod(tools, "tick");
+    QCOMPARE(reopen.count(), reopened ? 1 : 0);
+    if (!reopened)
+        return;
+    QCOMPARE(reopen.first().first().toString(), port);
+    QCOMPARE(statusLabel("labelLinkNote")->text(), QString("Link lost: /dev/ttyUSB0"));
+    tools->linkOpened(port);
+    QCOMPARE(statusLabel("labelLinkNote")->text(), QString("Link regained: /dev/ttyUSB0"));
+    QMetaObject::invokeMethod(tools, "tick");
+    QCOMPARE(reopen.count(), 1);
+}
+
+void TestOperatorTools::settingsSurviveARestart()
+{
+    OperatorSettings chosen;
+    chosen.upperLimit = 3.0;
+    chosen.autoReconnect = true;
+    tools->applySettings(chosen);
+    QVERIFY(QFile::exists(folder->filePath("operator.ini")));
+    QVERIFY2(!QFile::exists(folder->filePath("config.ini")), "the panel's own file is not touched");
+
+    QMainWindow other;
+    GraphicsBase otherChart(0);
+    QLabel otherReadout;
+    OperatorTools again(&other, &otherChart, &otherReadout, folder->path());
+    QCOMPARE(again.settings().upperLimit.value_or(0.0), 3.0);
+    QVERIFY(!again.settings().lowerLimit);
+    QVERIFY(again.settings().autoReconnect);
+}
+
+QTEST_MAIN(TestOperatorTools)
+#include "tst_operatortools.moc"
