@@ -7,6 +7,7 @@
 #include "loadingdialog.h"
 #include "portbox.h"
 #include "portcatalogue.h"
+#include "portwatcher.h"
 #include "seriallogic.h"
 
 #include <QCoreApplication>
@@ -91,6 +92,7 @@ void MainWindow::initLink()
     demo = new DemoInstrument(this);
 
     PortBox::refill(ui->comboBoxCom, PortCatalogue::presentPorts());
+    portWatcher = new PortWatcher(this);
 }
 
 void MainWindow::initChart()

@@ -8,6 +8,7 @@ class ConnectDialog;
 class DemoInstrument;
 class GraphicsBase;
 class LoadingDialog;
+class PortWatcher;
 class QEvent;
 class QLabel;
 class QTimer;
@@ -130,6 +131,7 @@ private:
     GraphicsBase *trendChart = nullptr;
     LoadingDialog *loadingDialog = nullptr;
     DemoInstrument *demo = nullptr;
+    PortWatcher *portWatcher = nullptr;
 
     QLabel *labelIdn = nullptr;
     QLabel *labelPort = nullptr;

@@ -4,7 +4,7 @@
 #include "ui_mainwindow.h"
 
 #include "graphicsbase.h"
-#include "portcatalogue.h"
+#include "portwatcher.h"
 #include "seriallogic.h"
 
 #include <QDateTime>
@@ -57,7 +57,7 @@ void MainWindow::fitReadout()
 
 void MainWindow::timerOut()
 {
-    refreshPortList(PortCatalogue::presentPorts());
+    refreshPortList(portWatcher->ports());
     labelTime->setText(
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     if (!trendRunning)
