@@ -16,6 +16,9 @@ LoadingDialog::LoadingDialog(QWidget *parent)
     ui->labelMovie->setMovie(movie);
     ui->labelText->setStyleSheet(
         QStringLiteral("QLabel {font-size: 30px; font-weight: bold; color: #FF0000;}"));
+    // The movie runs also while the dialog is hidden: decode its few frames once, not at
+    // every frame for as long as the program runs.
+    movie->setCacheMode(QMovie::CacheAll);
     movie->start();
 }
 
