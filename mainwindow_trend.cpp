@@ -30,16 +30,24 @@ void MainWindow::readValue()
 void MainWindow::updatePower(const double &dialValue, const QString &showText)
 {
     if (dialValue == noReadingValue && showText.isEmpty()) {
-        // Not a measurement: the readout says so, and the clock tick finds no number to plot.
-        ui->labelCurrentPower->setText(QStringLiteral("--"));
-        ui->labelShowText->setText(tr("No reading"));
+        showNoReading();
     } else {
         ui->labelCurrentPower->setText(QString("%1").arg(dialValue, 0, 'f', 2));
         ui->labelShowText->setText(showText);
         freshReading = true;
+        readingCurrent = true;
+        fitReadout();
     }
-    fitReadout();
     resumePolling();
+}
+
+void MainWindow::showNoReading()
+{
+    // Not a measurement: the readout says so, and the clock tick finds no number to plot.
+    ui->labelCurrentPower->setText(QStringLiteral("--"));
+    ui->labelShowText->setText(tr("No reading"));
+    readingCurrent = false;
+    fitReadout();
 }
 
 void MainWindow::fitReadout()
