@@ -33,7 +33,7 @@ public:
     // "/dev" on Unix; empty where devices appear in no folder.
     static QString defaultDeviceFolder();
 
-    static constexpr int fallbackTicks = 30;
+    static constexpr int fallbackTicks = 60;
     // A folder change rescans at this many ticks in a row: the system may list a new adapter a
     // moment after its device node appears.
     static constexpr int scansAfterChange = 2;
