@@ -15,12 +15,10 @@ constexpr int stopTimeoutMs = 1000;
 
 DemoInstrument::DemoInstrument(QObject *parent)
     : QObject(parent)
-    , process(new QProcess(this))
     , m_programPath(QCoreApplication::applicationDirPath() + QLatin1Char('/')
                     + QLatin1String(OMX_SIM_PROGRAM_NAME))
 {
-    // Diagnostics of the program belong on the panel's own standard error.
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    renewProcess();
 }
 
 DemoInstrument::~DemoInstrument()
@@ -42,7 +40,10 @@ QString DemoInstrument::start()
 {
     if (isRunning())
         return m_devicePath;
-    m_devicePath.clear();
+    // A run that ended on its own (an unplug, a crash) left its output and connections behind;
+    // they must not meet the new run's first line.
+    stop();
+    renewProcess();
     m_errorString.clear();
 
     // A file that cannot be run is left to QProcess, whose error names the cause.
@@ -101,6 +102,14 @@ QString DemoInstrument::errorString() const
 void DemoInstrument::discardOutputSlot()
 {
     process->readAllStandardOutput();
+}
+
+void DemoInstrument::renewProcess()
+{
+    delete process;
+    process = new QProcess(this);
+    // Diagnostics of the program belong on the panel's own standard error.
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
 }
 
 QString DemoInstrument::fail(const QString &reason)

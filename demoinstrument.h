@@ -37,6 +37,8 @@ private slots:
 
 private:
     QString fail(const QString &reason);
+    // A process object without anything of an earlier run.
+    void renewProcess();
 
     QProcess *process = nullptr;
     QString m_programPath;

@@ -8,6 +8,7 @@
 #include "loadingdialog.h"
 #include "portbox.h"
 #include "portcatalogue.h"
+#include "portwatcher.h"
 #include "seriallogic.h"
 
 #include <QCoreApplication>
@@ -93,6 +94,7 @@ void MainWindow::initLink()
     demo = new DemoInstrument(this);
 
     PortBox::refill(ui->comboBoxCom, PortCatalogue::presentPorts());
+    portWatcher = new PortWatcher(this);
 }
 
 void MainWindow::initChart()

@@ -11,6 +11,7 @@ class DataRecorder;
 class DemoInstrument;
 class GraphicsBase;
 class LoadingDialog;
+class PortWatcher;
 class QEvent;
 class QLabel;
 class QTimer;
@@ -115,11 +116,18 @@ private:
 
     void setGroupsEnabled(const bool &enabled);
     void showFailedOpen(const QString &port, const int &baudRate);
+    // The six questions of an open, in their order. False, with the rest not asked, when the
+    // identity got no usable answer (shown as a failed open) or when an error box came up.
+    bool askOpeningQueries(const QString &port);
+    // Ends an open that did not get through its questions: the port closes at once.
+    void abandonOpen(const QString &port, const int &baudRate, const bool &demoChosen);
     void scheduleDemoStop();
 
     // Restarts the poll, but only on an open link: a reply slot run without one (the frequency
     // preset at construction) must not start polling a port nobody has opened.
     void resumePolling();
+    // The readout's no-reading look, for a missing reading and for a link that is gone.
+    void showNoReading();
     // The large readout keeps its 120-pixel font while the text fits the frame and shrinks it
     // just enough when it would not, so a long display text is never cut off.
     void fitReadout();
@@ -148,6 +156,7 @@ private:
     GraphicsBase *trendChart = nullptr;
     LoadingDialog *loadingDialog = nullptr;
     DemoInstrument *demo = nullptr;
+    PortWatcher *portWatcher = nullptr;
 
     QLabel *labelIdn = nullptr;
     QLabel *labelPort = nullptr;
@@ -179,4 +188,10 @@ private:
     int errorBoxCount = 0;
     // The readout shows a reading the instrument sent for the latest poll of a live link.
     bool readingCurrent = false;
+    // The instrument told its identity since the open began asking.
+    bool identityAnswered = false;
+    // The port as the operator chose it and the device the link opened for it; they differ for
+    // the demo instrument, whose pseudo-terminal the operator never chose.
+    QString chosenPort;
+    QString openedDevice;
 };

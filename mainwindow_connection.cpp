@@ -33,7 +33,6 @@ void MainWindow::on_btnOpen_clicked()
 
 void MainWindow::on_btnClose_clicked()
 {
-    readingCurrent = false;
     readTimer->stop();
     saveTimer->stop();
     link->closePort();
@@ -44,6 +43,7 @@ void MainWindow::on_btnClose_clicked()
     ui->btnClose->setEnabled(false);
     trendRunning = false;
     trendSeconds = 0.0;
+    showNoReading();
     scheduleDemoStop();
 }
 
@@ -54,10 +54,10 @@ void MainWindow::on_actionOpen_triggered()
 
 void MainWindow::on_actionClose_triggered()
 {
-    readingCurrent = false;
     link->closePort();
     setGroupsEnabled(false);
     labelState->setText(tr("<font color = red>Close</font>"));
+    showNoReading();
     scheduleDemoStop();
 }
 
@@ -66,10 +66,11 @@ bool MainWindow::openPort(const QString &port, const int &baudRate)
     // Only this step knows about the demo: its entry becomes the device path of a running
     // simulated instrument, which then opens like any serial port.
     const bool demoChosen = PortCatalogue::isDemoEntry(port);
-    QString device = port;
+    chosenPort = port;
+    openedDevice = port;
     if (demoChosen) {
-        device = demo->start();
-        if (device.isEmpty()) {
+        openedDevice = demo->start();
+        if (openedDevice.isEmpty()) {
             errorMessageBox(demo->errorString());
             showFailedOpen(port, baudRate);
             return false;
@@ -77,7 +78,7 @@ bool MainWindow::openPort(const QString &port, const int &baudRate)
     }
 
     // On failure the link has already reported why, through the error box.
-    const bool ok = link->openPort(device, baudRate);
+    const bool ok = link->openPort(openedDevice, baudRate);
     // The link has let go of any earlier device; a demo that is no longer in use ends.
     if (demo->isRunning() && (!demoChosen || !ok))
         demo->stop();
@@ -94,12 +95,10 @@ bool MainWindow::openPort(const QString &port, const int &baudRate)
     ui->actionStop->setEnabled(true);
     ui->actionIP_Config->setEnabled(true);
 
-    link->queryIDN();
-    link->queryFrequency();
-    link->queryAverageCount();
-    link->queryMeasureState();
-    link->queryOffset();
-    link->queryPowerUnit();
+    if (!askOpeningQueries(port)) {
+        abandonOpen(port, baudRate, demoChosen);
+        return false;
+    }
 
     readTimer->start(500);
     saveTimer->start(ui->spinBoxInterval->value() * 60000);
@@ -109,6 +108,57 @@ bool MainWindow::openPort(const QString &port, const int &baudRate)
     trendSeconds = 0.0;
     freshReading = false;
     return true;
+}
+
+bool MainWindow::askOpeningQueries(const QString &port)
+{
+    // A box shown during the questions (a vanished device, a send that failed) has told the
+    // operator; the open then ends without a second one.
+    const int boxesBefore = errorBoxCount;
+    const auto failed = [&] {
+        return errorBoxCount != boxesBefore || !link->isOpen();
+    };
+
+    identityAnswered = false;
+    link->queryIDN();
+    if (failed())
+        return false;
+    if (!identityAnswered) {
+        // Whatever is on this port, it is no instrument: the port did not open.
+        link->closePort();
+        link->delayClose();
+        errorMessageBox(QStringLiteral("Failed to open %1").arg(port));
+        return false;
+    }
+
+    using Query = void (SerialLogic::*)();
+    const Query settingQueries[] = {&SerialLogic::queryFrequency, &SerialLogic::queryAverageCount,
+                                    &SerialLogic::queryMeasureState, &SerialLogic::queryOffset,
+                                    &SerialLogic::queryPowerUnit};
+    for (const Query query : settingQueries) {
+        (link->*query)();
+        if (failed())
+            return false;
+    }
+    return true;
+}
+
+void MainWindow::abandonOpen(const QString &port, const int &baudRate, const bool &demoChosen)
+{
+    // Reply slots of the questions may have restarted the poll.
+    readTimer->stop();
+    if (link->isOpen()) {
+        link->closePort();
+        link->delayClose();
+    }
+    // Only after the port has let go, so the demo's end is no hang-up on an open port.
+    if (demoChosen)
+        demo->stop();
+    showFailedOpen(port, baudRate);
+    ui->comboBoxCom->setEnabled(true);
+    ui->btnOpen->setEnabled(true);
+    ui->btnClose->setEnabled(false);
+    showNoReading();
 }
 
 void MainWindow::showFailedOpen(const QString &port, const int &baudRate)
@@ -137,20 +187,31 @@ void MainWindow::stopDemoIfClosedSlot()
 void MainWindow::updateIDN(const QString &idn)
 {
     labelIdn->setText(idn);
+    if (!idn.trimmed().isEmpty())
+        identityAnswered = true;
     resumePolling();
 }
 
 void MainWindow::errorMessageBox(const QString &error)
 {
-    readingCurrent = false;
     readTimer->stop();
     setGroupsEnabled(false);
     labelState->setText(tr("<font color = red>Close</font>"));
     ui->comboBoxCom->setEnabled(true);
     ui->btnOpen->setEnabled(true);
     ui->btnClose->setEnabled(false);
+    showNoReading();
     ++errorBoxCount;
-    QMessageBox::warning(this, tr("Note"), error, QMessageBox::Ok);
+    // The link names the device it opened, by path or by the port's short name; for the demo
+    // that is a pseudo-terminal the operator never saw, so the box names the entry chosen.
+    QString text = error;
+    if (!openedDevice.isEmpty() && openedDevice != chosenPort) {
+        text.replace(openedDevice, chosenPort);
+        const QString shortName = link->portName();
+        if (!shortName.isEmpty() && openedDevice.endsWith(shortName))
+            text.replace(shortName, chosenPort);
+    }
+    QMessageBox::warning(this, tr("Note"), text, QMessageBox::Ok);
 }
 
 void MainWindow::infoMessageBox(const QString &info)

@@ -51,6 +51,8 @@ void MainWindow::switchLanguage(const QString &code)
         QCoreApplication::installTranslator(installedTranslator);
 
     ui->retranslateUi(this);
+    // The form's texts leave the readout empty until the next reading.
+    readingCurrent = false;
     rebuildUnitList();
     PortBox::retranslateDemoEntry(ui->comboBoxCom);
     connectDialog->retranslate();

@@ -4,7 +4,7 @@
 #include "ui_mainwindow.h"
 
 #include "graphicsbase.h"
-#include "portcatalogue.h"
+#include "portwatcher.h"
 #include "seriallogic.h"
 
 #include <QDateTime>
@@ -30,18 +30,24 @@ void MainWindow::readValue()
 void MainWindow::updatePower(const double &dialValue, const QString &showText)
 {
     if (dialValue == noReadingValue && showText.isEmpty()) {
-        // Not a measurement: the readout says so, and the clock tick finds no number to plot.
-        ui->labelCurrentPower->setText(QStringLiteral("--"));
-        ui->labelShowText->setText(tr("No reading"));
-        readingCurrent = false;
+        showNoReading();
     } else {
         ui->labelCurrentPower->setText(QString("%1").arg(dialValue, 0, 'f', 2));
         ui->labelShowText->setText(showText);
         freshReading = true;
         readingCurrent = true;
+        fitReadout();
     }
-    fitReadout();
     resumePolling();
+}
+
+void MainWindow::showNoReading()
+{
+    // Not a measurement: the readout says so, and the clock tick finds no number to plot.
+    ui->labelCurrentPower->setText(QStringLiteral("--"));
+    ui->labelShowText->setText(tr("No reading"));
+    readingCurrent = false;
+    fitReadout();
 }
 
 void MainWindow::fitReadout()
@@ -59,7 +65,7 @@ void MainWindow::fitReadout()
 
 void MainWindow::timerOut()
 {
-    refreshPortList(PortCatalogue::presentPorts());
+    refreshPortList(portWatcher->ports());
     labelTime->setText(
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     if (!trendRunning)

@@ -50,10 +50,16 @@ private slots:
     void closeWithActionLeavesPollToFail();
     void errorBoxShowsClosedLookAndKeepsPortOpen();
     void unpluggedInstrumentEndsInOneErrorBox();
+    void portWithoutInstrumentDoesNotOpen_data();
+    void portWithoutInstrumentDoesNotOpen();
+    void deviceVanishingDuringOpenEndsInOneBox();
+    void readoutShowsNoReadingOnceLinkIsGone_data();
+    void readoutShowsNoReadingOnceLinkIsGone();
     void portListRefreshKeepsChoice_data();
     void portListRefreshKeepsChoice();
     void demoEntryRunsSimulatedInstrument();
     void demoChoiceSurvivesLanguageSwitch();
+    void demoOpensAgainAfterItDied();
 
     // tst_mainwindow_settings.cpp
     void unitChangeKeepsPhysicalFrequency_data();

@@ -13,10 +13,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QtTest>
+
+#include <csignal>
 
 namespace {
 
@@ -226,6 +229,115 @@ void TestMainWindow::unpluggedInstrumentEndsInOneErrorBox()
     QVERIFY2(closedLookMismatch().isEmpty(), qPrintable(closedLookMismatch()));
 }
 
+void TestMainWindow::portWithoutInstrumentDoesNotOpen_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("cure"); // the instruction that makes the instrument answer again
+
+    QTest::newRow("silent") << "mute on"
+                            << "mute off";
+    QTest::newRow("empty line") << "reply \\n" << QString();
+    QTest::newRow("only NULs") << "reply \\0\\0\\0\\0\\n" << QString();
+}
+
+void TestMainWindow::portWithoutInstrumentDoesNotOpen()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, cure);
+    QVERIFY(createWindow());
+    SimulatedInstrument sim;
+    QVERIFY(sim.start());
+    QVERIFY(sim.control(fault));
+
+    QVERIFY2(!openWithButton(sim), "a port where no instrument answers opened");
+    QCOMPARE(takeBoxes(), QStringList("Note: Failed to open " + sim.devicePath()));
+    QVERIFY2(!link()->isOpen(), "the port stays open");
+    QVERIFY2(closedLookMismatch().isEmpty(), qPrintable(closedLookMismatch()));
+    QVERIFY(!child<QAction>("actionStart")->isEnabled());
+    QVERIFY(!timer("readTimer")->isActive());
+    QVERIFY(!timer("saveTimer")->isActive());
+    QTest::qWait(700);
+    QCOMPARE(sim.received(), QByteArray("*IDN?\n"));
+
+    // Once the instrument answers, the same port opens as usual.
+    if (!cure.isEmpty())
+        QVERIFY(sim.control(cure));
+    sim.clearReceived();
+    QVERIFY(openWithButton(sim));
+    QCOMPARE(sim.received(), openingQueries);
+    QVERIFY(takeBoxes().isEmpty());
+}
+
+void TestMainWindow::deviceVanishingDuringOpenEndsInOneBox()
+{
+    QVERIFY(createWindow());
+    SimulatedInstrument sim;
+    QVERIFY(sim.start());
+    // The instrument is unplugged right after it told its identity.
+    const QMetaObject::Connection unplug = connect(
+        link(), &SerialLogic::updateIDN, this, [&sim] { sim.control(QStringLiteral("vanish")); });
+
+    const bool opened = openWithButton(sim);
+    disconnect(unplug);
+    QVERIFY2(!opened, "Close is enabled for a device that is gone");
+    QTest::qWait(1500);
+    const QStringList seen = takeBoxes();
+    QVERIFY2(seen.size() == 1, qPrintable(seen.join("; ")));
+    QVERIFY2(seen.first().startsWith(QStringLiteral("Note: ")), qPrintable(seen.first()));
+    QVERIFY(!link()->isOpen());
+    QVERIFY(!timer("readTimer")->isActive());
+    QVERIFY(!timer("saveTimer")->isActive());
+    QVERIFY2(closedLookMismatch().isEmpty(), qPrintable(closedLookMismatch()));
+}
+
+void TestMainWindow::readoutShowsNoReadingOnceLinkIsGone_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("box"); // empty: none expected
+
+    QTest::newRow("close button") << "btnClose" << QString();
+    QTest::newRow("close action") << "actionClose"
+                                  << "Note: Please open the serial port first.";
+    QTest::newRow("error box") << "errors"
+                               << "Note: Failed to send cmd.";
+    QTest::newRow("unplug") << "vanish"
+                            << "Note: The serial port";
+}
+
+void TestMainWindow::readoutShowsNoReadingOnceLinkIsGone()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, box);
+    QVERIFY(createWindow());
+    timer("clockTimer")->stop();
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+    QVERIFY(waitForReading());
+    bool isNumber = false;
+    child<QLabel>("labelCurrentPower")->text().toDouble(&isNumber);
+    QVERIFY2(isNumber, "no reading shown to begin with");
+
+    if (how == QLatin1String("btnClose"))
+        QTest::mouseClick(child<QPushButton>("btnClose"), Qt::LeftButton);
+    else if (how == QLatin1String("actionClose"))
+        child<QAction>("actionClose")->trigger();
+    else if (how == QLatin1String("errors"))
+        emit link()->errors(QStringLiteral("Failed to send cmd."));
+    else
+        QVERIFY(sim.control(how));
+    if (!box.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), 1, 5000);
+        const QStringList seen = takeBoxes();
+        QVERIFY2(seen.first().startsWith(box), qPrintable(seen.first()));
+    }
+
+    QCOMPARE(child<QLabel>("labelCurrentPower")->text(), QStringLiteral("--"));
+    QCOMPARE(child<QLabel>("labelShowText")->text(), QStringLiteral("No reading"));
+    const int plotted = trendPoints().size();
+    tick();
+    QCOMPARE(trendPoints().size(), plotted);
+}
+
 void TestMainWindow::portListRefreshKeepsChoice_data()
 {
     QTest::addColumn<QStringList>("before");
@@ -341,4 +453,33 @@ void TestMainWindow::demoChoiceSurvivesLanguageSwitch()
     QTest::mouseClick(child<QPushButton>("btnOpen"), Qt::LeftButton);
     QVERIFY2(demo->isRunning(), "Open after the switches starts the demo instrument");
     QVERIFY(link()->isOpen());
+}
+
+// An instrument that ended on its own, not through stop(), opens again at the first try.
+void TestMainWindow::demoOpensAgainAfterItDied()
+{
+    QVERIFY(createWindow());
+    auto *demo = window->findChild<DemoInstrument *>();
+    demo->setProgramPath(SimulatedInstrument::programPath());
+    auto *combo = child<QComboBox>("comboBoxCom");
+    combo->setCurrentIndex(combo->findText(PortCatalogue::demoEntry()));
+    QTest::mouseClick(child<QPushButton>("btnOpen"), Qt::LeftButton);
+    QVERIFY(child<QPushButton>("btnClose")->isEnabled());
+    QVERIFY(waitForReading());
+    const QString device = link()->portName();
+
+    const qint64 pid = demo->findChild<QProcess *>()->processId();
+    QVERIFY(pid > 0);
+    QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), 1, 5000);
+    const QString seen = takeBoxes().first();
+    QVERIFY2(seen.contains(PortCatalogue::demoEntry()) && !seen.contains(device), qPrintable(seen));
+    QTRY_VERIFY(!demo->isRunning());
+
+    QTest::mouseClick(child<QPushButton>("btnOpen"), Qt::LeftButton);
+    const QStringList again = takeBoxes();
+    QVERIFY2(again.isEmpty(), qPrintable(again.join("; ")));
+    QVERIFY(demo->isRunning());
+    QVERIFY(child<QPushButton>("btnClose")->isEnabled());
+    QVERIFY(child<QLabel>("labelIdn")->text().startsWith(QStringLiteral("OMX731")));
 }
