@@ -16,29 +16,15 @@ LoadingDialog::LoadingDialog(QWidget *parent)
     ui->labelMovie->setMovie(movie);
     ui->labelText->setStyleSheet(
         QStringLiteral("QLabel {font-size: 30px; font-weight: bold; color: #FF0000;}"));
-    // Started by the first show; a hidden spinner would cost a timer and a frame every 80 ms
-    // for as long as the program runs.
-    movie->jumpToFrame(0);
+    // The movie runs also while the dialog is hidden: decode its few frames once, not at
+    // every frame for as long as the program runs.
+    movie->setCacheMode(QMovie::CacheAll);
+    movie->start();
 }
 
 LoadingDialog::~LoadingDialog()
 {
     delete ui;
-}
-
-void LoadingDialog::showEvent(QShowEvent *event)
-{
-    if (movie->state() == QMovie::Paused)
-        movie->setPaused(false);
-    else
-        movie->start();
-    QDialog::showEvent(event);
-}
-
-void LoadingDialog::hideEvent(QHideEvent *event)
-{
-    movie->setPaused(true);
-    QDialog::hideEvent(event);
 }
 
 QString LoadingDialog::getTaskLabelText() const

@@ -28,11 +28,6 @@ public slots:
     // Shows "<task>,waiting...<time> s".
     void setLabelText(const int &time);
 
-protected:
-    // The spinner turns only while it can be seen.
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
 private:
     Ui::LoadingDialog *ui = nullptr;
     QMovie *movie = nullptr;
