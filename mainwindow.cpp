@@ -6,6 +6,8 @@
 #include "demoinstrument.h"
 #include "graphicsbase.h"
 #include "loadingdialog.h"
+#include "operatortools.h"
+#include "statisticsrow.h"
 #include "portbox.h"
 #include "portcatalogue.h"
 #include "portwatcher.h"
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
 const char *const timeFormat = "yyyy-MM-dd hh:mm:ss";
@@ -100,8 +103,17 @@ void MainWindow::initLink()
 void MainWindow::initChart()
 {
     trendChart = new GraphicsBase(0, this);
-    ui->horizontalLayout_8->insertWidget(0, trendChart);
     trendChart->resetChart(QStringList() << QStringLiteral("Power Meter"));
+
+    // The operator tools keep their own settings beside the panel's settings file.
+    operatorTools = new OperatorTools(this, trendChart, ui->labelShowText,
+                                      AppFolders::current().configFolder());
+    connect(operatorTools, SIGNAL(reopenRequested(QString)), this, SLOT(reopenPortSlot(QString)));
+    auto *trendColumn = new QVBoxLayout;
+    trendColumn->setSpacing(2);
+    trendColumn->addWidget(trendChart, 1);
+    trendColumn->addWidget(operatorTools->statisticsRow());
+    ui->horizontalLayout_8->insertLayout(0, trendColumn);
 }
 
 void MainWindow::initConnectDialog()

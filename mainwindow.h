@@ -11,6 +11,7 @@ class DataRecorder;
 class DemoInstrument;
 class GraphicsBase;
 class LoadingDialog;
+class OperatorTools;
 class PortWatcher;
 class QEvent;
 class QLabel;
@@ -99,6 +100,9 @@ private slots:
 
     // Ends the demo instrument once the link's delayed close has let go of its device.
     void stopDemoIfClosedSlot();
+    // The operator tools saw the port of a link lost to an unplug come back: open it as the
+    // Open button does.
+    void reopenPortSlot(const QString &port);
     // Puts the ports present into the port list when they changed (each clock tick).
     void refreshPortList(const QStringList &present);
     // Tries the record rows the folder did not take yet.
@@ -156,6 +160,8 @@ private:
     GraphicsBase *trendChart = nullptr;
     LoadingDialog *loadingDialog = nullptr;
     DemoInstrument *demo = nullptr;
+    // Statistics, limits, export, zero age and reopen beside the panel; told what happens here.
+    OperatorTools *operatorTools = nullptr;
     PortWatcher *portWatcher = nullptr;
 
     QLabel *labelIdn = nullptr;

@@ -8,6 +8,7 @@
 #include "graphicsbase.h"
 #include "portbox.h"
 #include "portcatalogue.h"
+#include "operatortools.h"
 #include "seriallogic.h"
 
 #include <QDebug>
@@ -44,6 +45,7 @@ void MainWindow::on_btnClose_clicked()
     trendRunning = false;
     trendSeconds = 0.0;
     showNoReading();
+    operatorTools->linkClosed();
     scheduleDemoStop();
 }
 
@@ -58,7 +60,18 @@ void MainWindow::on_actionClose_triggered()
     setGroupsEnabled(false);
     labelState->setText(tr("<font color = red>Close</font>"));
     showNoReading();
+    operatorTools->linkClosed();
     scheduleDemoStop();
+}
+
+void MainWindow::reopenPortSlot(const QString &port)
+{
+    qInfo() << "reopen after the port came back:" << port;
+    if (openPort(port, buttonBaudRate)) {
+        ui->comboBoxCom->setEnabled(false);
+        ui->btnOpen->setEnabled(false);
+        ui->btnClose->setEnabled(true);
+    }
 }
 
 bool MainWindow::openPort(const QString &port, const int &baudRate)
@@ -104,6 +117,10 @@ bool MainWindow::openPort(const QString &port, const int &baudRate)
     saveTimer->start(ui->spinBoxInterval->value() * 60000);
     QTimer::singleShot(1000, this, SLOT(saveValue()));
     trendChart->clearChartData(1);
+    // Remembered for the next start; the demo's pseudo-terminal is never what was chosen.
+    ipAddress = port;
+    operatorTools->trendCleared();
+    operatorTools->linkOpened(demoChosen ? QString() : port);
     trendRunning = true;
     trendSeconds = 0.0;
     freshReading = false;
@@ -211,6 +228,9 @@ void MainWindow::errorMessageBox(const QString &error)
         if (!shortName.isEmpty() && openedDevice.endsWith(shortName))
             text.replace(shortName, chosenPort);
     }
+    // A box that leaves the port closed ends the link: an unplug, when it was open.
+    if (!link->isOpen())
+        operatorTools->linkLost();
     QMessageBox::warning(this, tr("Note"), text, QMessageBox::Ok);
 }
 

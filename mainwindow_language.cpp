@@ -6,6 +6,7 @@
 
 #include "connectdialog.h"
 #include "graphicsbase.h"
+#include "operatortools.h"
 
 #include <QCoreApplication>
 #include <QTranslator>
@@ -57,5 +58,6 @@ void MainWindow::switchLanguage(const QString &code)
     PortBox::retranslateDemoEntry(ui->comboBoxCom);
     connectDialog->retranslate();
     trendChart->retranslate();
+    operatorTools->retranslate();
     showRecordState();
 }

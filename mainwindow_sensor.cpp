@@ -2,6 +2,7 @@
 #include "mainwindow.h"
 
 #include "loadingdialog.h"
+#include "operatortools.h"
 #include "seriallogic.h"
 
 #include <QMessageBox>
@@ -65,6 +66,7 @@ void MainWindow::finishSensorTask(const bool &success, const QString &text)
 
 void MainWindow::updateSetZeroSuccess()
 {
+    operatorTools->zeroSucceeded();
     finishSensorTask(true, tr("Set zero success!"));
 }
 

@@ -4,6 +4,7 @@
 #include "ui_mainwindow.h"
 
 #include "graphicsbase.h"
+#include "operatortools.h"
 #include "portwatcher.h"
 #include "seriallogic.h"
 
@@ -31,12 +32,14 @@ void MainWindow::updatePower(const double &dialValue, const QString &showText)
 {
     if (dialValue == noReadingValue && showText.isEmpty()) {
         showNoReading();
+        operatorTools->readingShown(dialValue, false);
     } else {
         ui->labelCurrentPower->setText(QString("%1").arg(dialValue, 0, 'f', 2));
         ui->labelShowText->setText(showText);
         freshReading = true;
         readingCurrent = true;
         fitReadout();
+        operatorTools->readingShown(dialValue, true);
     }
     resumePolling();
 }
@@ -73,14 +76,17 @@ void MainWindow::timerOut()
 
     if (trendSeconds > trendSecondsLimit) {
         trendChart->clearChartData(trendSeries);
+        operatorTools->trendCleared();
         trendSeconds = 0.0;
     }
     // The chart gets the value as shown, two decimals. Time advances also when there is
     // nothing new to plot: no reading, empty labels after a language switch, a stopped poll.
     bool isNumber = false;
     const double power = ui->labelCurrentPower->text().toDouble(&isNumber);
-    if (isNumber && freshReading)
+    if (isNumber && freshReading) {
         trendChart->updateChart(trendSeries, QPointF(trendSeconds / 60.0, power));
+        operatorTools->readingPlotted(power, ui->labelShowText->text());
+    }
     freshReading = false;
     trendSeconds += 1.0;
 }
@@ -96,5 +102,6 @@ void MainWindow::on_btnSetChartPeriod_clicked()
 void MainWindow::on_btnResetChart_clicked()
 {
     trendChart->clearChartData(trendSeries);
+    operatorTools->trendCleared();
     trendSeconds = 0.0;
 }

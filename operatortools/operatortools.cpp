@@ -161,6 +161,9 @@ void OperatorTools::linkClosed()
 
 void OperatorTools::linkLost()
 {
+    // A box after the operator closed, or after an open that failed, is no lost link.
+    if (!linkOpen)
+        return;
     linkOpen = false;
     readout->setStyleSheet(QString());
     showZeroAge();
