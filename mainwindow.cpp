@@ -41,6 +41,8 @@ MainWindow::MainWindow(QWidget *parent)
     const int remembered = ui->comboBoxCom->findText(ipAddress);
     if (remembered >= 0)
         ui->comboBoxCom->setCurrentIndex(remembered);
+    else if (ipAddress.startsWith(QLatin1Char('/')))
+        ui->comboBoxCom->setEditText(ipAddress); // a device path typed and opened last time
 
     updateFrequency(50.0, QStringLiteral("MHz"));
 }

@@ -336,6 +336,96 @@
     </message>
 </context>
 <context>
+    <name>OperatorTools</name>
+    <message>
+        <source>Tools</source>
+        <translation>工具</translation>
+    </message>
+    <message>
+        <source>Options...</source>
+        <translation>选项...</translation>
+    </message>
+    <message>
+        <source>Save Chart Picture...</source>
+        <translation>保存图表图片...</translation>
+    </message>
+    <message>
+        <source>Export Trend Data...</source>
+        <translation>导出趋势数据...</translation>
+    </message>
+    <message>
+        <source>Link lost: %1</source>
+        <translation>连接断开：%1</translation>
+    </message>
+    <message>
+        <source>Link regained: %1</source>
+        <translation>连接已恢复：%1</translation>
+    </message>
+    <message>
+        <source>Not zeroed since open</source>
+        <translation>打开后尚未调零</translation>
+    </message>
+    <message>
+        <source>Zeroed %1 min ago</source>
+        <translation>%1 分钟前已调零</translation>
+    </message>
+    <message>
+        <source>Save Chart Picture</source>
+        <translation>保存图表图片</translation>
+    </message>
+    <message>
+        <source>PNG picture (*.png);;SVG drawing (*.svg)</source>
+        <translation>PNG 图片 (*.png);;SVG 矢量图 (*.svg)</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Cannot save %1</source>
+        <translation>无法保存 %1</translation>
+    </message>
+    <message>
+        <source>Export Trend Data</source>
+        <translation>导出趋势数据</translation>
+    </message>
+    <message>
+        <source>CSV file (*.csv)</source>
+        <translation>CSV 文件 (*.csv)</translation>
+    </message>
+</context>
+<context>
+    <name>OptionsDialog</name>
+    <message>
+        <source>Options</source>
+        <translation>选项</translation>
+    </message>
+    <message>
+        <source>Power limits</source>
+        <translation>功率限值</translation>
+    </message>
+    <message>
+        <source>Upper limit</source>
+        <translation>上限</translation>
+    </message>
+    <message>
+        <source> dBm</source>
+        <translation> dBm</translation>
+    </message>
+    <message>
+        <source>Lower limit</source>
+        <translation>下限</translation>
+    </message>
+    <message>
+        <source>The lower limit must be below the upper limit.</source>
+        <translation>下限必须低于上限。</translation>
+    </message>
+    <message>
+        <source>Reopen the port when it comes back after an unplug</source>
+        <translation>拔出后串口恢复时自动重新打开</translation>
+    </message>
+</context>
+<context>
     <name>PortCatalogue</name>
     <message>
         <source>Demo instrument</source>
@@ -355,6 +445,37 @@
     <message>
         <source>The serial port %1 stopped working and has been closed. Check the connection and open the port again.</source>
         <translation>串口 %1 已停止工作并已关闭。请检查连接后重新打开串口。</translation>
+    </message>
+</context>
+<context>
+    <name>StatisticsRow</name>
+    <message>
+        <source>Count %1</source>
+        <translation>点数 %1</translation>
+    </message>
+    <message>
+        <source>Min %1 dBm</source>
+        <translation>最小 %1 dBm</translation>
+    </message>
+    <message>
+        <source>Max %1 dBm</source>
+        <translation>最大 %1 dBm</translation>
+    </message>
+    <message>
+        <source>Mean %1 dBm</source>
+        <translation>平均 %1 dBm</translation>
+    </message>
+    <message>
+        <source>Std dev %1 dB</source>
+        <translation>标准差 %1 dB</translation>
+    </message>
+    <message>
+        <source>Peak/avg %1 dB</source>
+        <translation>峰均比 %1 dB</translation>
+    </message>
+    <message>
+        <source>Outside limits %1</source>
+        <translation>超限 %1</translation>
     </message>
 </context>
 </TS>

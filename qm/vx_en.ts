@@ -334,6 +334,96 @@
     </message>
 </context>
 <context>
+    <name>OperatorTools</name>
+    <message>
+        <source>Tools</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Options...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save Chart Picture...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export Trend Data...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Link lost: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Link regained: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not zeroed since open</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zeroed %1 min ago</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save Chart Picture</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PNG picture (*.png);;SVG drawing (*.svg)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot save %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export Trend Data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CSV file (*.csv)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>OptionsDialog</name>
+    <message>
+        <source>Options</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Power limits</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Upper limit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> dBm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lower limit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The lower limit must be below the upper limit.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reopen the port when it comes back after an unplug</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>PortCatalogue</name>
     <message>
         <source>Demo instrument</source>
@@ -352,6 +442,37 @@
     </message>
     <message>
         <source>The serial port %1 stopped working and has been closed. Check the connection and open the port again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>StatisticsRow</name>
+    <message>
+        <source>Count %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Min %1 dBm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Max %1 dBm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mean %1 dBm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Std dev %1 dB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Peak/avg %1 dB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Outside limits %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -54,6 +54,7 @@ void TestMainWindow::cleanup()
 {
     window.reset();
     QFile::remove(configPath());
+    QFile::remove(QCoreApplication::applicationDirPath() + QStringLiteral("/operator.ini"));
     const QStringList left = takeBoxes();
     QVERIFY2(left.isEmpty(), qPrintable("message boxes nobody expected: " + left.join("; ")));
 }

@@ -24,7 +24,8 @@ class SimulatedInstrument;
 // The cases are split by workflow: construction, settings file and language
 // (tst_mainwindow.cpp), connection (tst_mainwindow_connection.cpp), measurement settings
 // (tst_mainwindow_settings.cpp), readout and trend (tst_mainwindow_trend.cpp), zero and
-// calibration (tst_mainwindow_sensor.cpp), data recording (tst_mainwindow_record.cpp).
+// calibration (tst_mainwindow_sensor.cpp), data recording (tst_mainwindow_record.cpp), the
+// operator tools (tst_mainwindow_operator.cpp).
 class TestMainWindow : public QObject
 {
     Q_OBJECT
@@ -102,6 +103,13 @@ private slots:
     void chooserAppliesDataRecordRule_data();
     void chooserAppliesDataRecordRule();
     void resetWritesAtOnceAndRestartsInterval();
+
+    // tst_mainwindow_operator.cpp
+    void openedPortIsPreselectedAtNextStart_data();
+    void openedPortIsPreselectedAtNextStart();
+    void statisticsAndLimitsFollowLiveReadings();
+    void unpluggedPortIsReopenedOnlyWhenChosen_data();
+    void unpluggedPortIsReopenedOnlyWhenChosen();
 
 private:
     struct SeenBox
