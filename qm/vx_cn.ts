@@ -454,12 +454,12 @@
         <translation>点数 %1</translation>
     </message>
     <message>
-        <source>Min %1 dBm</source>
-        <translation>最小 %1 dBm</translation>
+        <source>Min %1</source>
+        <translation>最小 %1</translation>
     </message>
     <message>
-        <source>Max %1 dBm</source>
-        <translation>最大 %1 dBm</translation>
+        <source>Max %1</source>
+        <translation>最大 %1</translation>
     </message>
     <message>
         <source>Mean %1 dBm</source>

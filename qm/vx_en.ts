@@ -452,11 +452,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Min %1 dBm</source>
+        <source>Min %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Max %1 dBm</source>
+        <source>Max %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
