@@ -58,10 +58,20 @@ void TestMainWindow::statisticsAndLimitsFollowLiveReadings()
     limits.upperLimit = -100.0; // every reading of the simulated meter is above it
     tools->applySettings(limits);
 
+    timer("clockTimer")->stop();
     SimulatedInstrument sim;
     QVERIFY(openWithButton(sim));
     QVERIFY(plotReadings(3));
+    QCOMPARE(tools->liveTrend().summary().count, 3);
+
+    // A reply the link cannot use is no reading: it counts neither in the figures nor outside.
+    QVERIFY(sim.control(QStringLiteral("reply RETURN:GET garbage\\n")));
+    QTRY_COMPARE(child<QLabel>("labelCurrentPower")->text(), QStringLiteral("--"));
+    QVERIFY(child<QLabel>("labelShowText")->styleSheet().isEmpty());
+    tick();
     QCOMPARE(tools->liveTrend().summary().count, trendPoints().size());
+    QCOMPARE(tools->liveTrend().summary().count, 3);
+    QVERIFY(waitForReading());
     QCOMPARE(child<QLabel>("labelOutside")->text(), QString("Outside limits 3"));
     QVERIFY2(child<QLabel>("labelShowText")->styleSheet().contains("d00000"),
              "the readout must turn red outside the limits");
