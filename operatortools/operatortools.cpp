@@ -167,13 +167,13 @@ void OperatorTools::linkLost()
     linkOpen = false;
     readout->setStyleSheet(QString());
     showZeroAge();
-    if (reopenPort.isEmpty())
+    // Without the reopen chosen, the panel's own unplug box is all there is to say.
+    if (reopenPort.isEmpty() || !current.autoReconnect)
         return;
     lostPort = reopenPort;
     qInfo() << "link lost:" << lostPort;
     showLinkNote(tr("Link lost: %1").arg(lostPort));
-    if (current.autoReconnect)
-        reconnect.arm(lostPort);
+    reconnect.arm(lostPort);
 }
 
 void OperatorTools::zeroSucceeded()

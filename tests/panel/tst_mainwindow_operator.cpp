@@ -119,7 +119,9 @@ void TestMainWindow::unpluggedPortIsReopenedOnlyWhenChosen()
     QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), 1, 5000);
     takeBoxes();
     QVERIFY(!link()->isOpen());
-    QCOMPARE(child<QLabel>("labelLinkNote")->text(), "Link lost: " + port);
+    QCOMPARE(child<QLabel>("labelLinkNote")->isVisibleTo(window.get()), autoReconnect);
+    if (autoReconnect)
+        QCOMPARE(child<QLabel>("labelLinkNote")->text(), "Link lost: " + port);
     QTest::qWait(1500); // the tools look at the port once a second and see it gone
 
     SimulatedInstrument second;
