@@ -9,6 +9,7 @@
 // Usage: bench_chart [rounds] [operations per round] [cpu]
 
 #include "graphicsbase.h"
+#include "paintcounter.h"
 #include "pathinfo.h"
 
 #include <QApplication>
@@ -65,27 +66,6 @@ QVector<QPointF> patternPoints()
     }
     return points;
 }
-
-// Counts paint events of a widget and, for scroll areas, of its viewport.
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget *widget)
-    {
-        widget->installEventFilter(this);
-        if (auto *area = qobject_cast<QAbstractScrollArea *>(widget))
-            area->viewport()->installEventFilter(this);
-    }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
 
 // One contender: a window and the operation measured on it.
 struct Contender

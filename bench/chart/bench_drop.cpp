@@ -10,6 +10,7 @@
 // Usage: bench_drop [runs] [cpu]
 
 #include "graphicsbase.h"
+#include "paintcounter.h"
 #include "pathinfo.h"
 #include "patternsearch.h"
 #include "seriestext.h"
@@ -79,27 +80,6 @@ double timeMs(const std::function<void()> &operation)
     operation();
     return timer.nsecsElapsed() / 1e6;
 }
-
-// Counts paint events of a widget and, for scroll areas, of its viewport.
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget *widget)
-    {
-        widget->installEventFilter(this);
-        if (auto *area = qobject_cast<QAbstractScrollArea *>(widget))
-            area->viewport()->installEventFilter(this);
-    }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
 
 // Runs the operation and lets the window paint the frame it caused.
 double frameMs(PaintCounter &paints, const std::function<void()> &operation)
