@@ -9,7 +9,7 @@
 // Usage: bench_chart [rounds] [operations per round] [cpu]
 
 #include "graphicsbase.h"
-#include "paintcounter.h"
+#include "benchsupport.h"
 #include "pathinfo.h"
 
 #include <QApplication>
@@ -23,7 +23,6 @@
 #include <QtCharts/QValueAxis>
 #include <qcustomplot.h>
 
-#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
@@ -285,25 +284,6 @@ void resizeStep(QWidget *window, bool &small)
 {
     small = !small;
     window->resize(small ? Width - 40 : Width, small ? Height - 20 : Height);
-}
-
-void pinToOneCore(int wanted)
-{
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    sched_getaffinity(0, sizeof(allowed), &allowed);
-    int cpu = -1;
-    for (int i = 0; i < CPU_SETSIZE; ++i) {
-        if (CPU_ISSET(i, &allowed) && (wanted < 0 || i == wanted))
-            cpu = i;
-    }
-    if (cpu < 0)
-        return;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
-    if (sched_setaffinity(0, sizeof(one), &one) == 0)
-        std::printf("pinned to cpu %d\n", cpu);
 }
 
 } // namespace

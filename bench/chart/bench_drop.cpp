@@ -10,7 +10,7 @@
 // Usage: bench_drop [runs] [cpu]
 
 #include "graphicsbase.h"
-#include "paintcounter.h"
+#include "benchsupport.h"
 #include "pathinfo.h"
 #include "patternsearch.h"
 #include "seriestext.h"
@@ -23,7 +23,6 @@
 #include <QtCharts/QLineSeries>
 #include <qcustomplot.h>
 
-#include <sched.h>
 
 #include <algorithm>
 #include <charconv>
@@ -134,25 +133,6 @@ QVector<QPointF> splitToDoublePoints(const QString &text)
     for (int i = 1; i + 1 < fields.size(); i += 2)
         points.append(QPointF(fields.at(i).toDouble(), fields.at(i + 1).toDouble()));
     return points;
-}
-
-void pinToOneCore(int wanted)
-{
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    sched_getaffinity(0, sizeof(allowed), &allowed);
-    int cpu = -1;
-    for (int i = 0; i < CPU_SETSIZE; ++i) {
-        if (CPU_ISSET(i, &allowed) && (wanted < 0 || i == wanted))
-            cpu = i;
-    }
-    if (cpu < 0)
-        return;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
-    if (sched_setaffinity(0, sizeof(one), &one) == 0)
-        std::printf("pinned to cpu %d\n", cpu);
 }
 
 // A drag as the window system delivers it, the drop itself included.
