@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+class QTextDecoder;
+
+// The text received from the instrument and not yet taken as a reply line: bytes are decoded as
+// UTF-8 across chunk boundaries, text ends at a NUL in each chunk, and the raw bytes held are
+// counted against a bound. Knows nothing of the port; SerialLogic feeds it.
+class LineReceiver
+{
+public:
+    // No more than this many bytes (NULs included) are held while waiting for one line end.
+    static constexpr int byteLimit = 4096;
+
+    LineReceiver();
+    ~LineReceiver();
+    LineReceiver(const LineReceiver &) = delete;
+    LineReceiver &operator=(const LineReceiver &) = delete;
+
+    void append(const QByteArray &bytes);
+    void clear();
+    bool isEmpty() const { return buffer.isEmpty(); }
+    const QString &text() const { return buffer; }
+
+    // Takes the first complete line that is not a late reply for header (see
+    // ReplyRules::isLateReply), without its line end; late replies before it are passed over.
+    // Everything after the line taken is dropped with it.
+    bool takeReply(const QString &header, QString &line);
+
+    // True, and the text dropped, once more than byteLimit bytes are held without a line taken.
+    bool overflowed();
+
+private:
+    QString buffer;
+    // Raw bytes behind buffer since it was last emptied, and the decoder that carries a
+    // character split between two chunks over to the next one.
+    int receivedBytes = 0;
+    std::unique_ptr<QTextDecoder> decoder;
+};
