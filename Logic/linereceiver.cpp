@@ -22,16 +22,27 @@ LineReceiver::~LineReceiver() = default;
 
 void LineReceiver::append(const QByteArray &bytes)
 {
-    receivedBytes += bytes.size();
-    // Text ends at a NUL: the rest of that chunk is dropped.
+    // Text ends at a NUL: the rest of that chunk is dropped, but its bytes still count.
     const int nul = bytes.indexOf('\0');
-    buffer += decoder->toUnicode(nul < 0 ? bytes : bytes.left(nul));
+    const QByteArray text = nul < 0 ? bytes : bytes.left(nul);
+    // A line end byte is never part of a multi-byte character, so the decoded text holds
+    // exactly the line ends found here.
+    int lineStart = 0;
+    for (int end = text.indexOf('\n'); end >= 0; end = text.indexOf('\n', lineStart)) {
+        lineBytes.append(partialLineBytes + end - lineStart);
+        partialLineBytes = 0;
+        lineStart = end + 1;
+    }
+    partialLineBytes += bytes.size() - lineStart;
+    buffer += decoder->toUnicode(text);
 }
 
 void LineReceiver::clear()
 {
     buffer.clear();
-    receivedBytes = 0;
+    lineBytes.clear();
+    partialLineBytes = 0;
+    lineTooLong = false;
     // Half a character left from the text dropped must not spoil the next line's first one.
     if (decoder->needsMoreData())
         decoder.reset(newDecoder());
@@ -43,6 +54,10 @@ bool LineReceiver::takeReply(const QString &header, QString &line)
         const int end = buffer.indexOf(QLatin1Char('\n'));
         if (end < 0)
             return false;
+        if (!lineBytes.isEmpty() && lineBytes.first() > byteLimit) {
+            lineTooLong = true; // overflowed() drops it with the rest
+            return false;
+        }
         if (!ReplyRules::isLateReply(buffer.left(end), header)) {
             // Only the first line counts; anything after it in the buffer is dropped with it.
             line = buffer.left(end);
@@ -53,14 +68,17 @@ bool LineReceiver::takeReply(const QString &header, QString &line)
         // command may still follow, in the same chunk or later.
         qDebug() << "discard late reply: " << buffer.left(end);
         buffer.remove(0, end + 1);
+        if (!lineBytes.isEmpty())
+            lineBytes.removeFirst();
     }
 }
 
 bool LineReceiver::overflowed()
 {
-    if (receivedBytes <= byteLimit)
+    if (!lineTooLong && partialLineBytes <= byteLimit)
         return false;
-    qWarning() << "receive buffer overflow: discarded" << receivedBytes
+    qWarning() << "receive buffer overflow: discarded"
+               << (lineTooLong ? lineBytes.first() : partialLineBytes)
                << "bytes without a line end";
     clear();
     return true;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVector>
 #include <memory>
 
 class QTextDecoder;
@@ -12,7 +13,8 @@ class QTextDecoder;
 class LineReceiver
 {
 public:
-    // No more than this many bytes (NULs included) are held while waiting for one line end.
+    // No more than this many bytes (NULs included) are received for one line, its line end not
+    // counted: a longer line is never taken.
     static constexpr int byteLimit = 4096;
 
     LineReceiver();
@@ -30,13 +32,17 @@ public:
     // Everything after the line taken is dropped with it.
     bool takeReply(const QString &header, QString &line);
 
-    // True, and the text dropped, once more than byteLimit bytes are held without a line taken.
+    // True, and the text dropped, once more than byteLimit bytes came without a line end, or a
+    // line longer than that stopped takeReply.
     bool overflowed();
 
 private:
     QString buffer;
-    // Raw bytes behind buffer since it was last emptied, and the decoder that carries a
-    // character split between two chunks over to the next one.
-    int receivedBytes = 0;
+    // Raw bytes of each complete line in buffer, in order, and of the partial line after them:
+    // what the bound counts, whatever the text decoded to. Lines passed over leave the count.
+    QVector<int> lineBytes;
+    int partialLineBytes = 0;
+    bool lineTooLong = false;
+    // Carries a character split between two chunks over to the next one.
     std::unique_ptr<QTextDecoder> decoder;
 };

@@ -4,15 +4,6 @@
 
 namespace ReplyRules {
 
-const QString idnHeader = QStringLiteral("RETURN:IDN");
-const QString frequencyHeader = QStringLiteral("RETURN:FREQ");
-const QString offsetHeader = QStringLiteral("RETURN:OFFS");
-const QString powerUnitHeader = QStringLiteral("RETURN:UNIT:POW");
-const QString measureStateHeader = QStringLiteral("RETURN:REL");
-const QString averageCountHeader = QStringLiteral("RETURN:AVER:COUN");
-const QString measurementHeader = QStringLiteral("RETURN:GET");
-const QString procedureHeader = QStringLiteral("RETURN:CAL");
-
 namespace {
 
 // Removes every occurrence of a reply header, but only when the reply starts with it: a line
@@ -39,11 +30,11 @@ bool isLateReply(const QString &line, const QString &header)
     // A query knows the one header its reply carries. A setting's confirmation has none, and a
     // procedure's wait ends on any line, so for those only the replies known to belong to other
     // commands are passed over.
-    if (!header.isEmpty() && header != procedureHeader)
+    if (!header.isEmpty() && header != procedureHeader())
         return !line.startsWith(header);
-    static const QStringList replyHeaders{idnHeader,         frequencyHeader,    offsetHeader,
-                                          powerUnitHeader,   measureStateHeader, averageCountHeader,
-                                          measurementHeader, procedureHeader};
+    static const QStringList replyHeaders{
+        idnHeader(),          frequencyHeader(),    offsetHeader(),      powerUnitHeader(),
+        measureStateHeader(), averageCountHeader(), measurementHeader(), procedureHeader()};
     for (const QString &replyHeader : replyHeaders) {
         if (replyHeader != header && line.startsWith(replyHeader))
             return true;
@@ -60,14 +51,14 @@ QString identity(QString line)
 {
     // Removed wherever it stands: the identity text is passed on without any header.
     line.remove(QLatin1Char('\n'));
-    line.remove(valueHeader(idnHeader));
+    line.remove(valueHeader(idnHeader()));
     return line;
 }
 
 Frequency frequency(QString line)
 {
     Frequency result;
-    if (stripHeader(line, valueHeader(frequencyHeader)) && line.contains(QLatin1String("Hz"))) {
+    if (stripHeader(line, valueHeader(frequencyHeader())) && line.contains(QLatin1String("Hz"))) {
         result.unit = line.right(3);
         line.remove(result.unit);
     }
@@ -77,26 +68,26 @@ Frequency frequency(QString line)
 
 double offset(QString line)
 {
-    if (stripHeader(line, valueHeader(offsetHeader)))
+    if (stripHeader(line, valueHeader(offsetHeader())))
         line.remove(QStringLiteral("dB"));
     return line.toDouble();
 }
 
 QString powerUnit(QString line)
 {
-    stripHeader(line, valueHeader(powerUnitHeader));
+    stripHeader(line, valueHeader(powerUnitHeader()));
     return line;
 }
 
 QString measureState(QString line)
 {
-    stripHeader(line, valueHeader(measureStateHeader));
+    stripHeader(line, valueHeader(measureStateHeader()));
     return line;
 }
 
 int averageCount(QString line)
 {
-    stripHeader(line, valueHeader(averageCountHeader));
+    stripHeader(line, valueHeader(averageCountHeader()));
     return line.toInt();
 }
 
@@ -104,7 +95,7 @@ PowerReading measurement(QString line)
 {
     PowerReading reading;
     line.remove(QLatin1Char('\n'));
-    if (!stripHeader(line, valueHeader(measurementHeader)))
+    if (!stripHeader(line, valueHeader(measurementHeader())))
         return reading;
     const QStringList fields = line.split(QLatin1Char(','));
     if (fields.size() != 2)

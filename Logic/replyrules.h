@@ -7,15 +7,40 @@
 namespace ReplyRules {
 
 // Reply headers of the queries and of the zero and calibration results, without the space that
-// separates a query's header from its value.
-extern const QString idnHeader;
-extern const QString frequencyHeader;
-extern const QString offsetHeader;
-extern const QString powerUnitHeader;
-extern const QString measureStateHeader;
-extern const QString averageCountHeader;
-extern const QString measurementHeader;
-extern const QString procedureHeader;
+// separates a query's header from its value. Functions, not constants, so that they can be used
+// while other files' statics are initialised.
+inline QString idnHeader()
+{
+    return QStringLiteral("RETURN:IDN");
+}
+inline QString frequencyHeader()
+{
+    return QStringLiteral("RETURN:FREQ");
+}
+inline QString offsetHeader()
+{
+    return QStringLiteral("RETURN:OFFS");
+}
+inline QString powerUnitHeader()
+{
+    return QStringLiteral("RETURN:UNIT:POW");
+}
+inline QString measureStateHeader()
+{
+    return QStringLiteral("RETURN:REL");
+}
+inline QString averageCountHeader()
+{
+    return QStringLiteral("RETURN:AVER:COUN");
+}
+inline QString measurementHeader()
+{
+    return QStringLiteral("RETURN:GET");
+}
+inline QString procedureHeader()
+{
+    return QStringLiteral("RETURN:CAL");
+}
 
 // With its one space before the value, as a reply carries it.
 QString valueHeader(const QString &header);

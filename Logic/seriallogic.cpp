@@ -198,7 +198,7 @@ void SerialLogic::readDataSlot()
     qDebug() << "read data async: " << receiveBuffer.text();
 
     QString line;
-    if (receiveBuffer.takeReply(procedureHeader, line))
+    if (receiveBuffer.takeReply(procedureHeader(), line))
         dispatchAsyncResult(line);
     else
         receiveBuffer.overflowed(); // the wait goes on; the operator's countdown ends it
@@ -273,7 +273,7 @@ bool SerialLogic::sendSetting(const QString &cmd, QString &reply)
 void SerialLogic::queryIDN()
 {
     QString text;
-    if (!exchange(QByteArrayLiteral("*IDN?\n"), idnHeader, text))
+    if (!exchange(QByteArrayLiteral("*IDN?\n"), idnHeader(), text))
         return;
     emit updateIDN(identity(text));
 }
@@ -281,7 +281,7 @@ void SerialLogic::queryIDN()
 void SerialLogic::queryFrequency()
 {
     QString text;
-    if (!exchange(QByteArrayLiteral("FREQ?\n"), frequencyHeader, text))
+    if (!exchange(QByteArrayLiteral("FREQ?\n"), frequencyHeader(), text))
         return;
     const Frequency reply = frequency(text);
     qDebug() << "read frequency: " << reply.value << reply.unit;
@@ -326,7 +326,7 @@ void SerialLogic::setFrequency(const double &value)
 void SerialLogic::queryOffset()
 {
     QString text;
-    if (!exchange(QByteArrayLiteral("OFFS?\n"), offsetHeader, text))
+    if (!exchange(QByteArrayLiteral("OFFS?\n"), offsetHeader(), text))
         return;
     emit updateOffset(offset(text));
 }
@@ -342,7 +342,7 @@ void SerialLogic::setOffset(const double &value)
 void SerialLogic::queryPowerUnit()
 {
     QString text;
-    if (!exchange(QByteArrayLiteral("UNIT:POW?\n"), powerUnitHeader, text))
+    if (!exchange(QByteArrayLiteral("UNIT:POW?\n"), powerUnitHeader(), text))
         return;
     emit updatePowUnit(powerUnit(text));
 }
@@ -357,7 +357,7 @@ void SerialLogic::setPowerUnit(const QString &unit)
 void SerialLogic::queryMeasureState()
 {
     QString text;
-    if (!exchange(QByteArrayLiteral("REL?\n"), measureStateHeader, text))
+    if (!exchange(QByteArrayLiteral("REL?\n"), measureStateHeader(), text))
         return;
     emit updateMeasureState(measureState(text));
 }
@@ -372,7 +372,7 @@ void SerialLogic::setMeasureState(const QString &state)
 void SerialLogic::queryAverageCount()
 {
     QString text;
-    if (!exchange(QByteArrayLiteral("AVER:COUN?\n"), averageCountHeader, text))
+    if (!exchange(QByteArrayLiteral("AVER:COUN?\n"), averageCountHeader(), text))
         return;
     emit updateAverageCount(averageCount(text));
 }
@@ -392,7 +392,7 @@ void SerialLogic::readMesureData()
     // 100.0 with an empty text tells the window that no valid reading was obtained.
     PowerReading reading;
     QString line;
-    if (readReply(measurementHeader, line))
+    if (readReply(measurementHeader(), line))
         reading = measurement(line);
     emit updatePower(reading.dialValue, reading.text);
 }

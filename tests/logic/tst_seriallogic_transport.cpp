@@ -25,6 +25,7 @@ private slots:
     void staleInput_isNotTakenAsNextReply();
     void textWithoutLineEnd_failsReadAtBufferLimit_data();
     void textWithoutLineEnd_failsReadAtBufferLimit();
+    void lateRepliesBeyondTheBound_arePassedOver();
     void endlessTrickle_endsReadAtDeadlineOrBound_data();
     void endlessTrickle_endsReadAtDeadlineOrBound();
     void lateReply_isNotTakenForNextCommand_data();
@@ -245,6 +246,9 @@ void TestSerialLogicTransport::textWithoutLineEnd_failsReadAtBufferLimit_data()
     const int beyondLimit = SerialLogic::receiveBufferLimit + 1000;
     QTest::newRow("reply longer than the buffer")
         << QStringList{"reply " + QString(beyondLimit, QLatin1Char('x'))} << true;
+    // Its line end comes too late however the port splits the line: no part of it is a reply.
+    QTest::newRow("reply longer than the buffer, then its line end")
+        << QStringList{"reply " + QString(beyondLimit, QLatin1Char('x')) + "\\n"} << true;
     // Far more than one buffer is waiting already: the draining before the command stops at the
     // bound and the read fails at it, instead of either going on for the whole stream.
     QTest::newRow("stream already waiting")
@@ -274,6 +278,23 @@ void TestSerialLogicTransport::textWithoutLineEnd_failsReadAtBufferLimit()
         return;
     QTest::qWait(100); // any tail the driver still held reaches the port and is discarded
     QCOMPARE(averageCountNow(t.link), simulatorAverageCount);
+}
+
+void TestSerialLogicTransport::lateRepliesBeyondTheBound_arePassedOver()
+{
+    SimulatedLink t;
+    QVERIFY(t.open({}, 1000));
+    // Lines that end within the bound, together far more than the bound, before the reply: each
+    // is passed over as late, and none of them counts against the bound of the next.
+    const QString late = QStringLiteral("RETURN:GET -23.57dBm,-23.57 dBm\\n");
+    const int lines = 3 * SerialLogic::receiveBufferLimit / (late.size() - 1);
+    QVERIFY(t.control({"reply " + late.repeated(lines) + "RETURN:OFFS 1.25dB\\n"}));
+    QSignalSpy offsets(&t.link, SIGNAL(updateOffset(double)));
+
+    t.link.queryOffset();
+
+    QCOMPARE(offsets.count(), 1);
+    QCOMPARE(offsets.at(0).at(0).toDouble(), 1.25);
 }
 
 void TestSerialLogicTransport::endlessTrickle_endsReadAtDeadlineOrBound_data()
