@@ -24,7 +24,11 @@ public:
 
     void append(const QByteArray &bytes);
     void clear();
-    bool isEmpty() const { return buffer.isEmpty(); }
+    // Nothing held, not even bytes that decoded to no text (NULs, half a character).
+    bool isEmpty() const
+    {
+        return buffer.isEmpty() && lineBytes.isEmpty() && partialLineBytes == 0;
+    }
     const QString &text() const { return buffer; }
 
     // Takes the first complete line that is not a late reply for header (see

@@ -207,6 +207,14 @@ void TestSerialLogicTransport::staleInput_isNotTakenAsNextReply_data()
     QTest::newRow("reply arriving after its read timed out")
         << QStringList{"delay 500"} << true << QStringList{"delay 0"} << 400
         << QStringLiteral("RETURN:OFFS");
+    // Bytes that decoded to no text are stale input too: half a character must not spoil the
+    // next reply's first one, nor NULs count against its bound when it comes in two pieces.
+    QTest::newRow("half a character of a timed-out read")
+        << QStringList{"reply \\xC3"} << true << QStringList{} << 0 << QString();
+    QTest::newRow("NULs of a timed-out read")
+        << QStringList{"reply "
+                       + QStringLiteral("\\0").repeated(SerialLogic::receiveBufferLimit - 6)}
+        << true << QStringList{"split 10 50"} << 0 << QString();
     QTest::newRow("line nobody asked for")
         << QStringList{"send RETURN:OFFS 9.00dB\\n"} << false << QStringList{} << 100
         << QStringLiteral("RETURN:OFFS 9.00dB");
