@@ -2,6 +2,7 @@
 // destruction. Not parsed by key; a line is recognised by its position.
 #include "appfolders.h"
 #include "mainwindow.h"
+#include "settingsfile.h"
 #include "ui_mainwindow.h"
 
 #include <QDebug>
@@ -9,10 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
-
-namespace {
-const int maximumChartPeriod = 10;
-} // namespace
 
 // Both routines leave the current directory at the folder beside which the panel keeps its
 // files (the program's folder when portable), as the folder chooser starts there.
@@ -28,34 +25,24 @@ void MainWindow::readConfig()
         return;
     }
 
-    QTextStream in(&file);
-    const auto nextLine = [&in] {
-        return in.readLine().remove(QLatin1Char('\n'));
-    };
-
-    // "language:" holds no "en" itself, so only an English entry selects English.
-    if (nextLine().contains(QLatin1String("en")))
+    const StoredSettings stored = readStoredSettings(file);
+    if (stored.english)
         emit ui->actionEN->triggered(true);
     else
         emit ui->actionCN->triggered(true);
 
-    ipAddress = nextLine().remove(QLatin1String("IP:"));
+    ipAddress = stored.ipAddress;
 
-    QString folder = nextLine().remove(QLatin1String("Path:"));
+    QString folder = stored.recordFolder;
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = folders.recordBaseFolder();
     ui->lineEditPath->setText(folder);
     ui->lineEditPath->setToolTip(folder);
 
-    const QString interval = nextLine();
-    if (interval.contains(QLatin1String("Interval")))
-        ui->spinBoxInterval->setValue(QString(interval).remove(QLatin1String("Interval:")).toInt());
-
-    const QString period = nextLine();
-    if (period.contains(QLatin1String("Period"))) {
-        const int minutes = QString(period).remove(QLatin1String("Period:")).toInt();
-        const bool inRange = minutes >= 0 && minutes <= maximumChartPeriod;
-        ui->spinBoxChartPeriod->setValue(inRange ? minutes : maximumChartPeriod);
+    if (stored.interval)
+        ui->spinBoxInterval->setValue(*stored.interval);
+    if (stored.chartPeriod) {
+        ui->spinBoxChartPeriod->setValue(*stored.chartPeriod);
         on_btnSetChartPeriod_clicked();
     }
 }
@@ -70,11 +57,7 @@ void MainWindow::writeConfig()
         qWarning() << "settings not saved:" << file.fileName() << file.errorString();
         return;
     }
-    // One pass of arg(), so that a "%" in the address or the folder stays as it is.
-    const QString content = QStringLiteral("language:%1\nIP:%2\nPath:%3\nInterval:%4\nPeriod:%5\n")
-                                .arg(languageCode, ipAddress, ui->lineEditPath->text(),
-                                     QString::number(ui->spinBoxInterval->value()),
-                                     QString::number(ui->spinBoxChartPeriod->value()));
     QTextStream out(&file);
-    out << content;
+    out << storedSettingsText(languageCode, ipAddress, ui->lineEditPath->text(),
+                              ui->spinBoxInterval->value(), ui->spinBoxChartPeriod->value());
 }

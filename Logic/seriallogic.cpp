@@ -1,48 +1,19 @@
 #include "seriallogic.h"
 
+#include "replyrules.h"
+
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QScopedValueRollback>
-#include <QStringList>
-#include <QTextCodec>
 #include <QTimer>
 
-namespace {
+using namespace ReplyRules;
 
-// Removes every occurrence of a reply header, but only when the reply starts with it: a line
-// without its header is passed on unchanged.
-bool stripHeader(QString &text, const QString &header)
-{
-    if (!text.startsWith(header))
-        return false;
-    text.remove(header);
-    return true;
-}
+namespace {
 
 QString twoDecimals(double value)
 {
     return QString::number(value, 'f', 2);
-}
-
-// Reply headers of the queries and of the zero and calibration results.
-const QString idnHeader = QStringLiteral("RETURN:IDN");
-const QString frequencyHeader = QStringLiteral("RETURN:FREQ");
-const QString offsetHeader = QStringLiteral("RETURN:OFFS");
-const QString powerUnitHeader = QStringLiteral("RETURN:UNIT:POW");
-const QString measureStateHeader = QStringLiteral("RETURN:REL");
-const QString averageCountHeader = QStringLiteral("RETURN:AVER:COUN");
-const QString measurementHeader = QStringLiteral("RETURN:GET");
-const QString procedureHeader = QStringLiteral("RETURN:CAL");
-
-// With its one space before the value, as a reply carries it.
-QString valueHeader(const QString &header)
-{
-    return header + QLatin1Char(' ');
-}
-
-QTextDecoder *newDecoder()
-{
-    return QTextCodec::codecForMib(106)->makeDecoder(); // UTF-8
 }
 
 } // namespace
@@ -51,7 +22,6 @@ SerialLogic::SerialLogic(QObject *parent)
     : QObject(parent)
     , serialPort(new QSerialPort(this))
     , closeTimer(new QTimer(this))
-    , decoder(newDecoder())
 {
     // The port's own buffer is bounded too, so a device that streams while nobody reads cannot
     // fill memory; the port resumes reading as soon as its buffer is emptied.
@@ -77,7 +47,7 @@ bool SerialLogic::openPort(const QString &port, const int &baudRate)
     awaitingAsyncResult = false;
     if (serialPort->isOpen())
         serialPort->close();
-    clearReceived();
+    receiveBuffer.clear();
 
     serialPort->setPortName(port);
     if (!serialPort->open(QIODevice::ReadWrite)) {
@@ -178,81 +148,8 @@ void SerialLogic::discardStaleInput()
 
     if (receiveBuffer.isEmpty() && unread.isEmpty())
         return;
-    qDebug() << "discard unread input: " << receiveBuffer << unread;
-    clearReceived();
-}
-
-void SerialLogic::appendReceived(const QByteArray &bytes)
-{
-    receivedBytes += bytes.size();
-    // Text ends at a NUL: the rest of that chunk is dropped.
-    const int nul = bytes.indexOf('\0');
-    receiveBuffer += decoder->toUnicode(nul < 0 ? bytes : bytes.left(nul));
-}
-
-void SerialLogic::clearReceived()
-{
+    qDebug() << "discard unread input: " << receiveBuffer.text() << unread;
     receiveBuffer.clear();
-    receivedBytes = 0;
-    // Half a character left from the text dropped must not spoil the next line's first one.
-    if (decoder->needsMoreData())
-        decoder.reset(newDecoder());
-}
-
-bool SerialLogic::takeLine(QString &line)
-{
-    const int end = receiveBuffer.indexOf(QLatin1Char('\n'));
-    if (end < 0)
-        return false;
-    // Only the first line counts; anything after it in the buffer is dropped with it.
-    line = receiveBuffer.left(end);
-    clearReceived();
-    return true;
-}
-
-bool SerialLogic::isLateReply(const QString &line, const QString &header)
-{
-    if (!line.startsWith(QLatin1String("RETURN:")))
-        return false; // "OK", "ERR" and other bare lines keep their meaning
-    // A query knows the one header its reply carries. A setting's confirmation has none, and a
-    // procedure's wait ends on any line, so for those only the replies known to belong to other
-    // commands are passed over.
-    if (!header.isEmpty() && header != procedureHeader)
-        return !line.startsWith(header);
-    static const QStringList replyHeaders{idnHeader,         frequencyHeader,    offsetHeader,
-                                          powerUnitHeader,   measureStateHeader, averageCountHeader,
-                                          measurementHeader, procedureHeader};
-    for (const QString &replyHeader : replyHeaders) {
-        if (replyHeader != header && line.startsWith(replyHeader))
-            return true;
-    }
-    return false;
-}
-
-bool SerialLogic::takeReply(const QString &header, QString &line)
-{
-    for (;;) {
-        const int end = receiveBuffer.indexOf(QLatin1Char('\n'));
-        if (end < 0)
-            return false;
-        const QString candidate = receiveBuffer.left(end);
-        if (!isLateReply(candidate, header))
-            return takeLine(line);
-        // An earlier command's reply that came after its read gave up: the reply to this
-        // command may still follow, in the same chunk or later.
-        qDebug() << "discard late reply: " << candidate;
-        receiveBuffer.remove(0, end + 1);
-    }
-}
-
-bool SerialLogic::receiveBufferOverflowed()
-{
-    if (receivedBytes <= receiveBufferLimit)
-        return false;
-    qWarning() << "receive buffer overflow: discarded" << receivedBytes
-               << "bytes without a line end";
-    clearReceived();
-    return true;
 }
 
 bool SerialLogic::readData(QString &str)
@@ -277,12 +174,12 @@ bool SerialLogic::readReply(const QString &header, QString &str)
                 qDebug() << "Read ended: the serial port was closed";
             return false;
         }
-        appendReceived(serialPort->readAll());
-        qDebug() << "read data: " << receiveBuffer;
+        receiveBuffer.append(serialPort->readAll());
+        qDebug() << "read data: " << receiveBuffer.text();
 
-        if (takeReply(header, str))
+        if (receiveBuffer.takeReply(header, str))
             return true;
-        if (receiveBufferOverflowed())
+        if (receiveBuffer.overflowed())
             return false;
         if (deadline.hasExpired()) {
             qDebug() << "Read time out";
@@ -297,14 +194,14 @@ void SerialLogic::readDataSlot()
     if (!awaitingAsyncResult)
         return;
 
-    appendReceived(serialPort->readAll());
-    qDebug() << "read data async: " << receiveBuffer;
+    receiveBuffer.append(serialPort->readAll());
+    qDebug() << "read data async: " << receiveBuffer.text();
 
     QString line;
-    if (takeReply(procedureHeader, line))
+    if (receiveBuffer.takeReply(procedureHeader(), line))
         dispatchAsyncResult(line);
     else
-        receiveBufferOverflowed(); // the wait goes on; the operator's countdown ends it
+        receiveBuffer.overflowed(); // the wait goes on; the operator's countdown ends it
 }
 
 void SerialLogic::dispatchAsyncResult(const QString &line)
@@ -313,14 +210,22 @@ void SerialLogic::dispatchAsyncResult(const QString &line)
     // second line dispatched.
     awaitingAsyncResult = false;
 
-    if (line.contains(QLatin1String("RETURN:CAL:OK")))
+    switch (procedureResult(line)) {
+    case ProcedureResult::CalibrationSucceeded:
         emit updateCalibrationSuccess();
-    else if (line.contains(QLatin1String("RETURN:CAL:FAIL")))
+        break;
+    case ProcedureResult::CalibrationFailed:
         emit updateCalibrationFailed();
-    else if (line.contains(QLatin1String("RETURN:CAL:ZERO:OK")))
+        break;
+    case ProcedureResult::ZeroSucceeded:
         emit updateSetZeroSuccess();
-    else if (line.contains(QLatin1String("RETURN:CAL:ZERO:FAIL")))
+        break;
+    case ProcedureResult::ZeroFailed:
         emit updateSetZeroFailed();
+        break;
+    case ProcedureResult::None:
+        break;
+    }
 }
 
 void SerialLogic::portErrorSlot(QSerialPort::SerialPortError error)
@@ -339,7 +244,7 @@ void SerialLogic::portErrorSlot(QSerialPort::SerialPortError error)
     qWarning() << "serial port failed:" << name << serialPort->errorString();
     serialPort->close();
     closeTimer->stop();
-    clearReceived();
+    receiveBuffer.clear();
     awaitingAsyncResult = false;
     emit errors(tr("The serial port %1 stopped working and has been closed. "
                    "Check the connection and open the port again.")
@@ -368,25 +273,19 @@ bool SerialLogic::sendSetting(const QString &cmd, QString &reply)
 void SerialLogic::queryIDN()
 {
     QString text;
-    if (!exchange(QByteArrayLiteral("*IDN?\n"), idnHeader, text))
+    if (!exchange(QByteArrayLiteral("*IDN?\n"), idnHeader(), text))
         return;
-    text.remove(valueHeader(idnHeader));
-    emit updateIDN(text);
+    emit updateIDN(identity(text));
 }
 
 void SerialLogic::queryFrequency()
 {
     QString text;
-    if (!exchange(QByteArrayLiteral("FREQ?\n"), frequencyHeader, text))
+    if (!exchange(QByteArrayLiteral("FREQ?\n"), frequencyHeader(), text))
         return;
-    QString unit;
-    if (stripHeader(text, valueHeader(frequencyHeader)) && text.contains(QLatin1String("Hz"))) {
-        unit = text.right(3);
-        text.remove(unit);
-    }
-    const double value = text.toDouble();
-    qDebug() << "read frequency: " << value << unit;
-    emit updateFrequency(value, unit);
+    const Frequency reply = frequency(text);
+    qDebug() << "read frequency: " << reply.value << reply.unit;
+    emit updateFrequency(reply.value, reply.unit);
 }
 
 void SerialLogic::setFrequency(const QString &value, const QString &unit)
@@ -395,7 +294,7 @@ void SerialLogic::setFrequency(const QString &value, const QString &unit)
     QString reply;
     if (!sendSetting(QStringLiteral("FREQ %1%2\n").arg(value, unit), reply))
         return;
-    if (reply.contains(QLatin1String("OK"))) {
+    if (confirmsSetting(reply)) {
         queryFrequency();
         return;
     }
@@ -420,76 +319,68 @@ void SerialLogic::setFrequency(const double &value)
     qDebug() << "send old frequency: " << value;
     QString reply;
     if (sendSetting(QStringLiteral("FREQ %1\n").arg(twoDecimals(value)), reply)
-        && reply.contains(QLatin1String("OK")))
+        && confirmsSetting(reply))
         queryFrequency();
 }
 
 void SerialLogic::queryOffset()
 {
     QString text;
-    if (!exchange(QByteArrayLiteral("OFFS?\n"), offsetHeader, text))
+    if (!exchange(QByteArrayLiteral("OFFS?\n"), offsetHeader(), text))
         return;
-    if (stripHeader(text, valueHeader(offsetHeader)))
-        text.remove(QStringLiteral("dB"));
-    emit updateOffset(text.toDouble());
+    emit updateOffset(offset(text));
 }
 
 void SerialLogic::setOffset(const double &value)
 {
     QString reply;
     if (sendSetting(QStringLiteral("OFFS %1\n").arg(twoDecimals(value)), reply)
-        && reply.contains(QLatin1String("OK")))
+        && confirmsSetting(reply))
         queryOffset();
 }
 
 void SerialLogic::queryPowerUnit()
 {
     QString text;
-    if (!exchange(QByteArrayLiteral("UNIT:POW?\n"), powerUnitHeader, text))
+    if (!exchange(QByteArrayLiteral("UNIT:POW?\n"), powerUnitHeader(), text))
         return;
-    stripHeader(text, valueHeader(powerUnitHeader));
-    emit updatePowUnit(text);
+    emit updatePowUnit(powerUnit(text));
 }
 
 void SerialLogic::setPowerUnit(const QString &unit)
 {
     QString reply;
-    if (sendSetting(QStringLiteral("UNIT:POW %1\n").arg(unit), reply)
-        && reply.contains(QLatin1String("OK")))
+    if (sendSetting(QStringLiteral("UNIT:POW %1\n").arg(unit), reply) && confirmsSetting(reply))
         queryPowerUnit();
 }
 
 void SerialLogic::queryMeasureState()
 {
     QString text;
-    if (!exchange(QByteArrayLiteral("REL?\n"), measureStateHeader, text))
+    if (!exchange(QByteArrayLiteral("REL?\n"), measureStateHeader(), text))
         return;
-    stripHeader(text, valueHeader(measureStateHeader));
-    emit updateMeasureState(text);
+    emit updateMeasureState(measureState(text));
 }
 
 void SerialLogic::setMeasureState(const QString &state)
 {
     QString reply;
-    if (sendSetting(QStringLiteral("REL %1\n").arg(state), reply)
-        && reply.contains(QLatin1String("OK")))
+    if (sendSetting(QStringLiteral("REL %1\n").arg(state), reply) && confirmsSetting(reply))
         queryMeasureState();
 }
 
 void SerialLogic::queryAverageCount()
 {
     QString text;
-    if (!exchange(QByteArrayLiteral("AVER:COUN?\n"), averageCountHeader, text))
+    if (!exchange(QByteArrayLiteral("AVER:COUN?\n"), averageCountHeader(), text))
         return;
-    stripHeader(text, valueHeader(averageCountHeader));
-    emit updateAverageCount(text.toInt());
+    emit updateAverageCount(averageCount(text));
 }
 
 void SerialLogic::setAverageCount(const int &count)
 {
     QString reply;
-    if (sendSetting(QStringLiteral("AVER:COUN %1\n").arg(count), reply)
-        && reply.contains(QLatin1String("OK")))
+    if (sendSetting(QStringLiteral("AVER:COUN %1\n").arg(count), reply) && confirmsSetting(reply))
         queryAverageCount();
 }
 
@@ -499,21 +390,11 @@ void SerialLogic::readMesureData()
         return;
 
     // 100.0 with an empty text tells the window that no valid reading was obtained.
-    double dialValue = 100.0;
-    QString text;
+    PowerReading reading;
     QString line;
-    if (readReply(measurementHeader, line)) {
-        line.remove(QLatin1Char('\n'));
-        if (stripHeader(line, valueHeader(measurementHeader))) {
-            const QStringList fields = line.split(QLatin1Char(','));
-            if (fields.size() == 2) {
-                QString power = fields.first();
-                dialValue = power.remove(QStringLiteral("dBm")).toDouble();
-                text = fields.last();
-            }
-        }
-    }
-    emit updatePower(dialValue, text);
+    if (readReply(measurementHeader(), line))
+        reading = measurement(line);
+    emit updatePower(reading.dialValue, reading.text);
 }
 
 void SerialLogic::setZero()

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "linereceiver.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
-#include <memory>
 
-class QTextDecoder;
 class QTimer;
 
 // The one link to the instrument over a serial port.
@@ -38,7 +38,7 @@ public:
 
     // No more than this many bytes (NULs included) are received while waiting for one line end:
     // a device that streams without newlines ends the read.
-    static constexpr int receiveBufferLimit = 4096;
+    static constexpr int receiveBufferLimit = LineReceiver::byteLimit;
 
 signals:
     void errors(QString err);
@@ -94,26 +94,16 @@ private:
     // failed.
     bool exchange(const QByteArray &cmd, const QString &header, QString &reply);
     // Reads one line within one read wait, passing over late replies of earlier commands (see
-    // isLateReply); an empty header is a setting's.
+    // ReplyRules::isLateReply); an empty header is a setting's.
     bool readReply(const QString &header, QString &str);
-    static bool isLateReply(const QString &line, const QString &header);
     // Sends a setting and reads its reply (empty after a failed read); false when the send failed.
     bool sendSetting(const QString &cmd, QString &reply);
     void discardStaleInput();
-    void appendReceived(const QByteArray &bytes);
-    void clearReceived();
-    bool takeLine(QString &line);
-    bool takeReply(const QString &header, QString &line);
-    bool receiveBufferOverflowed();
     void dispatchAsyncResult(const QString &line);
 
     QSerialPort *serialPort = nullptr;
     QTimer *closeTimer = nullptr;
-    QString receiveBuffer;
-    // Raw bytes behind receiveBuffer since it was last emptied, and the decoder that carries a
-    // character split between two chunks over to the next one.
-    int receivedBytes = 0;
-    std::unique_ptr<QTextDecoder> decoder;
+    LineReceiver receiveBuffer;
     bool awaitingAsyncResult = false;
     int writeTimeoutMs = 3000;
     int readTimeoutMs = 5000;

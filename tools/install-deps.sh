@@ -14,6 +14,7 @@ packages=(
   file desktop-file-utils appstream python3-xlib
   python3 python3-serial
   util-linux
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -2,7 +2,8 @@
 # Sets up a fresh Debian 12 machine, builds everything and runs the tests twice: in a plain
 # build and under AddressSanitizer + UndefinedBehaviorSanitizer. Tests run on Qt's offscreen
 # platform and need no display and no hardware. Last, the plain build is packaged, installed and
-# started from its menu entry on a virtual X server (tools/test-package.sh).
+# started from its menu entry on a virtual X server (tools/test-package.sh), and the fuzz targets
+# run for a bounded time (tools/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -18,3 +19,4 @@ run_suite() {
 run_suite build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DOMX_SANITIZE=ON -DOMX_BUILD_BENCH=OFF
 tools/test-package.sh build-test
+tools/fuzz.sh

@@ -25,6 +25,7 @@ private slots:
     void staleInput_isNotTakenAsNextReply();
     void textWithoutLineEnd_failsReadAtBufferLimit_data();
     void textWithoutLineEnd_failsReadAtBufferLimit();
+    void lateRepliesBeyondTheBound_arePassedOver();
     void endlessTrickle_endsReadAtDeadlineOrBound_data();
     void endlessTrickle_endsReadAtDeadlineOrBound();
     void lateReply_isNotTakenForNextCommand_data();
@@ -206,6 +207,14 @@ void TestSerialLogicTransport::staleInput_isNotTakenAsNextReply_data()
     QTest::newRow("reply arriving after its read timed out")
         << QStringList{"delay 500"} << true << QStringList{"delay 0"} << 400
         << QStringLiteral("RETURN:OFFS");
+    // Bytes that decoded to no text are stale input too: half a character must not spoil the
+    // next reply's first one, nor NULs count against its bound when it comes in two pieces.
+    QTest::newRow("half a character of a timed-out read")
+        << QStringList{"reply \\xC3"} << true << QStringList{} << 0 << QString();
+    QTest::newRow("NULs of a timed-out read")
+        << QStringList{"reply "
+                       + QStringLiteral("\\0").repeated(SerialLogic::receiveBufferLimit - 6)}
+        << true << QStringList{"split 10 50"} << 0 << QString();
     QTest::newRow("line nobody asked for")
         << QStringList{"send RETURN:OFFS 9.00dB\\n"} << false << QStringList{} << 100
         << QStringLiteral("RETURN:OFFS 9.00dB");
@@ -245,6 +254,9 @@ void TestSerialLogicTransport::textWithoutLineEnd_failsReadAtBufferLimit_data()
     const int beyondLimit = SerialLogic::receiveBufferLimit + 1000;
     QTest::newRow("reply longer than the buffer")
         << QStringList{"reply " + QString(beyondLimit, QLatin1Char('x'))} << true;
+    // Its line end comes too late however the port splits the line: no part of it is a reply.
+    QTest::newRow("reply longer than the buffer, then its line end")
+        << QStringList{"reply " + QString(beyondLimit, QLatin1Char('x')) + "\\n"} << true;
     // Far more than one buffer is waiting already: the draining before the command stops at the
     // bound and the read fails at it, instead of either going on for the whole stream.
     QTest::newRow("stream already waiting")
@@ -274,6 +286,23 @@ void TestSerialLogicTransport::textWithoutLineEnd_failsReadAtBufferLimit()
         return;
     QTest::qWait(100); // any tail the driver still held reaches the port and is discarded
     QCOMPARE(averageCountNow(t.link), simulatorAverageCount);
+}
+
+void TestSerialLogicTransport::lateRepliesBeyondTheBound_arePassedOver()
+{
+    SimulatedLink t;
+    QVERIFY(t.open({}, 1000));
+    // Lines that end within the bound, together far more than the bound, before the reply: each
+    // is passed over as late, and none of them counts against the bound of the next.
+    const QString late = QStringLiteral("RETURN:GET -23.57dBm,-23.57 dBm\\n");
+    const int lines = 3 * SerialLogic::receiveBufferLimit / (late.size() - 1);
+    QVERIFY(t.control({"reply " + late.repeated(lines) + "RETURN:OFFS 1.25dB\\n"}));
+    QSignalSpy offsets(&t.link, SIGNAL(updateOffset(double)));
+
+    t.link.queryOffset();
+
+    QCOMPARE(offsets.count(), 1);
+    QCOMPARE(offsets.at(0).at(0).toDouble(), 1.25);
 }
 
 void TestSerialLogicTransport::endlessTrickle_endsReadAtDeadlineOrBound_data()

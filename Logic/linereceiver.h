@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+#include <memory>
+
+class QTextDecoder;
+
+// The text received from the instrument and not yet taken as a reply line: bytes are decoded as
+// UTF-8 across chunk boundaries, text ends at a NUL in each chunk, and the raw bytes held are
+// counted against a bound. Knows nothing of the port; SerialLogic feeds it.
+class LineReceiver
+{
+public:
+    // No more than this many bytes (NULs included) are received for one line, its line end not
+    // counted: a longer line is never taken.
+    static constexpr int byteLimit = 4096;
+
+    LineReceiver();
+    ~LineReceiver();
+    LineReceiver(const LineReceiver &) = delete;
+    LineReceiver &operator=(const LineReceiver &) = delete;
+
+    void append(const QByteArray &bytes);
+    void clear();
+    // Nothing held, not even bytes that decoded to no text (NULs, half a character).
+    bool isEmpty() const
+    {
+        return buffer.isEmpty() && lineBytes.isEmpty() && partialLineBytes == 0;
+    }
+    const QString &text() const { return buffer; }
+
+    // Takes the first complete line that is not a late reply for header (see
+    // ReplyRules::isLateReply), without its line end; late replies before it are passed over.
+    // Everything after the line taken is dropped with it.
+    bool takeReply(const QString &header, QString &line);
+
+    // True, and the text dropped, once more than byteLimit bytes came without a line end, or a
+    // line longer than that stopped takeReply.
+    bool overflowed();
+
+private:
+    QString buffer;
+    // Raw bytes of each complete line in buffer, in order, and of the partial line after them:
+    // what the bound counts, whatever the text decoded to. Lines passed over leave the count.
+    QVector<int> lineBytes;
+    int partialLineBytes = 0;
+    bool lineTooLong = false;
+    // Carries a character split between two chunks over to the next one.
+    std::unique_ptr<QTextDecoder> decoder;
+};

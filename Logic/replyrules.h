@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QString>
+
+// How values are read out of the instrument's reply lines, and which lines belong to which
+// command. Pure functions of the line: sending, reading and the signals stay in SerialLogic.
+namespace ReplyRules {
+
+// Reply headers of the queries and of the zero and calibration results, without the space that
+// separates a query's header from its value. Functions, not constants, so that they can be used
+// while other files' statics are initialised.
+inline QString idnHeader()
+{
+    return QStringLiteral("RETURN:IDN");
+}
+inline QString frequencyHeader()
+{
+    return QStringLiteral("RETURN:FREQ");
+}
+inline QString offsetHeader()
+{
+    return QStringLiteral("RETURN:OFFS");
+}
+inline QString powerUnitHeader()
+{
+    return QStringLiteral("RETURN:UNIT:POW");
+}
+inline QString measureStateHeader()
+{
+    return QStringLiteral("RETURN:REL");
+}
+inline QString averageCountHeader()
+{
+    return QStringLiteral("RETURN:AVER:COUN");
+}
+inline QString measurementHeader()
+{
+    return QStringLiteral("RETURN:GET");
+}
+inline QString procedureHeader()
+{
+    return QStringLiteral("RETURN:CAL");
+}
+
+// With its one space before the value, as a reply carries it.
+QString valueHeader(const QString &header);
+
+// A line that carries another command's "RETURN:" header, left over from an exchange whose read
+// gave up. An empty header is a setting's.
+bool isLateReply(const QString &line, const QString &header);
+
+// A setting is confirmed by any line that holds "OK".
+bool confirmsSetting(const QString &reply);
+
+struct Frequency
+{
+    double value = 0.0;
+    QString unit; // the last three characters when the reply holds "Hz", otherwise empty
+};
+
+// Each takes the reply line of its query without line ends. A line without the query's header
+// is converted as it is (0 for a number, the whole line for a text).
+QString identity(QString line);
+Frequency frequency(QString line);
+double offset(QString line);
+QString powerUnit(QString line);
+QString measureState(QString line);
+int averageCount(QString line);
+
+// 100.0 with an empty text: no valid reading.
+struct PowerReading
+{
+    double dialValue = 100.0;
+    QString text;
+};
+
+// The measurement reply, line ends anywhere in it ignored.
+PowerReading measurement(QString line);
+
+enum class ProcedureResult {
+    None,
+    CalibrationSucceeded,
+    CalibrationFailed,
+    ZeroSucceeded,
+    ZeroFailed
+};
+
+// The result a line announces; the first text found decides, whichever procedure was started.
+ProcedureResult procedureResult(const QString &line);
+
+} // namespace ReplyRules

@@ -1,0 +1,42 @@
+#include "settingsfile.h"
+
+#include <QTextStream>
+
+namespace {
+const int maximumChartPeriod = 10;
+} // namespace
+
+StoredSettings readStoredSettings(QIODevice &file)
+{
+    QTextStream in(&file);
+    const auto nextLine = [&in] {
+        return in.readLine().remove(QLatin1Char('\n'));
+    };
+
+    StoredSettings stored;
+    // "language:" holds no "en" itself, so only an English entry selects English.
+    stored.english = nextLine().contains(QLatin1String("en"));
+    stored.ipAddress = nextLine().remove(QLatin1String("IP:"));
+    stored.recordFolder = nextLine().remove(QLatin1String("Path:"));
+
+    QString interval = nextLine();
+    if (interval.contains(QLatin1String("Interval")))
+        stored.interval = interval.remove(QLatin1String("Interval:")).toInt();
+
+    QString period = nextLine();
+    if (period.contains(QLatin1String("Period"))) {
+        const int minutes = period.remove(QLatin1String("Period:")).toInt();
+        const bool inRange = minutes >= 0 && minutes <= maximumChartPeriod;
+        stored.chartPeriod = inRange ? minutes : maximumChartPeriod;
+    }
+    return stored;
+}
+
+QString storedSettingsText(const QString &languageCode, const QString &ipAddress,
+                           const QString &recordFolder, int interval, int chartPeriod)
+{
+    // One pass of arg(), so that a "%" in the address or the folder stays as it is.
+    return QStringLiteral("language:%1\nIP:%2\nPath:%3\nInterval:%4\nPeriod:%5\n")
+        .arg(languageCode, ipAddress, recordFolder, QString::number(interval),
+             QString::number(chartPeriod));
+}
