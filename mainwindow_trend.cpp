@@ -14,6 +14,8 @@
 #include <QPointF>
 #include <QTimer>
 
+#include <cmath>
+
 namespace {
 // What the link reports when it got no usable reading.
 const double noReadingValue = 100.0;
@@ -30,7 +32,9 @@ void MainWindow::readValue()
 
 void MainWindow::updatePower(const double &dialValue, const QString &showText)
 {
-    if (dialValue == noReadingValue && showText.isEmpty()) {
+    // "nan" and "inf" convert to numbers but measure nothing; shown, plotted or recorded they
+    // would pass for readings.
+    if ((dialValue == noReadingValue && showText.isEmpty()) || !std::isfinite(dialValue)) {
         showNoReading();
         operatorTools->readingShown(dialValue, false);
     } else {

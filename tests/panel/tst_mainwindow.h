@@ -80,6 +80,7 @@ private slots:
     void readoutShowsTwoDecimalsAndPlotsShownValue();
     void readoutTextIsNeverCutOff_data();
     void readoutTextIsNeverCutOff();
+    void noReadingIsNeitherShownNorPlotted_data();
     void noReadingIsNeitherShownNorPlotted();
     void stoppedPollPlotsNothing();
     void emptyReadoutAfterLanguageSwitchPlotsNothing();

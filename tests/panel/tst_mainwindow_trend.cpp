@@ -56,16 +56,25 @@ void TestMainWindow::readoutTextIsNeverCutOff()
     QCOMPARE(readout->font().pixelSize() == 120, fullSize);
 }
 
+void TestMainWindow::noReadingIsNeitherShownNorPlotted_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("reply the link cannot use") << "RETURN:GET garbage";
+    // A number that is none: drawn it would break the curve's scale, recorded it reads "nan".
+    QTest::newRow("not a number") << "RETURN:GET nan,nan dBm";
+    QTest::newRow("infinite") << "RETURN:GET -inf,-inf dBm";
+}
+
 void TestMainWindow::noReadingIsNeitherShownNorPlotted()
 {
+    QFETCH(QString, reply);
     QVERIFY(createWindow());
     timer("clockTimer")->stop();
     SimulatedInstrument sim;
     QVERIFY(openWithButton(sim));
     QVERIFY(plotReadings(1));
 
-    // A reply the link cannot use arrives as 100.0 with an empty text.
-    QVERIFY(sim.control(QStringLiteral("reply RETURN:GET garbage\\n")));
+    QVERIFY(sim.control(QStringLiteral("reply %1\\n").arg(reply)));
     QTRY_COMPARE(child<QLabel>("labelCurrentPower")->text(), QStringLiteral("--"));
     QCOMPARE(child<QLabel>("labelShowText")->text(), QStringLiteral("No reading"));
     tick();
