@@ -259,8 +259,12 @@ void GraphicsBase::updateChart(const int &index, const QPointF &point)
     // Widened outward to round numbers, so the six tick labels read -30, -25, ... The first
     // reading after a clear still gets its own range: a single point spans no interval.
     const AxisRange range = niceRange(std::floor(low) - 10, std::ceil(high) + 10, 5);
-    if (range.maximum > range.minimum)
-        axisY->setLabelFormat(labelFormatForStep((range.maximum - range.minimum) / 5));
+    if (range.maximum > range.minimum) {
+        // Qt Charts lays the axis out anew on every format set, even the same one.
+        const QString format = labelFormatForStep((range.maximum - range.minimum) / 5);
+        if (axisY->labelFormat() != format)
+            axisY->setLabelFormat(format);
+    }
     setYRange(range.minimum, range.maximum, 5);
 
     points.append(recorded);

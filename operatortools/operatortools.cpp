@@ -117,8 +117,15 @@ void OperatorTools::readingPlotted(double dBm, const QString &text)
 
 void OperatorTools::readingShown(double dBm, bool valid)
 {
-    const bool alarm = valid && limits.isOutside(dBm);
-    readout->setStyleSheet(alarm ? QString::fromLatin1(readoutAlarmStyle) : QString());
+    showAlarm(valid && limits.isOutside(dBm));
+}
+
+void OperatorTools::showAlarm(bool alarm)
+{
+    // A style sheet change restyles the label: only when the state changes, not every reading.
+    const QString style = alarm ? QString::fromLatin1(readoutAlarmStyle) : QString();
+    if (readout->styleSheet() != style)
+        readout->setStyleSheet(style);
 }
 
 void OperatorTools::trendCleared()
@@ -155,7 +162,7 @@ void OperatorTools::linkClosed()
     reconnect.disarm();
     lostPort.clear();
     labelLinkNote->hide();
-    readout->setStyleSheet(QString());
+    showAlarm(false);
     showZeroAge();
 }
 
@@ -165,7 +172,7 @@ void OperatorTools::linkLost()
     if (!linkOpen)
         return;
     linkOpen = false;
-    readout->setStyleSheet(QString());
+    showAlarm(false);
     showZeroAge();
     // Without the reopen chosen, the panel's own unplug box is all there is to say.
     if (reopenPort.isEmpty() || !current.autoReconnect)

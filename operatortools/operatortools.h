@@ -76,6 +76,7 @@ private:
     void showZeroAge();
     void showLinkNote(const QString &note);
     void applyLimits();
+    void showAlarm(bool alarm);
     static bool devicePresent(const QString &port);
 
     QMainWindow *window = nullptr;
