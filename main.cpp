@@ -8,6 +8,7 @@
 
 int main(int argc, char *argv[])
 {
+    ApplicationFrame::prepareRendering();
     QApplication app(argc, argv);
     qInstallMessageHandler(messageHandler);
     ApplicationFrame::apply(app);
