@@ -46,8 +46,8 @@
 
 namespace {
 
-// Shorter than the instrument's own waits, so that a silent instrument costs little time.
-constexpr int linkWriteTimeoutMs = 1000;
+// A silent instrument costs one short read wait; writes keep the program's own bound.
+constexpr int linkWriteTimeoutMs = 3000;
 constexpr int linkReadTimeoutMs = 1000;
 // The record and countdown timers, shortened through their objects; the program's own figures
 // (minutes, one second per countdown step) stay as they are.
