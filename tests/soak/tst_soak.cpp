@@ -16,6 +16,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -222,6 +223,8 @@ private:
     // Waits for a reading the instrument sent after this call.
     bool waitForFreshReading();
     void inject(Fault fault);
+    // Half the time the operator types a frequency and presses Enter into the disturbed line.
+    void maybeTypeFrequency();
     bool pressSensorButton(const QString &name);
 
     QStringList recordRows() const;
@@ -244,6 +247,7 @@ private:
     QWidget *lastModal = nullptr;
     std::vector<NoReadingRange> noReading;
     QMap<QString, int> faultCounts;
+    int frequenciesTyped = 0;
     Fault current = Fault::Silence;
     bool inFault = false;
 };
@@ -399,7 +403,7 @@ void TestSoak::inject(Fault fault)
         const int length = randomBetween(1, 60);
         for (int i = 0; i < length; ++i)
             text += QStringLiteral("\\x%1").arg(randomBetween(0, 255), 2, 16, QLatin1Char('0'));
-        switch (randomBetween(0, 3)) {
+        switch (randomBetween(0, 4)) {
         case 0:
             QVERIFY(sim->control(QStringLiteral("reply %1\\n").arg(text)));
             break;
@@ -409,10 +413,15 @@ void TestSoak::inject(Fault fault)
         case 2:
             QVERIFY(sim->control(QStringLiteral("reply RETURN:GET 1,2,3\\n")));
             break;
+        case 3:
+            // More than a line may hold, with no line end at all.
+            QVERIFY(sim->control(QStringLiteral("stream %1").arg(randomBetween(100, 9000))));
+            break;
         default:
             QVERIFY(sim->control(QStringLiteral("trickle 150 10 %1").arg(text)));
             break;
         }
+        maybeTypeFrequency();
         runFor(randomBetween(1500, 3000));
         QVERIFY(sim->control(QStringLiteral("trickle off")));
         break;
@@ -424,14 +433,17 @@ void TestSoak::inject(Fault fault)
             QVERIFY(sim->control(QStringLiteral("split %1 %2")
                                      .arg(randomBetween(1, 30))
                                      .arg(randomBetween(20, 1500))));
+        maybeTypeFrequency();
         runFor(randomBetween(1500, 3000));
         break;
     case Fault::Late:
         QVERIFY(sim->control(QStringLiteral("late %1").arg(randomBetween(1100, 2500))));
+        maybeTypeFrequency();
         runFor(randomBetween(2500, 4000));
         break;
     case Fault::Double:
         QVERIFY(sim->control(QStringLiteral("double")));
+        maybeTypeFrequency();
         runFor(randomBetween(1000, 2000));
         break;
     case Fault::Unplug: {
@@ -474,6 +486,17 @@ void TestSoak::inject(Fault fault)
     }
     runFor(300);
     inFault = false;
+}
+
+void TestSoak::maybeTypeFrequency()
+{
+    auto *field = child<QDoubleSpinBox>(QStringLiteral("doubleSpinBoxFreq"));
+    if (random.bounded(2) == 0 || !field->isEnabled())
+        return;
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, QString::number(randomBetween(1, 40000)));
+    QTest::keyClick(field, Qt::Key_Return);
+    ++frequenciesTyped;
 }
 
 QStringList TestSoak::recordRows() const
@@ -579,9 +602,10 @@ void TestSoak::survivesRandomFaultsAndLeavesSoundFiles()
         faults << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
         injected += it.value();
     }
-    std::printf("soak: %d rounds, %d faults injected (%s), %d plugs, %d boxes answered\n", rounds,
-                injected, qPrintable(faults.join(QStringLiteral(", "))), int(sentFiles.size()),
-                int(boxesSeen.size()));
+    std::printf("soak: %d rounds, %d faults injected (%s), %d frequencies typed into them, %d "
+                "plugs, %d boxes answered\n",
+                rounds, injected, qPrintable(faults.join(QStringLiteral(", "))), frequenciesTyped,
+                int(sentFiles.size()), int(boxesSeen.size()));
     std::printf("soak: %d record rows; resident memory %lld kB at start, %lld kB after the "
                 "warm-up, %lld kB at the end\n",
                 int(rows.size()), startKb, warmKb, endKb);
