@@ -271,6 +271,9 @@ void TestSoak::cleanupTestCase()
 {
     window.reset();
     sim.reset();
+    if (scratch && !scratch->autoRemove())
+        std::printf("soak: the records, the log and what the instrument sent are kept in %s\n",
+                    qPrintable(scratch->path()));
     qInstallMessageHandler(testlibHandler);
     if (logEcho)
         std::fclose(logEcho);
@@ -524,6 +527,8 @@ void TestSoak::survivesRandomFaultsAndLeavesSoundFiles()
         ? quint32(qEnvironmentVariableIntValue("OMX_SOAK_SEED"))
         : QRandomGenerator::global()->generate();
     random.seed(seed);
+    // Kept for a look when a check fails.
+    scratch->setAutoRemove(false);
     std::printf("soak: %d s, seed %u (OMX_SOAK_SECONDS, OMX_SOAK_SEED)\n", seconds, seed);
 
     const QString config = QCoreApplication::applicationDirPath() + QStringLiteral("/config.ini");
@@ -629,9 +634,12 @@ void TestSoak::survivesRandomFaultsAndLeavesSoundFiles()
     for (const QString &path : qAsConst(sentFiles)) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
+        // Garbage sent unasked without a line end runs into the reply after it; the link
+        // discards it before its next request, so the reply counts from its header on.
         for (const QByteArray &line : file.readAll().split('\n')) {
             QString power, converted;
-            if (readingOfReply(line, power, converted))
+            const int header = line.indexOf("RETURN:GET ");
+            if (header >= 0 && readingOfReply(line.mid(header), power, converted))
                 sentReadings.insert(power + QLatin1Char(',') + converted);
         }
     }
@@ -695,6 +703,7 @@ void TestSoak::survivesRandomFaultsAndLeavesSoundFiles()
                 logLines, loggedMessages.value(QtDebugMsg), loggedMessages.value(QtInfoMsg),
                 loggedMessages.value(QtWarningMsg), withReading);
     QVERIFY(logLines > 0);
+    scratch->setAutoRemove(true);
 }
 
 int main(int argc, char *argv[])
