@@ -46,12 +46,12 @@ records=("$bin"/DataRecord/*.csv)
 [ -f "${records[0]}" ] || fail "no record file in $bin/DataRecord"
 [ "$(head -n 1 "${records[0]}")" = "Time,Frequency(GHz),Offset(dB),Power(dBm),Converted Power" ] \
   || fail "the record file does not start with its header: $(head -n 1 "${records[0]}")"
-row='^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2},%s,0,-?[0-9]+\.[0-9]{2}dBm,-?[0-9]+\.[0-9]{2} dBm$'
-# shellcheck disable=SC2059
-grep -E -q "$(printf "$row" '0\.05')" "${records[@]}" || fail "no 50 MHz row with a reading: $(cat "${records[@]}")"
-# shellcheck disable=SC2059
-grep -E -q "$(printf "$row" '2\.4')" "${records[@]}" || fail "no 2.4 GHz row with a reading: $(cat "${records[@]}")"
-if grep -v -q -E "^Time,|$(printf "$row" '[0-9.e+]+')" "${records[@]}"; then
+row_form() {
+  printf '^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2},%s,0,-?[0-9]+\\.[0-9]{2}dBm,-?[0-9]+\\.[0-9]{2} dBm$' "$1"
+}
+grep -E -q "$(row_form '0\.05')" "${records[@]}" || fail "no 50 MHz row with a reading: $(cat "${records[@]}")"
+grep -E -q "$(row_form '2\.4')" "${records[@]}" || fail "no 2.4 GHz row with a reading: $(cat "${records[@]}")"
+if grep -v -q -E "^Time,|$(row_form '[0-9.e+]+')" "${records[@]}"; then
   fail "a record line out of form: $(cat "${records[@]}")"
 fi
 

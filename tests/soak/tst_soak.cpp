@@ -544,10 +544,6 @@ void TestSoak::survivesRandomFaultsAndLeavesSoundFiles()
     child<QTimer>(QStringLiteral("loadingTimer"))->setInterval(countdownStepMs);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    // The first poll without a port ends in the box that says so.
-    QTest::qWait(1500);
-    boxesSeen.clear();
-    unexpectedBoxes.clear();
 
     QVERIFY2(ensureOpen(), "the first open failed");
     QVERIFY(waitForFreshReading());
