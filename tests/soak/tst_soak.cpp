@@ -704,6 +704,12 @@ void TestSoak::survivesRandomFaultsAndLeavesSoundFiles()
 
 int main(int argc, char *argv[])
 {
+    // QtTest's watchdog ends a test function after five minutes unless told otherwise; a run of
+    // hours must outlive it, with room for the checks that follow.
+    const qint64 soakMs = qint64(qEnvironmentVariableIntValue("OMX_SOAK_SECONDS")) * 1000;
+    const qint64 neededMs = qMax<qint64>(soakMs, 150000) + 900000;
+    if (qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT") < neededMs)
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(neededMs));
     QApplication app(argc, argv);
     TestSoak test;
     return QTest::qExec(&test, argc, argv);
