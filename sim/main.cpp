@@ -46,7 +46,7 @@ bool installStopSignals()
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: omx731-sim [--record FILE] [--seed N] [--zero-ms MS] "
+                 "usage: omx731-sim [--record FILE] [--sent FILE] [--seed N] [--zero-ms MS] "
                  "[--cal-ms MS]\n");
     return 2;
 }
@@ -72,6 +72,8 @@ int main(int argc, char **argv)
         unsigned long long number = 0;
         if (name == "--record" && value)
             options.recordPath = value;
+        else if (name == "--sent" && value)
+            options.sentPath = value;
         else if (name == "--seed" && parseNumber(value, ~0ULL, number))
             options.seed = number;
         else if (name == "--zero-ms" && parseNumber(value, 3600000, number))

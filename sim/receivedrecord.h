@@ -4,7 +4,8 @@
 #include <string>
 
 // The --record file: every byte received from the serial side, appended as it arrives and written
-// straight to the file (no user-space buffer), so it is on disk before any reply goes out.
+// straight to the file (no user-space buffer), so it is on disk before any reply goes out. The
+// --sent file is one too, for the bytes the line took.
 class ReceivedRecord
 {
 public:

@@ -1,5 +1,7 @@
 #include "serialwriter.h"
 
+#include "receivedrecord.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -81,6 +83,8 @@ void SerialWriter::write()
             return;
         }
         const std::size_t done = std::size_t(written);
+        if (m_sent)
+            m_sent->append(data, done);
         bool finished = false;
         if (chunk.bytes.empty()) {
             chunk.fill -= done;

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+class ReceivedRecord;
+
 // Everything the meter sends on the master side of the pseudo-terminal. Replies are scheduled for
 // a moment (delays, split pieces) and always leave in the order they were scheduled; bytes that
 // the line does not take at once (no client reading) wait here until it is writable again.
@@ -18,6 +20,8 @@ public:
     static constexpr std::size_t maxWaitingBytes = 16 * 1024 * 1024;
 
     void setFd(int fd) { m_fd = fd; }
+    // Every byte the line took is appended there too (the --sent file); null for none.
+    void setSentRecord(ReceivedRecord *record) { m_sent = record; }
 
     // Queues bytes to go out at due, but never before bytes scheduled earlier.
     void schedule(Clock::time_point due, std::string bytes);
@@ -48,6 +52,7 @@ private:
     void write();
 
     int m_fd = -1;
+    ReceivedRecord *m_sent = nullptr;
     std::deque<Scheduled> m_scheduled;
     Clock::time_point m_lastDue{};
     std::deque<Chunk> m_waiting;

@@ -52,6 +52,14 @@ int Simulator::run()
                      std::strerror(errno));
         return 1;
     }
+    if (!m_options.sentPath.empty()) {
+        if (!m_sent.open(m_options.sentPath)) {
+            std::fprintf(stderr, "omx731-sim: cannot open %s: %s\n", m_options.sentPath.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+        m_writer.setSentRecord(&m_sent);
+    }
     tell(m_line.slavePath());
 
     for (;;) {

@@ -22,6 +22,7 @@ public:
     struct Options
     {
         std::string recordPath;
+        std::string sentPath;
         std::uint64_t seed = 731;
         int zeroMs = 3000;
         int calibrationMs = 4000;
@@ -64,6 +65,7 @@ private:
     CommandInterpreter m_interpreter;
     FaultControl m_faults;
     ReceivedRecord m_record;
+    ReceivedRecord m_sent;
     SerialWriter m_writer;
     LineBuffer m_requests;
     LineBuffer m_instructions;

@@ -10,7 +10,7 @@ packages=(
   libqcustomplot-dev libqt5svg5-dev
   imagemagick
   fonts-dejavu-core fonts-wqy-microhei
-  xvfb xauth
+  xvfb xauth xdotool
   file desktop-file-utils appstream python3-xlib
   python3 python3-serial
   util-linux

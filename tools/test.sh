@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, builds everything and runs the tests twice: in a plain
 # build and under AddressSanitizer + UndefinedBehaviorSanitizer. Tests run on Qt's offscreen
-# platform and need no display and no hardware. Last, the plain build is packaged, installed and
-# started from its menu entry on a virtual X server (tools/test-package.sh), and the fuzz targets
-# run for a bounded time (tools/fuzz.sh).
+# platform and need no display and no hardware; the soak (tst_soak) runs for OMX_SOAK_SECONDS,
+# 150 by default. The plain build is then driven with real key and mouse events on a virtual X
+# server (tools/test-real-input.sh). Last, it is packaged, installed and started from its menu
+# entry there (tools/test-package.sh), and the fuzz targets run for a bounded time
+# (tools/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -17,6 +19,7 @@ run_suite() {
 }
 
 run_suite build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+tools/test-real-input.sh build-test
 run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DOMX_SANITIZE=ON -DOMX_BUILD_BENCH=OFF
 tools/test-package.sh build-test
 tools/fuzz.sh

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -76,6 +77,7 @@ private slots:
     void sendAndStreamGoOutUnasked();
     void trickleSendsPiecesApartUntilDoneOrOff();
     void deafLeavesRequestsUnread();
+    void sentFileHoldsWhatTheLineTook();
     void vanishHangsUpTheOpenPort();
     void refusesMalformedInstructions_data();
     void refusesMalformedInstructions();
@@ -85,6 +87,8 @@ private slots:
 
 private:
     // Sends a request and returns the reply line, newline included (empty after a time-out).
+    // A fresh simulator, and the client port opened on it.
+    void startSimulator(const QStringList &extraArguments);
     QByteArray ask(const QByteArray &request);
     QByteArray readLine();
     // Everything that arrives within the time.
@@ -101,8 +105,14 @@ private:
 
 void TestSimulator::init()
 {
+    startSimulator({});
+}
+
+void TestSimulator::startSimulator(const QStringList &extraArguments)
+{
+    m_port.reset();
     m_sim = std::make_unique<SimulatedInstrument>();
-    QVERIFY2(m_sim->start({"--zero-ms", "300", "--cal-ms", "400"}),
+    QVERIFY2(m_sim->start(QStringList{"--zero-ms", "300", "--cal-ms", "400"} + extraArguments),
              "the simulator did not start or named no device");
     m_port = std::make_unique<QSerialPort>(m_sim->devicePath());
     QVERIFY2(m_port->open(QIODevice::ReadWrite), qPrintable(m_port->errorString()));
@@ -633,6 +643,31 @@ void TestSimulator::deafLeavesRequestsUnread()
 
     QVERIFY(m_sim->control("deaf off"));
     QCOMPARE(readLine(), QByteArray("RETURN:FREQ 50MHz\n"));
+}
+
+void TestSimulator::sentFileHoldsWhatTheLineTook()
+{
+    QTemporaryDir dir;
+    const QString sentPath = dir.filePath("sent.bin");
+    startSimulator({"--sent", sentPath});
+    if (QTest::currentTestFailed())
+        return;
+
+    // A reply, a split one, an unasked line and a reply with a NUL: in the order they went out.
+    QByteArray seen = ask("GET?\n");
+    QVERIFY(m_sim->control("split 5 100"));
+    seen += ask("FREQ?\n");
+    QVERIFY(m_sim->control("send unasked\\n"));
+    seen += readLine();
+    QVERIFY(m_sim->control("reply RETURN:IDN a\\0b\\n"));
+    seen += ask("*IDN?\n");
+    QVERIFY2(seen.startsWith("RETURN:GET ") && seen.endsWith(QByteArray("a\0b\n", 4)),
+             seen.constData());
+
+    QFile sent(sentPath);
+    QVERIFY(QTest::qWaitFor([&] { return sent.size() >= seen.size(); }, 3000));
+    QVERIFY(sent.open(QIODevice::ReadOnly));
+    QCOMPARE(sent.readAll(), seen);
 }
 
 void TestSimulator::vanishHangsUpTheOpenPort()
