@@ -31,9 +31,9 @@ fail() {
 
 bin=$scratch/bin
 today=$(date +%Y-%m-%d)
-# The settings file: five lines, the record folder beside the program.
+# The settings file: five lines, the port opened last, the record folder beside the program.
 expected="^language:en
-IP:
+IP:Demo instrument
 Path:$bin/DataRecord
 Interval:1
 Period:10$"
