@@ -130,6 +130,11 @@ private:
     // Restarts the poll, but only on an open link: a reply slot run without one (the frequency
     // preset at construction) must not start polling a port nobody has opened.
     void resumePolling();
+    // Opens port at the button's baud rate and, on success, gives the connection row the open
+    // look, as the Open button does.
+    void openWithButton(const QString &port);
+    // Empties the live series and restarts the trend's time at 0 (open, "Replot", after an hour).
+    void restartTrend();
     // The readout's no-reading look, for a missing reading and for a link that is gone.
     void showNoReading();
     // The large readout keeps its 120-pixel font while the text fits the frame and shrinks it

@@ -6,9 +6,9 @@
 #include "connectdialog.h"
 #include "demoinstrument.h"
 #include "graphicsbase.h"
+#include "operatortools.h"
 #include "portbox.h"
 #include "portcatalogue.h"
-#include "operatortools.h"
 #include "seriallogic.h"
 
 #include <QDebug>
@@ -25,7 +25,12 @@ const int demoStopDelayMs = 1500;
 
 void MainWindow::on_btnOpen_clicked()
 {
-    if (openPort(PortBox::chosenPort(ui->comboBoxCom), buttonBaudRate)) {
+    openWithButton(PortBox::chosenPort(ui->comboBoxCom));
+}
+
+void MainWindow::openWithButton(const QString &port)
+{
+    if (openPort(port, buttonBaudRate)) {
         ui->comboBoxCom->setEnabled(false);
         ui->btnOpen->setEnabled(false);
         ui->btnClose->setEnabled(true);
@@ -67,11 +72,7 @@ void MainWindow::on_actionClose_triggered()
 void MainWindow::reopenPortSlot(const QString &port)
 {
     qInfo() << "reopen after the port came back:" << port;
-    if (openPort(port, buttonBaudRate)) {
-        ui->comboBoxCom->setEnabled(false);
-        ui->btnOpen->setEnabled(false);
-        ui->btnClose->setEnabled(true);
-    }
+    openWithButton(port);
 }
 
 bool MainWindow::openPort(const QString &port, const int &baudRate)
@@ -116,13 +117,11 @@ bool MainWindow::openPort(const QString &port, const int &baudRate)
     readTimer->start(500);
     saveTimer->start(ui->spinBoxInterval->value() * 60000);
     QTimer::singleShot(1000, this, SLOT(saveValue()));
-    trendChart->clearChartData(1);
+    restartTrend();
     // Remembered for the next start; the demo's pseudo-terminal is never what was chosen.
     ipAddress = port;
-    operatorTools->trendCleared();
     operatorTools->linkOpened(demoChosen ? QString() : port);
     trendRunning = true;
-    trendSeconds = 0.0;
     freshReading = false;
     return true;
 }

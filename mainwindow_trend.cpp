@@ -78,11 +78,8 @@ void MainWindow::timerOut()
     if (!trendRunning)
         return;
 
-    if (trendSeconds > trendSecondsLimit) {
-        trendChart->clearChartData(trendSeries);
-        operatorTools->trendCleared();
-        trendSeconds = 0.0;
-    }
+    if (trendSeconds > trendSecondsLimit)
+        restartTrend();
     // The chart gets the value as shown, two decimals. Time advances also when there is
     // nothing new to plot: no reading, empty labels after a language switch, a stopped poll.
     bool isNumber = false;
@@ -104,6 +101,11 @@ void MainWindow::on_btnSetChartPeriod_clicked()
 }
 
 void MainWindow::on_btnResetChart_clicked()
+{
+    restartTrend();
+}
+
+void MainWindow::restartTrend()
 {
     trendChart->clearChartData(trendSeries);
     operatorTools->trendCleared();
