@@ -130,6 +130,7 @@ bool SerialLogic::sendRequest(const QByteArray &cmd)
         qDebug() << "stop waiting for the zero or calibration result";
         awaitingAsyncResult = false;
     }
+    lastRequest = QString::fromLatin1(cmd).trimmed();
     return sendCmd(cmd);
 }
 
@@ -168,10 +169,12 @@ bool SerialLogic::readReply(const QString &header, QString &str)
         if (serialPort->bytesAvailable() <= 0
             && (deadline.hasExpired()
                 || !serialPort->waitForReadyRead(int(deadline.remainingTime())))) {
-            if (serialPort->isOpen())
+            if (serialPort->isOpen()) {
                 qDebug() << "Read time out";
-            else
+                emit readTimedOut(lastRequest);
+            } else {
                 qDebug() << "Read ended: the serial port was closed";
+            }
             return false;
         }
         receiveBuffer.append(serialPort->readAll());
@@ -179,10 +182,13 @@ bool SerialLogic::readReply(const QString &header, QString &str)
 
         if (receiveBuffer.takeReply(header, str))
             return true;
-        if (receiveBuffer.overflowed())
+        if (receiveBuffer.overflowed()) {
+            emit readTimedOut(lastRequest);
             return false;
+        }
         if (deadline.hasExpired()) {
             qDebug() << "Read time out";
+            emit readTimedOut(lastRequest);
             return false;
         }
     }

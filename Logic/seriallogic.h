@@ -59,6 +59,10 @@ signals:
     void updateCalibrationSuccess();
     void updateCalibrationFailed();
     void updateWait(int flag); // never emitted
+    // A blocking exchange got no reply line within its wait (or the line overflowed) while the
+    // port stayed open; command is the request without its line end. The window counts these to
+    // tell a silent instrument from a slow one.
+    void readTimedOut(QString command);
 
 public slots:
     void delayClose();
@@ -105,6 +109,7 @@ private:
     QTimer *closeTimer = nullptr;
     LineReceiver receiveBuffer;
     bool awaitingAsyncResult = false;
+    QString lastRequest; // the request whose reply is being read, for readTimedOut
     int writeTimeoutMs = 3000;
     int readTimeoutMs = 5000;
 };
