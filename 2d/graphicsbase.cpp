@@ -419,8 +419,8 @@ void GraphicsBase::updateParameterLines(const int &id)
     place(2, m.hasLeftCrossing && m.hasRightCrossing,
           QLineF(chart->mapToPosition(m.leftCrossing), chart->mapToPosition(m.rightCrossing)),
           inRange(m.leftCrossing) && inRange(m.rightCrossing));
-    vertical(5, true, m.leftLobe);
-    vertical(6, true, m.rightLobe);
+    vertical(5, m.hasLeftLobe, m.leftLobe);
+    vertical(6, m.hasRightLobe, m.rightLobe);
 }
 
 void GraphicsBase::updatePathSelection(const int &pathId)

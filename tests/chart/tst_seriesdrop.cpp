@@ -182,7 +182,7 @@ private slots:
     void axesWidenButNeverNarrow();
     void pointsThatCannotBeDrawnAreLeftOut();
     void guideLinesMarkTheSixPointPattern();
-    void onePointHidesTheCrossingLines();
+    void onePointHidesAllButThePeak();
     void peakLeavingTheRangeHidesItsLineForGood();
     void liveReadingFreezesTheGuideLines();
     void droppedBeamMarkedToTheSamplingStep();
@@ -443,7 +443,6 @@ void TestSeriesDrop::guideLinesMarkTheSixPointPattern()
         {2, QLineF(chart->mapToPosition({1.4, -3}), chart->mapToPosition({2.5, -3}))},
         {3, verticalMarker(*view, 1.4, -3)},
         {4, verticalMarker(*view, 2.5, -3)},
-        {5, verticalMarker(*view, 0, -10)},
         {6, verticalMarker(*view, 4, -2)},
     };
     for (const Expected &e : expected) {
@@ -453,6 +452,8 @@ void TestSeriesDrop::guideLinesMarkTheSixPointPattern()
                                 .arg(e.number)
                                 .arg(describe(guide(*view, 2, e.number)), describe(e.line))));
     }
+    // Left of the crossing the curve only falls, to the first point: no null, so no side lobe.
+    QVERIFY(!guideShown(*view, 2, 5));
     QVERIFY(guide(*view, 2, 7).isNull());
     QVERIFY(guide(*view, 2, 8).isNull());
     // The live series has no points and gets no lines.
@@ -463,16 +464,14 @@ void TestSeriesDrop::guideLinesMarkTheSixPointPattern()
     QVERIFY(sameLine(guide(*view, 2, 1), verticalMarker(*view, 2, 0)));
 }
 
-void TestSeriesDrop::onePointHidesTheCrossingLines()
+void TestSeriesDrop::onePointHidesAllButThePeak()
 {
     dragAndDrop(*view, textData("A,1,2"));
     QVERIFY(guideShown(*view, 2, 1));
     QVERIFY(sameLine(guide(*view, 2, 1), verticalMarker(*view, 1, 2)));
-    for (int number : {2, 3, 4})
+    // No crossing, so no null and no side lobe either.
+    for (int number : {2, 3, 4, 5, 6})
         QVERIFY2(!guideShown(*view, 2, number), qPrintable(QString::number(number)));
-    // Nulls and side lobes are the point itself.
-    QVERIFY(sameLine(guide(*view, 2, 5), verticalMarker(*view, 1, 2)));
-    QVERIFY(sameLine(guide(*view, 2, 6), verticalMarker(*view, 1, 2)));
 
     // Even a range that holds the far-off stand-ins of the missing crossings shows none.
     dragAndDrop(*view, textData("B,-200,-100,20000,-99"));
