@@ -187,6 +187,7 @@ private slots:
     void liveReadingFreezesTheGuideLines();
     void droppedBeamMarkedToTheSamplingStep();
     void fileDropReadsEachFile();
+    void measuredCutFilesMarkedAsAnEngineerWould();
     void unreadableFileAddsNothingAndSaysWhy_data();
     void unreadableFileAddsNothingAndSaysWhy();
 
@@ -586,6 +587,69 @@ void TestSeriesDrop::fileDropReadsEachFile()
     QCOMPARE(view->pathInfo(4)->name(), QStringLiteral("Filter 2"));
 }
 
+void TestSeriesDrop::measuredCutFilesMarkedAsAnEngineerWould()
+{
+    // Two cuts as a measurement program writes them: a header, semicolons, levels to 0.01 dB
+    // with a little noise; and a beam without side lobes, without a header.
+    QTemporaryDir dir;
+    const QString sincPath = dir.filePath("h-plane.csv");
+    const QString cosPath = dir.filePath("horn.txt");
+    QByteArray sincText = "# H-plane, 10 GHz\r\nAngle;Gain\r\n";
+    QByteArray cosText;
+    quint32 noise = 731;
+    for (int i = 0; i < 1800; ++i) {
+        const double degrees = -90 + (i + 0.5) * 0.1;
+        noise = noise * 1664525u + 1013904223u;
+        const double jitter = (noise >> 8) / double(1 << 24) * 0.1 - 0.05;
+        const double level = std::max(-40.0, beam::levelAt(degrees, 10)) + jitter;
+        sincText += QByteArray::number(degrees, 'f', 2) + ';' + QByteArray::number(level, 'f', 2)
+            + "\r\n";
+        const double horn = 80 * std::log10(std::cos(degrees * beam::Pi / 180));
+        cosText
+            += QByteArray::number(degrees, 'f', 2) + '\t' + QByteArray::number(horn, 'f', 2) + '\n';
+    }
+    for (const auto &file :
+         {std::make_pair(sincPath, sincText), std::make_pair(cosPath, cosText)}) {
+        QFile out(file.first);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(file.second);
+    }
+    {
+        ModalAnswerer noBox([](QWidget *modal) { modal->close(); });
+        dragAndDrop(*view, fileData({sincPath, cosPath}));
+        QCOMPARE(noBox.count, 0);
+    }
+    QCOMPARE(view->pathInfo(2)->name(), QStringLiteral("Angle"));
+    QCOMPARE(view->pathInfo(2)->series()->count(), 1800);
+    QCOMPARE(view->pathInfo(3)->name(), QStringLiteral("horn"));
+
+    QChart *chart = view->chartItem();
+    const auto valueX = [&](int id, int number) {
+        return chart->mapToValue(guide(*view, id, number).p1()).x();
+    };
+    const double half = 10 * beam::halfPowerU();
+    const double lobe = 10 * beam::sideLobeU();
+    const struct
+    {
+        int number;
+        double x;
+    } expected[] = {{1, 0.0}, {3, -half}, {4, half}, {5, -lobe}, {6, lobe}};
+    for (const auto &e : expected) {
+        QVERIFY2(guideShown(*view, 2, e.number), qPrintable(QString::number(e.number)));
+        QVERIFY2(std::abs(valueX(2, e.number) - e.x) <= 0.1,
+                 qPrintable(QStringLiteral("guide line %1 at x = %2, expected %3")
+                                .arg(e.number)
+                                .arg(valueX(2, e.number))
+                                .arg(e.x)));
+    }
+    // The horn's beam falls to either edge: its peak and crossings only.
+    for (int number : {1, 2, 3, 4})
+        QVERIFY2(guideShown(*view, 3, number), qPrintable(QString::number(number)));
+    QVERIFY(std::abs(valueX(3, 1)) <= 0.1);
+    for (int number : {5, 6})
+        QVERIFY2(!guideShown(*view, 3, number), qPrintable(QString::number(number)));
+}
+
 void TestSeriesDrop::unreadableFileAddsNothingAndSaysWhy_data()
 {
     QTest::addColumn<QString>("kind");
@@ -598,6 +662,10 @@ void TestSeriesDrop::unreadableFileAddsNothingAndSaysWhy_data()
                                   << "Cannot read";
     QTest::newRow("too large") << "large"
                                << "is larger than 64 MB and was not loaded.";
+    QTest::newRow("a line that is not a pair") << "three columns"
+                                               << "line 3 is not an x,y pair:\n-80,-41.5,7";
+    QTest::newRow("no pair at all") << "header only"
+                                    << "it holds no x,y pair.";
 }
 
 void TestSeriesDrop::unreadableFileAddsNothingAndSaysWhy()
@@ -617,6 +685,11 @@ void TestSeriesDrop::unreadableFileAddsNothingAndSaysWhy()
         QVERIFY(file.setPermissions(QFileDevice::WriteOwner));
         if (QFile(bad).open(QIODevice::ReadOnly))
             QSKIP("running as a user who reads any file");
+    } else if (kind == "three columns" || kind == "header only") {
+        QFile file(bad);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(kind == "header only" ? "Angle,Gain\n" : "Angle,Gain\n-90,-40\n-80,-41.5,7\n");
+        file.close();
     } else if (kind == "large") {
         QFile file(bad);
         QVERIFY(file.open(QIODevice::WriteOnly));
