@@ -49,7 +49,7 @@ public:
         return -1;
     }
 
-    // The separator of a line: the first of comma, semicolon and tab that it holds; a null
+    // The separator of a line: a comma if it holds one, else a semicolon, else a tab; a null
     // QChar for white space.
     QChar separatorOf(Span line) const
     {
@@ -93,10 +93,9 @@ public:
         return ok && std::isfinite(value);
     }
 
-    // Two numbers and, at most, an empty field after them.
-    bool pair(Span line, QPointF &point) const
+    // Two numbers and, at most, an empty field after them, the line's separator between them.
+    bool pair(Span line, QChar separator, QPointF &point) const
     {
-        const QChar separator = separatorOf(line);
         int next = 0;
         const Span x = field(line, separator, line.begin, &next);
         if (next > line.end)
@@ -196,10 +195,19 @@ SeriesFile readSeriesFile(const QString &text, const QString &fileName)
     int number = 0;
     int pos = size > 0 && reader.units[0] == QChar(0xfeff) ? 1 : 0; // a byte order mark
     while (pos < size) {
+        // One pass to the line's end, noting its separator on the way.
         int end = pos;
-        while (end < size && reader.units[end] != QLatin1Char('\n')
-               && reader.units[end] != QLatin1Char('\r'))
-            ++end;
+        bool comma = false;
+        bool semicolon = false;
+        bool tab = false;
+        for (; end < size; ++end) {
+            const ushort unit = reader.units[end].unicode();
+            if (unit == '\n' || unit == '\r')
+                break;
+            comma |= unit == ',';
+            semicolon |= unit == ';';
+            tab |= unit == '\t';
+        }
         ++number;
         const Span line = reader.trimmed({pos, end});
         pos = end
@@ -211,8 +219,13 @@ SeriesFile readSeriesFile(const QString &text, const QString &fileName)
             || reader.units[line.begin] == QLatin1Char('!'))
             continue;
         ++contentLines;
+        // A tab may have been white space around the line, which the trimming took.
+        const QChar separator = comma ? QChar(QLatin1Char(','))
+            : semicolon               ? QChar(QLatin1Char(';'))
+            : tab                     ? reader.separatorOf(line)
+                                      : QChar();
         QPointF point;
-        if (reader.pair(line, point)) {
+        if (reader.pair(line, separator, point)) {
             points.append(point);
             continue;
         }

@@ -136,14 +136,12 @@ void check(const QString &text)
     if (read.status == SeriesFile::NotAPair) {
         // The line named exists and holds something: neither blank nor a comment.
         FUZZ_CHECK(read.line >= 1);
-        QString lines = text;
+        QString lines = text.startsWith(QChar(0xfeff)) ? text.mid(1) : text;
         lines.replace(QLatin1String("\r\n"), QLatin1String("\n"))
             .replace(QLatin1Char('\r'), QLatin1Char('\n'));
         const QStringList all = lines.split(QLatin1Char('\n'));
         FUZZ_CHECK(read.line <= all.size());
-        QString line = all.at(read.line - 1).trimmed();
-        if (read.line == 1 && line.startsWith(QChar(0xfeff)))
-            line = line.mid(1).trimmed();
+        const QString line = all.at(read.line - 1).trimmed();
         FUZZ_CHECK(!isComment(line));
         FUZZ_CHECK(read.lineText.startsWith(line.left(SeriesFile::ShownLength)));
     } else {

@@ -39,6 +39,8 @@ void TestSeriesFile::readsTheLayoutsEngineersKeep_data()
         << "Angle (deg)" << three;
     QTest::newRow("aligned columns of spaces") << "   -90    -40.1\n     0      0.5  \n    90 -39.5"
                                                << "beam" << three;
+    QTest::newRow("indented by tabs, separated by spaces") << "\t-90 -40.1\t\n\t0 0.5\n\t\t90 -39.5"
+                                                           << "beam" << three;
     QTest::newRow("space-separated header") << "Angle Gain\n-90 -40.1\n0 0.5\n90 -39.5"
                                             << "Angle" << three;
     QTest::newRow("comments and blank lines anywhere")
