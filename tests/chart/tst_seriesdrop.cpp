@@ -188,6 +188,7 @@ private slots:
     void droppedBeamMarkedToTheSamplingStep();
     void fileDropReadsEachFile();
     void measuredCutFilesMarkedAsAnEngineerWould();
+    void beamWithoutLobesPaintsOnlyPeakAndCrossings();
     void unreadableFileAddsNothingAndSaysWhy_data();
     void unreadableFileAddsNothingAndSaysWhy();
 
@@ -648,6 +649,42 @@ void TestSeriesDrop::measuredCutFilesMarkedAsAnEngineerWould()
     QVERIFY(std::abs(valueX(3, 1)) <= 0.1);
     for (int number : {5, 6})
         QVERIFY2(!guideShown(*view, 3, number), qPrintable(QString::number(number)));
+}
+
+void TestSeriesDrop::beamWithoutLobesPaintsOnlyPeakAndCrossings()
+{
+    // A horn's beam inside a wider plot: nothing beyond its -3 crossings may be marked.
+    view->setXRange(-70, 70);
+    QString text = QStringLiteral("Horn");
+    for (int i = 0; i < 1200; ++i) {
+        const double degrees = -60 + (i + 0.5) * 0.1;
+        text += QStringLiteral(",%1,%2").arg(degrees).arg(
+            80 * std::log10(std::cos(degrees * beam::Pi / 180)));
+    }
+    dragAndDrop(*view, textData(text));
+
+    // Columns of the plot that hold a long dark vertical line, which antialiasing may share with
+    // the next column; grid lines are light grey.
+    const QImage frame = view->grab().toImage();
+    const QRect plot = view->chartItem()->plotArea().toRect().adjusted(2, 2, -2, -2);
+    QList<int> columns;
+    for (int x = plot.left(); x <= plot.right(); ++x) {
+        int dark = 0;
+        for (int y = plot.top(); y <= plot.bottom(); ++y)
+            dark += 510 - qGray(frame.pixel(x, y)) - qGray(frame.pixel(x + 1, y)) > 200;
+        if (dark >= 40 && (columns.isEmpty() || x > columns.last() + 2))
+            columns.append(x);
+    }
+    const double cosHalf = std::acos(std::pow(10.0, -3.0 / 80)) * 180 / beam::Pi;
+    QList<int> expected;
+    for (double x : {-cosHalf, 0.0, cosHalf})
+        expected.append(qRound(view->chartItem()->mapToPosition(QPointF(x, 0)).x()));
+    QCOMPARE(columns.size(), expected.size());
+    for (int i = 0; i < columns.size(); ++i)
+        QVERIFY2(std::abs(columns.at(i) - expected.at(i)) <= 2,
+                 qPrintable(QStringLiteral("line at x = %1, expected %2")
+                                .arg(columns.at(i))
+                                .arg(expected.at(i))));
 }
 
 void TestSeriesDrop::unreadableFileAddsNothingAndSaysWhy_data()
