@@ -5,6 +5,7 @@
 #include "nicescale.h"
 #include "pathinfo.h"
 #include "patternsearch.h"
+#include "seriesfile.h"
 #include "seriestext.h"
 
 #include <QDir>
@@ -419,8 +420,8 @@ void GraphicsBase::updateParameterLines(const int &id)
     place(2, m.hasLeftCrossing && m.hasRightCrossing,
           QLineF(chart->mapToPosition(m.leftCrossing), chart->mapToPosition(m.rightCrossing)),
           inRange(m.leftCrossing) && inRange(m.rightCrossing));
-    vertical(5, true, m.leftLobe);
-    vertical(6, true, m.rightLobe);
+    vertical(5, m.hasLeftLobe, m.leftLobe);
+    vertical(6, m.hasRightLobe, m.rightLobe);
 }
 
 void GraphicsBase::updatePathSelection(const int &pathId)
@@ -497,13 +498,26 @@ void GraphicsBase::dropEvent(QDropEvent *event)
         }
     }
     if (files.isEmpty()) {
-        addDroppedSeries(data ? data->text() : QString());
+        addDroppedSeries(parseSeriesText(data ? data->text() : QString()));
         return;
     }
     for (const QString &path : qAsConst(files)) {
         QString text;
-        if (readDroppedFile(path, text))
-            addDroppedSeries(text);
+        if (!readDroppedFile(path, text))
+            continue;
+        const SeriesFile file = readSeriesFile(text, QFileInfo(path).completeBaseName());
+        // In one pass, so that a "%2" in the path or the line stays as it is.
+        const QString shownPath = QDir::toNativeSeparators(path);
+        if (file.status == SeriesFile::NotAPair) {
+            QMessageBox::warning(this, tr("Warning"),
+                                 tr("Cannot read %1:\nline %2 is not an x,y pair:\n%3")
+                                     .arg(shownPath, QString::number(file.line), file.lineText));
+        } else if (file.status == SeriesFile::NoPair) {
+            QMessageBox::warning(this, tr("Warning"),
+                                 tr("Cannot read %1:\nit holds no x,y pair.").arg(shownPath));
+        } else {
+            addDroppedSeries(file.series);
+        }
     }
 }
 
@@ -536,10 +550,8 @@ bool GraphicsBase::readDroppedFile(const QString &path, QString &text)
     return true;
 }
 
-void GraphicsBase::addDroppedSeries(const QString &text)
+void GraphicsBase::addDroppedSeries(SeriesText dropped)
 {
-    SeriesText dropped = parseSeriesText(text);
-
     // Every series is compared once, in id order; a new name is only checked against the
     // series after the one that asked for it.
     QString name = dropped.name;

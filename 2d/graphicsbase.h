@@ -19,6 +19,7 @@ QT_CHARTS_END_NAMESPACE
 
 class PathInfo;
 class QGraphicsLineItem;
+struct SeriesText;
 
 // The trend chart: a graphics view showing one Qt Charts chart with a time axis in minutes and a
 // power axis. The chart's line series only store the points and carry the axes; each curve on
@@ -89,7 +90,7 @@ private:
     void updateAllPathItems();
     void updateParameterLines(const int &id);
     void updateLimitLines();
-    void addDroppedSeries(const QString &text);
+    void addDroppedSeries(SeriesText dropped);
     bool readDroppedFile(const QString &path, QString &text);
 
     // A view of the scene that is never shown. Qt Charts puts the overlay it creates for OpenGL

@@ -1,99 +1,258 @@
 #include "patternsearch.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
 
 namespace {
 
+// Samples the main lobe has to span between its crossings before the second differences show
+// the noise rather than the pattern's own curvature. A coarser cut is taken as noise-free.
+constexpr int ResolvedMainLobe = 8;
+// A rise or fall counts once it is this many noise deviations: white noise over a few thousand
+// samples stays within about half of it on either side.
+constexpr double NoiseDeviations = 6.0;
+// Levels written in steps flicker by one step between neighbours; two steps are more than that.
+constexpr double QuantumSteps = 2.0;
+// For white noise the median of |y[i-1] - 3 y[i] + 3 y[i+1] - y[i+2]| is 0.6745 * sqrt(20)
+// deviations.
+constexpr double MedianThirdDifference = 3.0164;
+
 // Where the line through a and b reaches y = level; a and b on one vertical or one horizontal
-// give a's x.
+// give a's x. Halved values keep the differences finite near the largest doubles.
 double crossingX(const QPointF &a, const QPointF &b, double level)
 {
     if (a.x() == b.x() || a.y() == b.y())
         return a.x();
-    const double k = (b.y() - a.y()) / (b.x() - a.x());
-    return (level - (a.y() - a.x() * k)) / k;
+    const double span = b.y() / 2 - a.y() / 2;
+    if (span == 0.0)
+        return a.x();
+    const double f = std::clamp((level / 2 - a.y() / 2) / span, 0.0, 1.0);
+    return a.x() * (1.0 - f) + b.x() * f;
 }
+
+// The noise's standard deviation on the levels, from the median third difference: on a cut
+// that resolves the pattern, the pattern's own curvature barely reaches it.
+double noiseDeviation(const QVector<QPointF> &p)
+{
+    const int n = p.size();
+    if (n < 4)
+        return 0.0;
+    std::vector<double> d(std::size_t(n - 3));
+    for (int i = 1; i < n - 2; ++i) { // in eighths, so that no sum overflows
+        d[std::size_t(i - 1)]
+            = std::abs(p[i + 2].y() / 8 - p[i - 1].y() / 8 + 3 * (p[i].y() / 8 - p[i + 1].y() / 8));
+    }
+    const auto middle = d.begin() + std::ptrdiff_t(d.size() / 2);
+    std::nth_element(d.begin(), middle, d.end());
+    return 8.0 * *middle / MedianThirdDifference;
+}
+
+// The smallest step between neighbouring levels: the quantum of levels written in steps, and
+// far below any noise otherwise.
+double quantum(const QVector<QPointF> &p)
+{
+    double q = std::numeric_limits<double>::infinity();
+    for (int i = 1; i < p.size(); ++i) {
+        const double step = std::abs(p[i].y() / 2 - p[i - 1].y() / 2) * 2;
+        if (step > 0.0 && step < q)
+            q = step;
+    }
+    return std::isfinite(q) ? q : 0.0;
+}
+
+class Search
+{
+public:
+    Search(const QVector<QPointF> &points, double hysteresis)
+        : p(points)
+        , n(points.size())
+        , h(hysteresis)
+    { }
+
+    // The point of a top (or a bottom) at, within first to last: the stretch around it whose
+    // levels stay within the hysteresis of its level is one top, a flat one or a noisy one, and
+    // the point is the one nearest in x to the vertex of the parabola through the stretch, or to
+    // its middle where no parabola opens the right way. A stretch that runs into one end of the
+    // cut may go on beyond it: that end is the point.
+    int topOfRun(int at, int first, int last, bool top) const
+    {
+        const double level = p[at].y();
+        const auto inRun = [&](int i) {
+            return top ? p[i].y() >= level - h : p[i].y() <= level + h;
+        };
+        int from = at;
+        while (from > first && inRun(from - 1))
+            --from;
+        int to = at;
+        while (to < last && inRun(to + 1))
+            ++to;
+        if (from == 0 && to < n - 1)
+            return 0;
+        if (to == n - 1 && from > 0)
+            return n - 1;
+        const double xFrom = p[from].x();
+        const double xTo = p[to].x();
+        double target = xFrom / 2 + xTo / 2;
+        const double vertex = vertexX(from, to, target, top);
+        if (std::isfinite(vertex) && xFrom <= vertex && vertex <= xTo)
+            target = vertex;
+        int best = from;
+        for (int i = from + 1; i <= to; ++i) {
+            if (std::abs(p[i].x() - target) < std::abs(p[best].x() - target))
+                best = i;
+        }
+        return best;
+    }
+
+    // x of the vertex of the least-squares parabola through points from to to, about centre;
+    // NaN where the points give no parabola that opens downwards for a top, upwards for a bottom.
+    double vertexX(int from, int to, double centre, bool top) const
+    {
+        if (to - from < 2)
+            return std::numeric_limits<double>::quiet_NaN();
+        const double ref = p[from].y();
+        double s[5] = {0, 0, 0, 0, 0}; // sums of powers of x
+        double t[3] = {0, 0, 0}; // sums of y times powers of x
+        for (int i = from; i <= to; ++i) {
+            const double x = p[i].x() - centre;
+            const double y = p[i].y() - ref;
+            double power = 1.0;
+            for (int k = 0; k < 5; ++k) {
+                s[k] += power;
+                if (k < 3)
+                    t[k] += y * power;
+                power *= x;
+            }
+        }
+        // Cramer's rule on the normal equations for y = c0 + c1 x + c2 x^2.
+        const auto det3 = [](double a, double b, double c, double d, double e, double f, double g,
+                             double h, double i) {
+            return a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+        };
+        const double d = det3(s[0], s[1], s[2], s[1], s[2], s[3], s[2], s[3], s[4]);
+        const double c1 = det3(s[0], t[0], s[2], s[1], t[1], s[3], s[2], t[2], s[4]) / d;
+        const double c2 = det3(s[0], s[1], t[0], s[1], s[2], t[1], s[2], s[3], t[2]) / d;
+        if (!(top ? c2 < 0 : c2 > 0))
+            return std::numeric_limits<double>::quiet_NaN();
+        return centre - c1 / (2 * c2);
+    }
+
+    // From index start outward (step -1 or +1): the lowest point before the curve rises more
+    // than the hysteresis above it, or -1 when it never does before the end of the cut.
+    int null(int start, int step) const
+    {
+        int low = start;
+        for (int i = start + step; i >= 0 && i < n; i += step) {
+            if (p[i].y() < p[low].y()) {
+                low = i;
+            } else if (p[i].y() > p[low].y() + h) {
+                const int last = i - step;
+                return topOfRun(low, std::min(start, last), std::max(start, last), false);
+            }
+        }
+        return -1;
+    }
+
+    // From a null outward: the highest point before the curve falls more than the hysteresis
+    // below it, or -1 when it never does (the cut ends on the rise or on the lobe's top).
+    int lobe(int start, int step) const
+    {
+        int high = start;
+        for (int i = start + step; i >= 0 && i < n; i += step) {
+            if (p[i].y() > p[high].y()) {
+                high = i;
+            } else if (p[i].y() < p[high].y() - h) {
+                const int last = i - step;
+                return topOfRun(high, std::min(start, last), std::max(start, last), true);
+            }
+        }
+        return -1;
+    }
+
+private:
+    const QVector<QPointF> &p;
+    const int n;
+    const double h;
+};
 
 } // namespace
 
 PatternMarkers findPatternMarkers(const QVector<QPointF> &points)
 {
     PatternMarkers m;
-    const int n = points.size();
+    QVector<QPointF> p;
+    p.reserve(points.size());
+    for (const QPointF &point : points) {
+        if (std::isfinite(point.x()) && std::isfinite(point.y()))
+            p.append(point);
+    }
+    const int n = p.size();
     if (n == 0)
         return m;
     m.valid = true;
 
-    // The peak is the last of the highest points in series order.
-    int peakIndex = 0;
-    for (int i = 1; i < n; ++i) {
-        if (points.at(i).y() >= points.at(peakIndex).y())
-            peakIndex = i;
-    }
-    m.peak = points.at(peakIndex);
-    const double top = m.peak.y();
-    m.level = top - 3.0;
-
-    // Sorted by x once; equal x keep their series order.
-    QVector<QPointF> p = points;
-    std::stable_sort(p.begin(), p.end(),
-                     [](const QPointF &a, const QPointF &b) { return a.x() < b.x(); });
-
-    const auto firstWithY = [&](double y, int from) {
-        for (int i = from; i < n; ++i) {
-            if (p.at(i).y() == y)
-                return i;
-        }
-        return -1;
+    // In x order; equal x keep their series order.
+    const auto byX = [](const QPointF &a, const QPointF &b) {
+        return a.x() < b.x();
     };
+    if (!std::is_sorted(p.begin(), p.end(), byX))
+        std::stable_sort(p.begin(), p.end(), byX);
 
-    const int top0 = std::max(0, firstWithY(top, 0));
-
-    m.leftCrossing = QPointF(-100.0, -100.0);
-    for (int j = top0; j >= 0; --j) {
-        if (p.at(j).y() <= m.level) {
-            m.leftCrossing = QPointF(crossingX(p.at(j), p.at(j + 1), m.level), m.level);
-            m.hasLeftCrossing = true;
-            break;
-        }
+    int top = 0; // the first of the highest points
+    for (int i = 1; i < n; ++i) {
+        if (p[i].y() > p[top].y())
+            top = i;
     }
-    m.rightCrossing = QPointF(10000.0, 10000.0);
-    for (int k = top0; k < n; ++k) {
-        if (p.at(k).y() <= m.level) {
-            m.rightCrossing = QPointF(crossingX(p.at(k), p.at(k - 1), m.level), m.level);
-            m.hasRightCrossing = true;
-            break;
-        }
+    m.level = p[top].y() - 3.0;
+
+    // The first point at or below the level on each side; every point between them is above it.
+    int left = -1;
+    for (int j = top - 1; j >= 0 && left < 0; --j) {
+        if (p[j].y() <= m.level)
+            left = j;
     }
-
-    // Nulls: down the slope from the peak until the next point is no lower.
-    int j = top0 < 2 ? 0 : top0 - 1;
-    while (j > 0 && p.at(j - 1).y() < p.at(j).y())
-        --j;
-    m.leftNull = p.at(j);
-
-    j = std::min(top0 + 1, n - 1);
-    while (j < n - 1 && p.at(j + 1).y() < p.at(j).y())
-        ++j;
-    m.rightNull = p.at(j);
-
-    // Side lobes: up the slope beyond each null until the next point is no higher.
-    const int leftNull0 = firstWithY(m.leftNull.y(), 0);
-    j = leftNull0 < 1 ? 0 : leftNull0 - 1;
-    while (j > 0 && p.at(j - 1).y() > p.at(j).y())
-        --j;
-    m.leftLobe = p.at(j);
-
-    int rightNull0 = -1;
-    for (int i = 0; i < n; ++i) {
-        if (p.at(i).y() == m.rightNull.y() && p.at(i).x() > m.peak.x()) {
-            rightNull0 = i;
-            break;
-        }
+    int right = -1;
+    for (int k = top + 1; k < n && right < 0; ++k) {
+        if (p[k].y() <= m.level)
+            right = k;
     }
-    j = std::min(rightNull0 < 0 ? 1 : rightNull0 + 1, n - 1);
-    while (j < n - 1 && p.at(j + 1).y() > p.at(j).y())
-        ++j;
-    m.rightLobe = p.at(j);
+    m.hasLeftCrossing = left >= 0;
+    m.leftCrossing = m.hasLeftCrossing ? QPointF(crossingX(p[left], p[left + 1], m.level), m.level)
+                                       : QPointF(-100.0, -100.0);
+    m.hasRightCrossing = right >= 0;
+    m.rightCrossing = m.hasRightCrossing
+        ? QPointF(crossingX(p[right], p[right - 1], m.level), m.level)
+        : QPointF(10000.0, 10000.0);
+
+    const int firstAbove = left + 1;
+    const int lastAbove = right >= 0 ? right - 1 : n - 1;
+    if (lastAbove - firstAbove + 1 >= ResolvedMainLobe)
+        m.hysteresis = std::max(NoiseDeviations * noiseDeviation(p), QuantumSteps * quantum(p));
+
+    const Search search(p, m.hysteresis);
+    m.peak = p[search.topOfRun(top, firstAbove, lastAbove, true)];
+
+    if (m.hasLeftCrossing) {
+        const int null = search.null(left, -1);
+        m.hasLeftNull = null >= 0;
+        const int lobe = m.hasLeftNull ? search.lobe(null, -1) : -1;
+        m.hasLeftLobe = lobe >= 0;
+        if (m.hasLeftNull)
+            m.leftNull = p[null];
+        if (m.hasLeftLobe)
+            m.leftLobe = p[lobe];
+    }
+    if (m.hasRightCrossing) {
+        const int null = search.null(right, 1);
+        m.hasRightNull = null >= 0;
+        const int lobe = m.hasRightNull ? search.lobe(null, 1) : -1;
+        m.hasRightLobe = lobe >= 0;
+        if (m.hasRightNull)
+            m.rightNull = p[null];
+        if (m.hasRightLobe)
+            m.rightLobe = p[lobe];
+    }
     return m;
 }

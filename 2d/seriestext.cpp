@@ -1,58 +1,15 @@
 #include "seriestext.h"
 
-#include <charconv>
+#include "plainnumber.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#include <cmath>
 
 namespace {
 
 // Fields longer than this always take QString::toDouble; numbers in a data set are far shorter.
-constexpr int FastFieldLength = 40;
-
-bool isAsciiSpace(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// Reads a plain decimal number (optional sign, digits with an optional point, optional
-// exponent, surrounding ASCII white space) where std::from_chars and QString::toDouble agree to
-// the bit. Anything else, and any value that is not a normal number or a plain zero, is left to
-// QString::toDouble.
-bool readPlainNumber(const char *begin, const char *end, double &value)
-{
-    while (begin < end && isAsciiSpace(*begin))
-        ++begin;
-    while (end > begin && isAsciiSpace(end[-1]))
-        --end;
-    if (begin == end || end - begin > FastFieldLength)
-        return false;
-    const char *start = *begin == '+' ? begin + 1 : begin; // from_chars takes no plus sign
-    if (start == end)
-        return false;
-    const char *mantissa = *start == '-' && start == begin ? start + 1 : start;
-    if (mantissa == end || !(isDigit(*mantissa) || *mantissa == '.'))
-        return false; // a second sign, "inf", "nan" or no number at all
-    const auto result = std::from_chars(start, end, value, std::chars_format::general);
-    if (result.ec != std::errc() || result.ptr != end)
-        return false;
-    if (std::isnormal(value))
-        return true;
-    if (value != 0.0)
-        return false; // subnormal: rounding is left to the reference
-    // A zero is plain only when the mantissa has no other digit: otherwise it is an underflow.
-    for (const char *p = mantissa; p < end && *p != 'e' && *p != 'E'; ++p) {
-        if (*p >= '1' && *p <= '9')
-            return false;
-    }
-    return true;
-}
+constexpr int FastFieldLength = PlainNumberLength;
 
 // Reads the field that starts at pos and leaves pos on the comma that ends it, or at the end.
 // The field's units are narrowed to bytes on the way, as long as they are ASCII and fit.

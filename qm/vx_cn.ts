@@ -117,6 +117,20 @@
         <source>%1 is larger than %2 MB and was not loaded.</source>
         <translation>%1 大于 %2 MB，未载入。</translation>
     </message>
+    <message>
+        <source>Cannot read %1:
+line %2 is not an x,y pair:
+%3</source>
+        <translation>无法读取 %1：
+第 %2 行不是 x,y 数对：
+%3</translation>
+    </message>
+    <message>
+        <source>Cannot read %1:
+it holds no x,y pair.</source>
+        <translation>无法读取 %1：
+文件中没有 x,y 数对。</translation>
+    </message>
 </context>
 <context>
     <name>LoadingDialog</name>

@@ -115,6 +115,17 @@
         <source>%1 is larger than %2 MB and was not loaded.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Cannot read %1:
+line %2 is not an x,y pair:
+%3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot read %1:
+it holds no x,y pair.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>LoadingDialog</name>

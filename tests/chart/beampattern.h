@@ -56,4 +56,22 @@ inline QVector<QPointF> samples(int count, double span, double *step)
     return points;
 }
 
+// A cut in degrees over [first, last] every step, offset by half a step from first, of the
+// level given by shape(degrees).
+template<typename Shape> QVector<QPointF> cut(double first, double last, double step, Shape shape)
+{
+    QVector<QPointF> points;
+    for (int i = 0; first + (i + 0.5) * step <= last; ++i) {
+        const double degrees = first + (i + 0.5) * step;
+        points.append(QPointF(degrees, shape(degrees)));
+    }
+    return points;
+}
+
+// The beam in degrees with its nulls every spacing degrees; 0 dB on the axis itself.
+inline double levelAt(double degrees, double spacing)
+{
+    return degrees == 0.0 ? 0.0 : level(degrees / spacing);
+}
+
 } // namespace beam

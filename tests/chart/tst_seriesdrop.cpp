@@ -182,11 +182,13 @@ private slots:
     void axesWidenButNeverNarrow();
     void pointsThatCannotBeDrawnAreLeftOut();
     void guideLinesMarkTheSixPointPattern();
-    void onePointHidesTheCrossingLines();
+    void onePointHidesAllButThePeak();
     void peakLeavingTheRangeHidesItsLineForGood();
     void liveReadingFreezesTheGuideLines();
     void droppedBeamMarkedToTheSamplingStep();
     void fileDropReadsEachFile();
+    void measuredCutFilesMarkedAsAnEngineerWould();
+    void beamWithoutLobesPaintsOnlyPeakAndCrossings();
     void unreadableFileAddsNothingAndSaysWhy_data();
     void unreadableFileAddsNothingAndSaysWhy();
 
@@ -443,7 +445,6 @@ void TestSeriesDrop::guideLinesMarkTheSixPointPattern()
         {2, QLineF(chart->mapToPosition({1.4, -3}), chart->mapToPosition({2.5, -3}))},
         {3, verticalMarker(*view, 1.4, -3)},
         {4, verticalMarker(*view, 2.5, -3)},
-        {5, verticalMarker(*view, 0, -10)},
         {6, verticalMarker(*view, 4, -2)},
     };
     for (const Expected &e : expected) {
@@ -453,6 +454,8 @@ void TestSeriesDrop::guideLinesMarkTheSixPointPattern()
                                 .arg(e.number)
                                 .arg(describe(guide(*view, 2, e.number)), describe(e.line))));
     }
+    // Left of the crossing the curve only falls, to the first point: no null, so no side lobe.
+    QVERIFY(!guideShown(*view, 2, 5));
     QVERIFY(guide(*view, 2, 7).isNull());
     QVERIFY(guide(*view, 2, 8).isNull());
     // The live series has no points and gets no lines.
@@ -463,16 +466,14 @@ void TestSeriesDrop::guideLinesMarkTheSixPointPattern()
     QVERIFY(sameLine(guide(*view, 2, 1), verticalMarker(*view, 2, 0)));
 }
 
-void TestSeriesDrop::onePointHidesTheCrossingLines()
+void TestSeriesDrop::onePointHidesAllButThePeak()
 {
     dragAndDrop(*view, textData("A,1,2"));
     QVERIFY(guideShown(*view, 2, 1));
     QVERIFY(sameLine(guide(*view, 2, 1), verticalMarker(*view, 1, 2)));
-    for (int number : {2, 3, 4})
+    // No crossing, so no null and no side lobe either.
+    for (int number : {2, 3, 4, 5, 6})
         QVERIFY2(!guideShown(*view, 2, number), qPrintable(QString::number(number)));
-    // Nulls and side lobes are the point itself.
-    QVERIFY(sameLine(guide(*view, 2, 5), verticalMarker(*view, 1, 2)));
-    QVERIFY(sameLine(guide(*view, 2, 6), verticalMarker(*view, 1, 2)));
 
     // Even a range that holds the far-off stand-ins of the missing crossings shows none.
     dragAndDrop(*view, textData("B,-200,-100,20000,-99"));
@@ -587,6 +588,105 @@ void TestSeriesDrop::fileDropReadsEachFile()
     QCOMPARE(view->pathInfo(4)->name(), QStringLiteral("Filter 2"));
 }
 
+void TestSeriesDrop::measuredCutFilesMarkedAsAnEngineerWould()
+{
+    // Two cuts as a measurement program writes them: a header, semicolons, levels to 0.01 dB
+    // with a little noise; and a beam without side lobes, without a header.
+    QTemporaryDir dir;
+    const QString sincPath = dir.filePath("h-plane.csv");
+    const QString cosPath = dir.filePath("horn.txt");
+    QByteArray sincText = "# H-plane, 10 GHz\r\nAngle;Gain\r\n";
+    QByteArray cosText;
+    quint32 noise = 731;
+    for (int i = 0; i < 1800; ++i) {
+        const double degrees = -90 + (i + 0.5) * 0.1;
+        noise = noise * 1664525u + 1013904223u;
+        const double jitter = (noise >> 8) / double(1 << 24) * 0.1 - 0.05;
+        const double level = std::max(-40.0, beam::levelAt(degrees, 10)) + jitter;
+        sincText += QByteArray::number(degrees, 'f', 2) + ';' + QByteArray::number(level, 'f', 2)
+            + "\r\n";
+        const double horn = 80 * std::log10(std::cos(degrees * beam::Pi / 180));
+        cosText
+            += QByteArray::number(degrees, 'f', 2) + '\t' + QByteArray::number(horn, 'f', 2) + '\n';
+    }
+    for (const auto &file :
+         {std::make_pair(sincPath, sincText), std::make_pair(cosPath, cosText)}) {
+        QFile out(file.first);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(file.second);
+    }
+    {
+        ModalAnswerer noBox([](QWidget *modal) { modal->close(); });
+        dragAndDrop(*view, fileData({sincPath, cosPath}));
+        QCOMPARE(noBox.count, 0);
+    }
+    QCOMPARE(view->pathInfo(2)->name(), QStringLiteral("Angle"));
+    QCOMPARE(view->pathInfo(2)->series()->count(), 1800);
+    QCOMPARE(view->pathInfo(3)->name(), QStringLiteral("horn"));
+
+    QChart *chart = view->chartItem();
+    const auto valueX = [&](int id, int number) {
+        return chart->mapToValue(guide(*view, id, number).p1()).x();
+    };
+    const double half = 10 * beam::halfPowerU();
+    const double lobe = 10 * beam::sideLobeU();
+    const struct
+    {
+        int number;
+        double x;
+    } expected[] = {{1, 0.0}, {3, -half}, {4, half}, {5, -lobe}, {6, lobe}};
+    for (const auto &e : expected) {
+        QVERIFY2(guideShown(*view, 2, e.number), qPrintable(QString::number(e.number)));
+        QVERIFY2(std::abs(valueX(2, e.number) - e.x) <= 0.1,
+                 qPrintable(QStringLiteral("guide line %1 at x = %2, expected %3")
+                                .arg(e.number)
+                                .arg(valueX(2, e.number))
+                                .arg(e.x)));
+    }
+    // The horn's beam falls to either edge: its peak and crossings only.
+    for (int number : {1, 2, 3, 4})
+        QVERIFY2(guideShown(*view, 3, number), qPrintable(QString::number(number)));
+    QVERIFY(std::abs(valueX(3, 1)) <= 0.1);
+    for (int number : {5, 6})
+        QVERIFY2(!guideShown(*view, 3, number), qPrintable(QString::number(number)));
+}
+
+void TestSeriesDrop::beamWithoutLobesPaintsOnlyPeakAndCrossings()
+{
+    // A horn's beam inside a wider plot: nothing beyond its -3 crossings may be marked.
+    view->setXRange(-70, 70);
+    QString text = QStringLiteral("Horn");
+    for (int i = 0; i < 1200; ++i) {
+        const double degrees = -60 + (i + 0.5) * 0.1;
+        text += QStringLiteral(",%1,%2").arg(degrees).arg(
+            80 * std::log10(std::cos(degrees * beam::Pi / 180)));
+    }
+    dragAndDrop(*view, textData(text));
+
+    // Columns of the plot that hold a long dark vertical line, which antialiasing may share with
+    // the next column; grid lines are light grey.
+    const QImage frame = view->grab().toImage();
+    const QRect plot = view->chartItem()->plotArea().toRect().adjusted(2, 2, -2, -2);
+    QList<int> columns;
+    for (int x = plot.left(); x <= plot.right(); ++x) {
+        int dark = 0;
+        for (int y = plot.top(); y <= plot.bottom(); ++y)
+            dark += 510 - qGray(frame.pixel(x, y)) - qGray(frame.pixel(x + 1, y)) > 200;
+        if (dark >= 40 && (columns.isEmpty() || x > columns.last() + 2))
+            columns.append(x);
+    }
+    const double cosHalf = std::acos(std::pow(10.0, -3.0 / 80)) * 180 / beam::Pi;
+    QList<int> expected;
+    for (double x : {-cosHalf, 0.0, cosHalf})
+        expected.append(qRound(view->chartItem()->mapToPosition(QPointF(x, 0)).x()));
+    QCOMPARE(columns.size(), expected.size());
+    for (int i = 0; i < columns.size(); ++i)
+        QVERIFY2(std::abs(columns.at(i) - expected.at(i)) <= 2,
+                 qPrintable(QStringLiteral("line at x = %1, expected %2")
+                                .arg(columns.at(i))
+                                .arg(expected.at(i))));
+}
+
 void TestSeriesDrop::unreadableFileAddsNothingAndSaysWhy_data()
 {
     QTest::addColumn<QString>("kind");
@@ -599,6 +699,10 @@ void TestSeriesDrop::unreadableFileAddsNothingAndSaysWhy_data()
                                   << "Cannot read";
     QTest::newRow("too large") << "large"
                                << "is larger than 64 MB and was not loaded.";
+    QTest::newRow("a line that is not a pair") << "three columns"
+                                               << "line 3 is not an x,y pair:\n-80,-41.5,7";
+    QTest::newRow("no pair at all") << "header only"
+                                    << "it holds no x,y pair.";
 }
 
 void TestSeriesDrop::unreadableFileAddsNothingAndSaysWhy()
@@ -618,6 +722,11 @@ void TestSeriesDrop::unreadableFileAddsNothingAndSaysWhy()
         QVERIFY(file.setPermissions(QFileDevice::WriteOwner));
         if (QFile(bad).open(QIODevice::ReadOnly))
             QSKIP("running as a user who reads any file");
+    } else if (kind == "three columns" || kind == "header only") {
+        QFile file(bad);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(kind == "header only" ? "Angle,Gain\n" : "Angle,Gain\n-90,-40\n-80,-41.5,7\n");
+        file.close();
     } else if (kind == "large") {
         QFile file(bad);
         QVERIFY(file.open(QIODevice::WriteOnly));

@@ -1,5 +1,6 @@
 // Saves a picture of the trend chart, drawn on the offscreen platform: after a few minutes of
-// synthetic readings, or with an antenna pattern dropped onto it and its guide lines placed.
+// synthetic readings, or with a measured-looking antenna cut dropped onto it as a file and its
+// guide lines placed.
 //   chart_screenshot <file.png> [minutes]
 //   chart_screenshot <file.png> pattern
 
@@ -7,36 +8,47 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QFile>
 #include <QImage>
 #include <QMimeData>
 #include <QPixmap>
 #include <QPointF>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <cmath>
 #include <cstdio>
 
 namespace {
 
-// A uniform aperture's beam over -35 to 35 degrees, nulls every 10 degrees, in dB.
-QString beamText()
+// A measured-looking H-plane cut of a uniform aperture, as a measurement program writes it: a
+// header, one angle and gain a line every 0.1 degree, nulls every 10 degrees filled in by a
+// noise floor near -40 dB, a little noise, gains to 0.01 dB.
+QByteArray measuredCut()
 {
     constexpr double Pi = 3.14159265358979323846;
-    constexpr int Count = 1400;
-    QString text = QStringLiteral("Antenna pattern");
-    for (int i = 0; i < Count; ++i) {
-        const double degrees = -35.0 + 70.0 * (i + 0.5) / Count;
+    QByteArray text = "# H-plane cut, 10 GHz\r\nAngle;Gain\r\n";
+    quint32 noise = 16;
+    const auto uniform = [&noise] {
+        noise = noise * 1664525u + 1013904223u;
+        return (noise >> 8) / double(1 << 24) - 0.5;
+    };
+    for (int i = 0; i < 700; ++i) {
+        const double degrees = -35.0 + 0.1 * (i + 0.5);
         const double u = Pi * degrees / 10.0;
-        const double level = 10.0 * std::log10(std::pow(std::sin(u) / u, 2));
-        text += QStringLiteral(",%1,%2").arg(degrees, 0, 'f', 4).arg(level, 0, 'f', 3);
+        const double power = std::pow(std::sin(u) / u, 2) + 1e-4 * (1.0 + 0.8 * uniform());
+        const double level = 10.0 * std::log10(power) + 0.1 * uniform();
+        text += QByteArray::number(degrees, 'f', 1) + ';' + QByteArray::number(level, 'f', 2)
+            + "\r\n";
     }
     return text;
 }
 
-// As a text dragged from another program arrives: enter, move, drop.
-void dropText(GraphicsBase &chart, const QString &text)
+// As a file dragged from a file manager arrives: enter, move, drop.
+void dropFile(GraphicsBase &chart, const QString &path)
 {
     QMimeData data;
-    data.setText(text);
+    data.setUrls({QUrl::fromLocalFile(path)});
     QWidget *target = chart.viewport();
     const QPoint at = target->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -70,7 +82,14 @@ int main(int argc, char **argv)
     if (pattern) {
         chart.setAxisXTitle(QStringLiteral("Angle[deg]"));
         chart.setAxisYTitle(QStringLiteral("Gain[dB]"));
-        dropText(chart, beamText());
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("h-plane.csv")));
+        if (!dir.isValid() || !file.open(QIODevice::WriteOnly) || file.write(measuredCut()) < 0) {
+            std::fprintf(stderr, "could not write the cut\n");
+            return 1;
+        }
+        file.close();
+        dropFile(chart, file.fileName());
     }
     // One reading a second, as the main window feeds them: a slow drift with some ripple.
     for (int second = 0; !pattern && second <= minutes * 60; ++second) {

@@ -1,0 +1,170 @@
+// A data file dropped onto the chart: what the reader takes is finite, in the order of the
+// lines, and exactly what a plain split of each line and QString::toDouble give; what it refuses
+// names a line that exists and holds something. The input is read both as UTF-8 and as raw
+// UTF-16 units, so that lone surrogates and any other unit reach the reader too.
+#include "fuzzsupport.h"
+#include "seriesfile.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cmath>
+
+namespace {
+
+const QString FileName = QStringLiteral("fallback");
+
+QStringList fieldsOf(const QString &line)
+{
+    for (const QChar separator : {QLatin1Char(','), QLatin1Char(';'), QLatin1Char('\t')}) {
+        if (line.contains(separator)) {
+            QStringList fields = line.split(separator);
+            for (QString &field : fields)
+                field = field.trimmed();
+            return fields;
+        }
+    }
+    return line.simplified().split(QLatin1Char(' '));
+}
+
+bool finiteNumber(const QString &field, double &value)
+{
+    bool ok = false;
+    value = field.toDouble(&ok);
+    return ok && std::isfinite(value);
+}
+
+bool pairOf(const QString &line, QPointF &point)
+{
+    QStringList fields = fieldsOf(line);
+    if (fields.size() == 3 && fields.last().isEmpty())
+        fields.removeLast();
+    double x = 0.0;
+    double y = 0.0;
+    if (fields.size() != 2 || !finiteNumber(fields[0], x) || !finiteNumber(fields[1], y))
+        return false;
+    point = QPointF(x, y);
+    return true;
+}
+
+bool isComment(const QString &line)
+{
+    return line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char('!'));
+}
+
+// The same layouts, read line by line with QString's own splitting.
+SeriesFile reference(QString text)
+{
+    SeriesFile result;
+    if (text.startsWith(QChar(0xfeff)))
+        text.remove(0, 1);
+    const QStringList lines = text.replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                                  .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+                                  .split(QLatin1Char('\n'));
+    const auto refuse = [&](int index) {
+        result.status = SeriesFile::NotAPair;
+        result.line = index + 1;
+        result.series.points.clear();
+        return result;
+    };
+    int header = -1;
+    int content = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (isComment(line))
+            continue;
+        ++content;
+        QPointF point;
+        if (pairOf(line, point)) {
+            result.series.points.append(point);
+            continue;
+        }
+        bool numeric = false;
+        fieldsOf(line).first().toDouble(&numeric);
+        if (content > 1 || numeric)
+            return refuse(i);
+        header = i;
+    }
+    if (header >= 0 && content == 1) {
+        QStringList values = lines[header].trimmed().split(QLatin1Char(','));
+        values.removeFirst();
+        for (QString &value : values)
+            value = value.trimmed();
+        if (values.size() >= 2) { // the drop text's form
+            if (values.size() >= 3 && values.last().isEmpty())
+                values.removeLast();
+            if (values.size() % 2)
+                return refuse(header);
+            for (int i = 0; i < values.size(); i += 2) {
+                double x = 0.0;
+                double y = 0.0;
+                if (!finiteNumber(values[i], x) || !finiteNumber(values[i + 1], y))
+                    return refuse(header);
+                result.series.points.append(QPointF(x, y));
+            }
+        }
+    }
+    if (result.series.points.isEmpty())
+        return result;
+    result.status = SeriesFile::Read;
+    if (header >= 0) {
+        QString name = fieldsOf(lines[header].trimmed()).first();
+        if (name.size() >= 2 && name.startsWith(QLatin1Char('"'))
+            && name.endsWith(QLatin1Char('"')))
+            name = name.mid(1, name.size() - 2).trimmed();
+        result.series.name = name;
+    }
+    if (result.series.name.isEmpty())
+        result.series.name = FileName;
+    return result;
+}
+
+void check(const QString &text)
+{
+    const SeriesFile read = readSeriesFile(text, FileName);
+    const SeriesFile expected = reference(text);
+    FUZZ_CHECK(read.status == expected.status);
+    FUZZ_CHECK(read.line == expected.line);
+    FUZZ_CHECK(read.series.name == expected.series.name);
+    FUZZ_CHECK(read.series.points.size() == expected.series.points.size());
+    for (int i = 0; i < read.series.points.size(); ++i) {
+        const QPointF &p = read.series.points.at(i);
+        FUZZ_CHECK(std::isfinite(p.x()) && std::isfinite(p.y()));
+        FUZZ_CHECK(fuzzsupport::sameNumber(p.x(), expected.series.points.at(i).x()));
+        FUZZ_CHECK(fuzzsupport::sameNumber(p.y(), expected.series.points.at(i).y()));
+    }
+    if (read.status == SeriesFile::NotAPair) {
+        // The line named exists and holds something: neither blank nor a comment.
+        FUZZ_CHECK(read.line >= 1);
+        QString lines = text.startsWith(QChar(0xfeff)) ? text.mid(1) : text;
+        lines.replace(QLatin1String("\r\n"), QLatin1String("\n"))
+            .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        const QStringList all = lines.split(QLatin1Char('\n'));
+        FUZZ_CHECK(read.line <= all.size());
+        const QString line = all.at(read.line - 1).trimmed();
+        FUZZ_CHECK(!isComment(line));
+        FUZZ_CHECK(read.lineText.startsWith(line.left(SeriesFile::ShownLength)));
+    } else {
+        FUZZ_CHECK(read.line == 0);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fuzzsupport::silenceQtMessages();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size > 1 << 16)
+        return 0;
+    check(QString::fromUtf8(reinterpret_cast<const char *>(data), int(size)));
+    QString units(int(size / 2), Qt::Uninitialized);
+    for (int i = 0; i < units.size(); ++i)
+        units[i] = QChar(ushort(data[2 * i] | data[2 * i + 1] << 8));
+    check(units);
+    return 0;
+}
