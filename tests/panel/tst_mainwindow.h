@@ -87,6 +87,8 @@ private slots:
     void trendStartsOverAfterOneHour();
     void replotRestartsCurveWithoutStoppingPoll();
     void chartPeriodSetsWindowAndTitle();
+    void readoutDrawsItsText_data();
+    void readoutDrawsItsText();
 
     // tst_mainwindow_sensor.cpp
     void countdownTimesOutRightAfterShowingOne_data();
