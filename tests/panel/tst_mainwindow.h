@@ -97,6 +97,10 @@ private slots:
     void resultEndsWaitAndResumesPolling();
     void lateResultAfterTimeOutStillShowsItsBox();
     void commandsWorkAfterTimeOut();
+    void closeRequestsDoNotEndTheWait();
+    void answerThatIsNoResultEndsWaitAtOnce_data();
+    void answerThatIsNoResultEndsWaitAtOnce();
+    void lostPortEndsWaitInOneBox();
 
     // tst_mainwindow_record.cpp
     void firstRowFollowsOpenWithFrequencyInGigahertz();
