@@ -35,8 +35,10 @@ void MainWindow::startSensorTask(const QString &task, const QString &failure,
     sensorWaiting = true;
     // Returns at once: the result arrives through the link's signals while the dialog waits.
     (link->*command)();
+    // Over already when the port was lost on the way (that box was the one report) or the
+    // answer came while the command was being written.
     if (!sensorWaiting)
-        return; // the port was lost on the way, and that box was the one report
+        return;
     loadingDialog->setTaskLabelText(task);
     loadingTimerOut();
     // One second per step, as set at construction.
