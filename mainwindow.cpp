@@ -79,6 +79,8 @@ void MainWindow::initForm()
 void MainWindow::initLink()
 {
     link = new SerialLogic(this);
+    // Before the error box, so that no countdown runs on behind it.
+    connect(link, SIGNAL(errors(QString)), this, SLOT(endSensorWaitIfPortLost()));
     connect(link, SIGNAL(errors(QString)), this, SLOT(errorMessageBox(QString)));
     connect(link, SIGNAL(updateSetFailed(QString)), this, SLOT(errorMessageBox(QString)));
     connect(link, SIGNAL(updateIDN(QString)), this, SLOT(updateIDN(QString)));
@@ -93,6 +95,8 @@ void MainWindow::initLink()
     connect(link, SIGNAL(updateSetZeroFailed()), this, SLOT(updateSetZeroFailed()));
     connect(link, SIGNAL(updateCalibrationSuccess()), this, SLOT(updateCalibrationSuccess()));
     connect(link, SIGNAL(updateCalibrationFailed()), this, SLOT(updateCalibrationFailed()));
+    connect(link, SIGNAL(updateProcedureUnrecognised(QString)), this,
+            SLOT(updateProcedureUnrecognised(QString)));
 
     // Created after the link, so that at destruction the link lets go of the demo's device
     // before the demo program ends.

@@ -332,6 +332,10 @@ it holds no x,y pair.</source>
         <source>Calibration failed!</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The instrument answered &quot;%1&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MessageDialog</name>
