@@ -6,6 +6,8 @@
 
 #include "seriallogic.h"
 
+#include <QDebug>
+#include <QLabel>
 #include <QTimer>
 
 namespace {
@@ -52,74 +54,114 @@ QString frequencyText(const double &value, const int &factor)
 
 } // namespace
 
+QString MainWindow::relativeRefusedNote() const
+{
+    return tr("The instrument did not accept the relative measurement setting.");
+}
+
+QString MainWindow::powerUnitRefusedNote() const
+{
+    return tr("The instrument did not accept the power unit.");
+}
+
 void MainWindow::resumePolling()
 {
     if (link->isOpen())
         readTimer->start(500);
 }
 
-template<typename Exchange> void MainWindow::exchangeSetting(Exchange exchange)
+template<typename Exchange>
+void MainWindow::exchangeSetting(const QString &refusedNote, Exchange exchange)
 {
     readTimer->stop();
+    // What is shown was measured at the old setting: no row, point or readout may pair it with
+    // the new one. The first reading answered after the exchange is current again.
+    showNoReading();
+    freshReading = false;
+    showSettingNote(QString());
+    settingRefused = false;
     const int errorBoxesBefore = errorBoxCount;
     exchange();
-    // An unconfirmed setting produces no reply slot, which would leave the poll stopped.
-    if (errorBoxCount == errorBoxesBefore)
-        resumePolling();
+    if (errorBoxCount != errorBoxesBefore)
+        return;
+    if (settingRefused)
+        showSettingNote(refusedNote);
+    // An unconfirmed setting may produce no reply slot, which would leave the poll stopped.
+    resumePolling();
+}
+
+void MainWindow::settingNotConfirmedSlot(const QString &command)
+{
+    qInfo() << "the instrument did not confirm" << command;
+    settingRefused = true;
+}
+
+void MainWindow::showSettingNote(const QString &note)
+{
+    // A note, not a box: the field already shows what the instrument holds.
+    labelSettingState->setText(
+        note.isEmpty() ? QString() : QStringLiteral("<font color = red>%1</font>").arg(note));
+    labelSettingState->setVisible(!note.isEmpty());
 }
 
 void MainWindow::on_btnSetFreq_clicked()
 {
     const QString value = frequencyText(ui->doubleSpinBoxFreq->value(), frequencyFactor);
     const QString unit = ui->comboBoxUnit->currentText();
-    exchangeSetting([&] { link->setFrequency(value, unit); });
+    exchangeSetting(tr("The instrument did not accept the frequency."),
+                    [&] { link->setFrequency(value, unit); });
 }
 
 void MainWindow::on_btnSetOffset_clicked()
 {
     const double offset = ui->doubleSpinBoxOffset->value();
-    exchangeSetting([&] { link->setOffset(offset); });
+    exchangeSetting(tr("The instrument did not accept the offset."),
+                    [&] { link->setOffset(offset); });
 }
 
 void MainWindow::on_btnSetAverageCount_clicked()
 {
     const int count = ui->spinBoxAverageCount->value();
-    exchangeSetting([&] { link->setAverageCount(count); });
+    exchangeSetting(tr("The instrument did not accept the averaging count."),
+                    [&] { link->setAverageCount(count); });
 }
 
 void MainWindow::on_radioButtonRelativeON_toggled(const bool &checked)
 {
     readTimer->stop();
     if (checked)
-        exchangeSetting([&] { link->setMeasureState(QStringLiteral("ON")); });
+        exchangeSetting(relativeRefusedNote(),
+                        [&] { link->setMeasureState(QStringLiteral("ON")); });
 }
 
 void MainWindow::on_radioButtonRelativeOFF_toggled(const bool &checked)
 {
     readTimer->stop();
     if (checked)
-        exchangeSetting([&] { link->setMeasureState(QStringLiteral("OFF")); });
+        exchangeSetting(relativeRefusedNote(),
+                        [&] { link->setMeasureState(QStringLiteral("OFF")); });
 }
 
 void MainWindow::on_radioButtonRelativeON_clicked()
 {
     // A click on the checked button re-issues the relative measurement (the "Update").
     if (ui->radioButtonRelativeON->isChecked())
-        exchangeSetting([&] { link->setMeasureState(QStringLiteral("ON")); });
+        exchangeSetting(relativeRefusedNote(),
+                        [&] { link->setMeasureState(QStringLiteral("ON")); });
 }
 
 void MainWindow::on_radioButtondBm_toggled(const bool &checked)
 {
     readTimer->stop();
     if (checked)
-        exchangeSetting([&] { link->setPowerUnit(QStringLiteral("dBm")); });
+        exchangeSetting(powerUnitRefusedNote(), [&] { link->setPowerUnit(QStringLiteral("dBm")); });
 }
 
 void MainWindow::on_radioButtonW_toggled(const bool &checked)
 {
     readTimer->stop();
     if (checked)
-        exchangeSetting([&] { link->setPowerUnit(QStringLiteral("W")); });
+        exchangeSetting(powerUnitRefusedNote(), [&] { link->setPowerUnit(QStringLiteral("W")); });
 }
 
 void MainWindow::on_comboBoxUnit_currentIndexChanged(const QString &arg1)
@@ -146,6 +188,8 @@ void MainWindow::rebuildUnitList()
 
 void MainWindow::updateFrequency(const double &freq, const QString &unit)
 {
+    confirmedFrequency = InstrumentFrequency{freq, unit};
+    ++settingReports;
     ui->comboBoxUnit->setCurrentText(unit);
     ui->doubleSpinBoxFreq->setValue(freq);
     resumePolling();
@@ -153,18 +197,22 @@ void MainWindow::updateFrequency(const double &freq, const QString &unit)
 
 void MainWindow::updateOffset(const double &offset)
 {
+    confirmedOffset = offset;
+    ++settingReports;
     ui->doubleSpinBoxOffset->setValue(offset);
     resumePolling();
 }
 
 void MainWindow::updateAverageCount(const int &count)
 {
+    ++settingReports;
     ui->spinBoxAverageCount->setValue(count);
     resumePolling();
 }
 
 void MainWindow::updateRelState(const QString &state)
 {
+    ++settingReports;
     const bool relative = state == QLatin1String("ON");
     QRadioButton *shown = relative ? ui->radioButtonRelativeON : ui->radioButtonRelativeOFF;
     const bool wasBlocked = shown->blockSignals(true);
@@ -177,6 +225,7 @@ void MainWindow::updateRelState(const QString &state)
 
 void MainWindow::updatePowerUnit(const QString &unit)
 {
+    ++settingReports;
     const bool dBm = unit == QLatin1String("dBm") || unit == QLatin1String("DBM");
     QRadioButton *shown = dBm ? ui->radioButtondBm : ui->radioButtonW;
     const bool wasBlocked = shown->blockSignals(true);
