@@ -127,6 +127,11 @@ QStringList expectedBoxes(Fault fault)
         return {QStringLiteral("Warning: Calibration failed!")};
     case Fault::CalibrationSilent:
         return {QStringLiteral("Note: Calibration time out!")};
+    // Two polls in a row without a reply line within the wait (a line that overflows is none).
+    case Fault::Silence:
+    case Fault::Late:
+    case Fault::Garbage:
+        return {QStringLiteral("Note: The instrument does not answer.")};
     default:
         return {};
     }
