@@ -150,7 +150,13 @@ private:
     // the instrument confirmed the setting or not; a send failure ends in the error box, which
     // keeps the poll stopped. The reading shown was taken before the setting and ends with it;
     // refusedNote goes into the status bar when the instrument does not confirm.
-    template<typename Exchange> void exchangeSetting(const QString &refusedNote, Exchange exchange);
+    using SettingQuery = void (SerialLogic::*)();
+    template<typename Exchange>
+    void exchangeSetting(const QString &refusedNote, SettingQuery readBack, Exchange exchange);
+    // What the instrument holds for a setting whose exchange lost a reply is not known: the
+    // record leaves it out until readBack, asked after the next answered poll, reports it.
+    void forgetSetting(SettingQuery readBack);
+    void askPendingReadBack();
     void showSettingNote(const QString &note);
     QString relativeRefusedNote() const;
     QString powerUnitRefusedNote() const;
@@ -217,6 +223,9 @@ private:
     QLabel *labelSettingState = nullptr;
     // The measurement request under way got no reply line; polls in a row that got none.
     bool measurementTimedOut = false;
+    // Another request got no reply line since this was last cleared.
+    bool exchangeTimedOut = false;
+    SettingQuery pendingReadBack = nullptr;
     int silentPolls = 0;
 
     // What the instrument last reported or confirmed for the frequency (a value in its unit)

@@ -71,7 +71,8 @@ void MainWindow::resumePolling()
 }
 
 template<typename Exchange>
-void MainWindow::exchangeSetting(const QString &refusedNote, Exchange exchange)
+void MainWindow::exchangeSetting(const QString &refusedNote, SettingQuery readBack,
+                                 Exchange exchange)
 {
     readTimer->stop();
     // What is shown was measured at the old setting: no row, point or readout may pair it with
@@ -80,13 +81,44 @@ void MainWindow::exchangeSetting(const QString &refusedNote, Exchange exchange)
     freshReading = false;
     showSettingNote(QString());
     settingRefused = false;
+    exchangeTimedOut = false;
     const int errorBoxesBefore = errorBoxCount;
     exchange();
     if (errorBoxCount != errorBoxesBefore)
         return;
     if (settingRefused)
         showSettingNote(refusedNote);
+    // A reply lost in the exchange (the setting's or its read-back's): the instrument may hold
+    // the old value or the new one.
+    if (exchangeTimedOut)
+        forgetSetting(readBack);
     // An unconfirmed setting may produce no reply slot, which would leave the poll stopped.
+    resumePolling();
+}
+
+void MainWindow::forgetSetting(SettingQuery readBack)
+{
+    if (readBack == &SerialLogic::queryFrequency)
+        confirmedFrequency.reset();
+    else if (readBack == &SerialLogic::queryOffset)
+        confirmedOffset.reset();
+    pendingReadBack = readBack;
+}
+
+void MainWindow::askPendingReadBack()
+{
+    if (!pendingReadBack)
+        return;
+    const SettingQuery readBack = pendingReadBack;
+    pendingReadBack = nullptr;
+    readTimer->stop();
+    exchangeTimedOut = false;
+    const int errorBoxesBefore = errorBoxCount;
+    (link->*readBack)();
+    if (errorBoxCount != errorBoxesBefore)
+        return;
+    if (exchangeTimedOut)
+        pendingReadBack = readBack; // asked again after the next answered poll
     resumePolling();
 }
 
@@ -109,13 +141,13 @@ void MainWindow::on_btnSetFreq_clicked()
     const QString value = frequencyText(ui->doubleSpinBoxFreq->value(), frequencyFactor);
     const QString unit = ui->comboBoxUnit->currentText();
     exchangeSetting(tr("The instrument did not accept the frequency."),
-                    [&] { link->setFrequency(value, unit); });
+                    &SerialLogic::queryFrequency, [&] { link->setFrequency(value, unit); });
 }
 
 void MainWindow::on_btnSetOffset_clicked()
 {
     const double offset = ui->doubleSpinBoxOffset->value();
-    exchangeSetting(tr("The instrument did not accept the offset."),
+    exchangeSetting(tr("The instrument did not accept the offset."), &SerialLogic::queryOffset,
                     [&] { link->setOffset(offset); });
 }
 
@@ -123,14 +155,14 @@ void MainWindow::on_btnSetAverageCount_clicked()
 {
     const int count = ui->spinBoxAverageCount->value();
     exchangeSetting(tr("The instrument did not accept the averaging count."),
-                    [&] { link->setAverageCount(count); });
+                    &SerialLogic::queryAverageCount, [&] { link->setAverageCount(count); });
 }
 
 void MainWindow::on_radioButtonRelativeON_toggled(const bool &checked)
 {
     readTimer->stop();
     if (checked)
-        exchangeSetting(relativeRefusedNote(),
+        exchangeSetting(relativeRefusedNote(), &SerialLogic::queryMeasureState,
                         [&] { link->setMeasureState(QStringLiteral("ON")); });
 }
 
@@ -138,7 +170,7 @@ void MainWindow::on_radioButtonRelativeOFF_toggled(const bool &checked)
 {
     readTimer->stop();
     if (checked)
-        exchangeSetting(relativeRefusedNote(),
+        exchangeSetting(relativeRefusedNote(), &SerialLogic::queryMeasureState,
                         [&] { link->setMeasureState(QStringLiteral("OFF")); });
 }
 
@@ -146,7 +178,7 @@ void MainWindow::on_radioButtonRelativeON_clicked()
 {
     // A click on the checked button re-issues the relative measurement (the "Update").
     if (ui->radioButtonRelativeON->isChecked())
-        exchangeSetting(relativeRefusedNote(),
+        exchangeSetting(relativeRefusedNote(), &SerialLogic::queryMeasureState,
                         [&] { link->setMeasureState(QStringLiteral("ON")); });
 }
 
@@ -154,14 +186,16 @@ void MainWindow::on_radioButtondBm_toggled(const bool &checked)
 {
     readTimer->stop();
     if (checked)
-        exchangeSetting(powerUnitRefusedNote(), [&] { link->setPowerUnit(QStringLiteral("dBm")); });
+        exchangeSetting(powerUnitRefusedNote(), &SerialLogic::queryPowerUnit,
+                        [&] { link->setPowerUnit(QStringLiteral("dBm")); });
 }
 
 void MainWindow::on_radioButtonW_toggled(const bool &checked)
 {
     readTimer->stop();
     if (checked)
-        exchangeSetting(powerUnitRefusedNote(), [&] { link->setPowerUnit(QStringLiteral("W")); });
+        exchangeSetting(powerUnitRefusedNote(), &SerialLogic::queryPowerUnit,
+                        [&] { link->setPowerUnit(QStringLiteral("W")); });
 }
 
 void MainWindow::on_comboBoxUnit_currentIndexChanged(const QString &arg1)

@@ -35,6 +35,7 @@ void MainWindow::readValue()
     link->readMesureData();
     if (!measurementTimedOut) {
         silentPolls = 0;
+        askPendingReadBack();
         return;
     }
     if (++silentPolls < silentPollLimit)
@@ -49,6 +50,8 @@ void MainWindow::readTimedOutSlot(const QString &command)
 {
     if (command == measurementRequest)
         measurementTimedOut = true;
+    else
+        exchangeTimedOut = true;
 }
 
 void MainWindow::updatePower(const double &dialValue, const QString &showText)

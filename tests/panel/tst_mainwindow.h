@@ -82,6 +82,8 @@ private slots:
 
     // tst_mainwindow_trend.cpp
     void readoutShowsTwoDecimalsAndPlotsShownValue();
+    void readingAfterStaleLinesIsShown_data();
+    void readingAfterStaleLinesIsShown();
     void readoutTextIsNeverCutOff_data();
     void readoutTextIsNeverCutOff();
     void noReadingIsNeitherShownPlottedNorRecorded_data();

@@ -30,6 +30,29 @@ void TestMainWindow::readoutShowsTwoDecimalsAndPlotsShownValue()
     QCOMPARE(trendPoints(), QVector<QPointF>({QPointF(0.0, -42.57)}));
 }
 
+void TestMainWindow::readingAfterStaleLinesIsShown_data()
+{
+    QTest::addColumn<QString>("stale");
+    // Lines before the reading's own reply that belong to no poll.
+    QTest::newRow("a setting's late confirmation") << "OK";
+    QTest::newRow("a refusal") << "RETURN:ERR";
+    QTest::newRow("the tail of a line cut off at the wait's end") << "25dB";
+}
+
+void TestMainWindow::readingAfterStaleLinesIsShown()
+{
+    QFETCH(QString, stale);
+    QVERIFY(createWindow());
+    timer("clockTimer")->stop();
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+
+    QVERIFY(
+        sim.control(QStringLiteral("reply %1\\nRETURN:GET -42.50dBm,-42.50 dBm\\n").arg(stale)));
+    QTRY_COMPARE(child<QLabel>("labelShowText")->text(), QStringLiteral("-42.50 dBm"));
+    QCOMPARE(child<QLabel>("labelCurrentPower")->text(), QStringLiteral("-42.50"));
+}
+
 void TestMainWindow::readoutTextIsNeverCutOff_data()
 {
     QTest::addColumn<QString>("displayText");
