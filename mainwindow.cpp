@@ -207,10 +207,6 @@ void MainWindow::initStatusBar()
     ui->statusBar->addWidget(labelPort, 1);
     ui->statusBar->addWidget(labelState, 1);
     ui->statusBar->addWidget(labelTime, 1);
-    labelSettingState = new QLabel(this);
-    labelSettingState->setObjectName(QStringLiteral("labelSettingState"));
-    labelSettingState->hide();
-    ui->statusBar->addPermanentWidget(labelSettingState);
     clockTimer->start(1000);
 }
 

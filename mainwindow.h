@@ -220,7 +220,6 @@ private:
     int settingReports = 0;
     // The setting exchange under way was not confirmed.
     bool settingRefused = false;
-    QLabel *labelSettingState = nullptr;
     // The measurement request under way got no reply line; polls in a row that got none.
     bool measurementTimedOut = false;
     // Another request got no reply line since this was last cleared.

@@ -7,7 +7,7 @@
 #include "seriallogic.h"
 
 #include <QDebug>
-#include <QLabel>
+#include <QStatusBar>
 #include <QTimer>
 
 namespace {
@@ -51,6 +51,9 @@ QString frequencyText(const double &value, const int &factor)
         text.remove(QLatin1Char('.'));
     return text;
 }
+
+// How long the status bar says that a setting was not accepted.
+const int settingNoteMs = 10000;
 
 } // namespace
 
@@ -130,10 +133,12 @@ void MainWindow::settingNotConfirmedSlot(const QString &command)
 
 void MainWindow::showSettingNote(const QString &note)
 {
-    // A note, not a box: the field already shows what the instrument holds.
-    labelSettingState->setText(
-        note.isEmpty() ? QString() : QStringLiteral("<font color = red>%1</font>").arg(note));
-    labelSettingState->setVisible(!note.isEmpty());
+    // A note, not a box: the field already shows what the instrument holds. It stands in for
+    // the status labels a while, which leave no room beside them.
+    if (note.isEmpty())
+        ui->statusBar->clearMessage();
+    else
+        ui->statusBar->showMessage(note, settingNoteMs);
 }
 
 void MainWindow::on_btnSetFreq_clicked()

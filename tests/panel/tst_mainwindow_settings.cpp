@@ -8,10 +8,10 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
-#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QtTest>
 
 void TestMainWindow::unitChangeKeepsPhysicalFrequency_data()
@@ -292,8 +292,8 @@ void TestMainWindow::refusedSettingIsReadBackAndNoted()
     SimulatedInstrument sim;
     QVERIFY(openWithButton(sim));
     QVERIFY(sim.control(QStringLiteral("unconfirmed on")));
-    auto *label = child<QLabel>("labelSettingState");
-    QVERIFY(label->isHidden());
+    QStatusBar *statusBar = window->statusBar();
+    QVERIFY(statusBar->currentMessage().isEmpty());
 
     sim.clearReceived();
     if (!field.isEmpty()) {
@@ -309,15 +309,14 @@ void TestMainWindow::refusedSettingIsReadBackAndNoted()
 
     // The field shows what the instrument holds, the status bar which setting it did not take.
     QCOMPARE(sim.received(), sent);
-    QVERIFY(!label->isHidden());
-    QVERIFY2(label->text().contains(note), qPrintable(label->text()));
+    QCOMPARE(statusBar->currentMessage(), note);
     QVERIFY2(timer("readTimer")->isActive(), "an unconfirmed setting must not stop the poll");
     QTRY_VERIFY(sim.received().startsWith(sent + "GET?\n"));
 
     // The next setting the instrument takes clears the note.
     QVERIFY(sim.control(QStringLiteral("unconfirmed off")));
     QTest::mouseClick(child<QPushButton>("btnSetAverageCount"), Qt::LeftButton);
-    QVERIFY(label->isHidden());
+    QVERIFY(statusBar->currentMessage().isEmpty());
 }
 
 void TestMainWindow::sendFailureInSettingKeepsPollStopped()
