@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QGraphicsLineItem>
+#include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGuiApplication>
 #include <QMenu>
@@ -174,6 +175,10 @@ GraphicsBase::GraphicsBase(int type, QWidget *parent)
     chart->setTitleFont(font);
     scene()->addItem(chart);
     connect(chart, SIGNAL(plotAreaChanged(QRectF)), this, SLOT(plotAreaChangedSlot()));
+    dropClip = new QGraphicsRectItem;
+    dropClip->setPen(Qt::NoPen);
+    dropClip->setFlag(QGraphicsItem::ItemClipsChildrenToShape);
+    scene()->addItem(dropClip);
 
     setAxisXTitle(tr("Last %1 minutes").arg(periodMinutes));
     setAxisYTitle(tr("Power[dBm]"));
@@ -288,6 +293,7 @@ void GraphicsBase::clearChart()
     pathMap.clear();
     xValueMap.clear();
     yValueMap.clear();
+    drawnScales.clear();
     if (hadDropped)
         emit droppedSeriesChanged();
 }
@@ -312,6 +318,7 @@ void GraphicsBase::updateChart(const int &index, const QPointF &point)
     points.append(recorded);
     series->replace(points);
     info->setPatternMarkers(std::nullopt);
+    drawnScales.remove(index);
 
     // The curves are rebuilt here directly, so the view need not be resized to get there. Where
     // the new range changes the width of the labels, Qt Charts moves the plot area when it lays
@@ -378,6 +385,7 @@ void GraphicsBase::clearChartData(const int &index)
     if (PathInfo *info = pathMap.value(index, nullptr)) {
         info->series()->clear();
         info->setPatternMarkers(std::nullopt);
+        drawnScales.remove(index);
     }
 }
 
@@ -392,6 +400,11 @@ void GraphicsBase::updatePathItem(const int &id)
     const double minY = axisY->min();
     const double deltaX = area.width() / (axisX->max() - minX);
     const double deltaY = area.height() / (axisY->max() - minY);
+
+    if (info->isDropped()) {
+        updateDroppedPathItem(info, {deltaX, deltaY, minY, area.top(), area.height(), yMin, yMax});
+        return;
+    }
 
     const QVector<QPointF> points = info->series()->pointsVector();
     QVector<QPointF> positions;
@@ -410,8 +423,34 @@ void GraphicsBase::updatePathItem(const int &id)
     info->pathItem()->setPoints(positions);
 }
 
+void GraphicsBase::updateDroppedPathItem(PathInfo *info, const DrawnScale &scale)
+{
+    // Drawn from every point in coordinates of its own, X from 0, and placed where the X range
+    // puts 0: a slide of the time axis only moves the item, whose picture Qt keeps
+    // (DeviceCoordinateCache), and the clip item cuts off what lies outside the plot.
+    MyPathItem *item = info->pathItem();
+    const auto drawn = drawnScales.constFind(info->id());
+    if (drawn == drawnScales.constEnd() || !(*drawn == scale)) {
+        const QVector<QPointF> points = info->series()->pointsVector();
+        QVector<QPointF> positions;
+        positions.reserve(points.size());
+        for (const QPointF &p : points) {
+            const double y = std::max(scale.yMin, std::min(p.y(), scale.yMax));
+            positions.append(QPointF(p.x() * scale.deltaX,
+                                     (y - scale.minY) * -scale.deltaY + scale.height + scale.top));
+        }
+        item->setPoints(positions);
+        drawnScales.insert(info->id(), scale);
+    }
+    item->setPos(chart->plotArea().left() - axisX->min() * scale.deltaX, 0.0);
+}
+
 void GraphicsBase::updateAllPathItems()
 {
+    // What lies outside the plot of a dropped curve is cut off here (see updateDroppedPathItem);
+    // a pen's width is left above and below, for a curve drawn on the edge of the Y range.
+    const QRectF area = chart->plotArea();
+    dropClip->setRect(area.left(), area.top() - 2, area.width(), area.height() + 4);
     for (auto it = pathMap.constBegin(); it != pathMap.constEnd(); ++it) {
         updatePathItem(it.key());
         if (dataComplete)
@@ -675,6 +714,8 @@ void GraphicsBase::addDroppedSeries(const QString &text)
     addPath(name);
     PathInfo *info = pathMap.value(id);
     info->setDropped(true);
+    info->pathItem()->setParentItem(dropClip);
+    info->pathItem()->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
 
     if (!points.isEmpty()) {
         // Widened to hold every point, never narrowed.
@@ -746,6 +787,7 @@ void GraphicsBase::removeDroppedSeries(const int &id)
     pathMap.remove(id);
     xValueMap.remove(id);
     yValueMap.remove(id);
+    drawnScales.remove(id);
     delete info; // takes its series, curve and guide lines along
     afterRemoval(true);
 }
@@ -757,6 +799,7 @@ void GraphicsBase::removeAllDroppedSeries()
         delete pathMap.take(id);
         xValueMap.remove(id);
         yValueMap.remove(id);
+        drawnScales.remove(id);
     }
     afterRemoval(!ids.isEmpty());
 }

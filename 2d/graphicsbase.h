@@ -20,6 +20,7 @@ QT_CHARTS_END_NAMESPACE
 
 class PathInfo;
 class QGraphicsLineItem;
+class QGraphicsRectItem;
 class QMenu;
 
 // The trend chart: a graphics view showing one Qt Charts chart with a time axis in minutes and a
@@ -117,6 +118,17 @@ private:
     int nextPathId() const;
     void recordPoint(const int &index, const QPointF &point);
     void updatePathItem(const int &id);
+    // How a dropped curve was last built: all of the mapping but where the X range starts.
+    struct DrawnScale
+    {
+        double deltaX, deltaY, minY, top, height, yMin, yMax;
+        bool operator==(const DrawnScale &o) const
+        {
+            return deltaX == o.deltaX && deltaY == o.deltaY && minY == o.minY && top == o.top
+                && height == o.height && yMin == o.yMin && yMax == o.yMax;
+        }
+    };
+    void updateDroppedPathItem(PathInfo *info, const DrawnScale &scale);
     void updateAllPathItems();
     void updateParameterLines(const int &id);
     void updateLimitLines();
@@ -137,6 +149,9 @@ private:
     int periodMinutes = 10;
 
     QMap<int, PathInfo *> pathMap;
+    QMap<int, DrawnScale> drawnScales;
+    // The parent of the dropped curves, cutting them off at the plot area; the scene owns it.
+    QGraphicsRectItem *dropClip = nullptr;
     QMap<int, QList<double>> xValueMap;
     QMap<int, QList<double>> yValueMap;
     double xMin = 0.0;

@@ -103,8 +103,9 @@ void MyPathItem::rebuildPath()
 
 bool MyPathItem::isNearPath(const QPointF &point) const
 {
-    const double px = point.x();
-    const double py = point.y();
+    // The positions are the item's own; an item placed off the origin is pressed in the scene.
+    const double px = point.x() - pos().x();
+    const double py = point.y() - pos().y();
     for (int i = 0; i + 1 < m_positions.size(); ++i) {
         const QPointF &a = m_positions.at(i);
         const QPointF &b = m_positions.at(i + 1);
