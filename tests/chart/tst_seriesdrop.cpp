@@ -11,11 +11,13 @@
 #include <QGraphicsLineItem>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTranslator>
@@ -299,6 +301,9 @@ private slots:
     void largeDropDrawnAndMarkedFromEveryPoint_data();
     void largeDropDrawnAndMarkedFromEveryPoint();
     void droppedCurveSlidesWithTheTimeAxis();
+    void dropReportsItsStepsWithoutTheQuestion();
+    void removingDropsKeepsTheLiveSeriesAndItsAxes();
+    void contextMenuRemovesTheCurveUnderThePointer();
     void fileDropReadsEachFile();
     void unreadableFileAddsNothingAndSaysWhy_data();
     void unreadableFileAddsNothingAndSaysWhy();
@@ -723,6 +728,128 @@ void TestSeriesDrop::droppedCurveSlidesWithTheTimeAxis()
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     for (const auto &rows : inkedRows(frame, colour, 0, int(area.left()) - 3))
         QVERIFY2(rows.first < 0, "the dropped curve is drawn left of the Y axis");
+}
+
+// The window shows progress from what the chart reports: a start, each step of loading a
+// series with the time worked on it, and an end, also for a drop that is abandoned.
+void TestSeriesDrop::dropReportsItsStepsWithoutTheQuestion()
+{
+    QSignalSpy started(view.get(), &GraphicsBase::dropStarted);
+    QSignalSpy steps(view.get(), &GraphicsBase::dropProgress);
+    QSignalSpy finished(view.get(), &GraphicsBase::dropFinished);
+    dragAndDrop(*view, textData("A,1,2"));
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(steps.count(), GraphicsBase::DropSteps);
+    for (int i = 0; i < steps.count(); ++i) {
+        QCOMPARE(steps.at(i).at(0).toString(), QStringLiteral("A"));
+        QCOMPARE(steps.at(i).at(1).toInt(), i + 1);
+        QCOMPARE(steps.at(i).at(2).toInt(), GraphicsBase::DropSteps);
+    }
+
+    // Time spent answering the question for another name is not work on the drop.
+    constexpr int AnswerAfterMs = 700;
+    steps.clear();
+    {
+        ModalAnswerer slow([&](QWidget *modal) {
+            QTest::qWait(AnswerAfterMs);
+            modal->findChild<QLineEdit *>("currentFreq")->setText("B");
+            modal->findChild<QPushButton *>("okBtn")->click();
+        });
+        dragAndDrop(*view, textData("A,1,2"));
+        QCOMPARE(steps.count(), GraphicsBase::DropSteps);
+        QCOMPARE(steps.first().at(0).toString(), QStringLiteral("B"));
+        QVERIFY2(steps.last().at(3).toLongLong() < AnswerAfterMs,
+                 qPrintable(QString::number(steps.last().at(3).toLongLong())));
+    }
+    ModalAnswerer cancel([](QWidget *modal) { modal->close(); });
+    dragAndDrop(*view, textData("A,1,2"));
+    QCOMPARE(started.count(), 3);
+    QCOMPARE(finished.count(), 3);
+}
+
+void TestSeriesDrop::removingDropsKeepsTheLiveSeriesAndItsAxes()
+{
+    for (int second = 0; second < 30; ++second)
+        view->updateChart(1, QPointF(second / 60.0, -20.0));
+    QValueAxis *x = axisOf(*view, Qt::Horizontal);
+    QValueAxis *y = axisOf(*view, Qt::Vertical);
+    const QPair<double, double> liveX(x->min(), x->max());
+    const QPair<double, double> liveY(y->min(), y->max());
+    QSignalSpy changed(view.get(), &GraphicsBase::droppedSeriesChanged);
+
+    dragAndDrop(*view, textData(SixPoints));
+    dragAndDrop(*view, textData("Wide,-50,-100,200,30"));
+    QCOMPARE(view->droppedSeriesIds(), (QList<int>{2, 3}));
+    QCOMPARE(changed.count(), 2);
+    QGraphicsLineItem *peak = view->pathInfo(2)->guideLine(1);
+    QVERIFY(peak->scene());
+    const QColor wideColour = view->pathInfo(3)->color();
+
+    view->removeDroppedSeries(1); // the live series is no dropped series
+    view->removeDroppedSeries(2);
+    QVERIFY(view->pathInfo(1) && !view->pathInfo(2) && view->pathInfo(3));
+    QCOMPARE(view->chartItem()->series().size(), 2);
+    QCOMPARE(view->scene()->items().count(peak), 0);
+    QCOMPARE(changed.count(), 3);
+    QCOMPARE(x->min(), -50.0); // the remaining drop keeps the axes it widened
+    QCOMPARE(x->max(), 200.0);
+
+    // A new drop takes the free id and gets its guide lines there too.
+    dragAndDrop(*view, textData(SixPoints));
+    QVERIFY(view->pathInfo(2));
+    QVERIFY(sameLine(guide(*view, 2, 1), verticalMarker(*view, 2, 0)));
+    QVERIFY(view->pathInfo(2)->color() != wideColour);
+
+    view->removeAllDroppedSeries();
+    QVERIFY(view->droppedSeriesIds().isEmpty());
+    QCOMPARE(view->chartItem()->series().size(), 1);
+    QCOMPARE(view->pathInfo(1)->series()->count(), 30);
+    QCOMPARE(qMakePair(x->min(), x->max()), liveX);
+    QCOMPARE(qMakePair(y->min(), y->max()), liveY);
+    QVERIFY2(guide(*view, 1, 1).isNull(), "the live series keeps no mark of the drops");
+    // The live trend goes on as before the drops.
+    view->updateChart(1, QPointF(0.5, -20.0));
+    QCOMPARE(x->max(), 10.0);
+}
+
+void TestSeriesDrop::contextMenuRemovesTheCurveUnderThePointer()
+{
+    {
+        // Without dropped series the chart offers no menu.
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(100, 100),
+                                view->viewport()->mapToGlobal(QPoint(100, 100)));
+        QApplication::sendEvent(view->viewport(), &event);
+        QVERIFY(!event.isAccepted());
+    }
+    dragAndDrop(*view, textData("Upper,0,-10,10,-10"));
+    dragAndDrop(*view, textData("Lower,0,-60,10,-60"));
+    const QPoint onLower = view->pathInfo(3)->pathItem()->points().at(0).toPoint()
+        + view->pathInfo(3)->pathItem()->pos().toPoint() + QPoint(200, 0);
+    QVERIFY(view->pathInfo(3)->pathItem()->isNearPath(QPointF(onLower)));
+
+    QStringList offered;
+    QString preferred;
+    QTimer::singleShot(0, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        for (QAction *action : menu->actions()) {
+            if (!action->isSeparator())
+                offered << action->text();
+        }
+        preferred = menu->defaultAction() ? menu->defaultAction()->text() : QString();
+        menu->defaultAction()->trigger();
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, onLower,
+                            view->viewport()->mapToGlobal(onLower));
+    QApplication::sendEvent(view->viewport(), &event);
+
+    QCOMPARE(offered,
+             QStringList({"Remove \"Upper\"", "Remove \"Lower\"", "Remove All Dropped Series"}));
+    QCOMPARE(preferred, QStringLiteral("Remove \"Lower\""));
+    QCOMPARE(view->droppedSeriesIds(), QList<int>{2});
+    QCOMPARE(view->pathInfo(2)->name(), QStringLiteral("Upper"));
 }
 
 void TestSeriesDrop::fileDropReadsEachFile()

@@ -1,4 +1,6 @@
 #include "chartexport.h"
+#include "dropprogress.h"
+#include "graphicsbase.h"
 #include "optionsdialog.h"
 #include "statisticsrow.h"
 
@@ -7,6 +9,7 @@
 #include <QDoubleSpinBox>
 #include <QImage>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -21,6 +24,7 @@ private slots:
     void exportRefusesWhatItCannotWrite();
     void optionsDialogRoundTripAndRefusesCrossedLimits();
     void statisticsRowShowsFiguresAndLimitCount();
+    void dropProgressShowsOnceADropTakesLong();
 };
 
 namespace {
@@ -128,6 +132,50 @@ void TestOperatorWidgets::statisticsRowShowsFiguresAndLimitCount()
     QCOMPARE(row.findChild<QLabel *>("labelCount")->text(), QString("Count 2"));
     QVERIFY(outside->isVisible());
     QCOMPARE(outside->text(), QString("Outside limits 3"));
+}
+
+void TestOperatorWidgets::dropProgressShowsOnceADropTakesLong()
+{
+    QWidget window;
+    GraphicsBase chart(0, &window);
+    window.resize(600, 400);
+    window.show();
+    DropProgress progress(&window, &chart);
+    QVERIFY(!QApplication::overrideCursor());
+
+    // A quick drop: a busy cursor while it lasts, no dialog.
+    progress.started();
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    progress.progressed("Beam", 1, 3, 20);
+    progress.progressed("Beam", 2, 3, 490);
+    QVERIFY(!progress.dialog() || !progress.dialog()->isVisible());
+    progress.finished();
+    QVERIFY(!QApplication::overrideCursor());
+
+    // A long one: the dialog from the first step past half a second to the last step.
+    progress.started();
+    progress.progressed("Beam", 1, 3, 650);
+    QProgressDialog *dialog = progress.dialog();
+    QVERIFY(dialog && dialog->isVisible());
+    QCOMPARE(dialog->value(), 1);
+    QCOMPARE(dialog->maximum(), 3);
+    QVERIFY2(dialog->labelText().contains("Beam"), qPrintable(dialog->labelText()));
+    QVERIFY(dialog->windowModality() == Qt::WindowModal);
+    QVERIFY2(dialog->findChildren<QPushButton *>().isEmpty(), "a parse cannot be cancelled");
+    progress.progressed("Beam", 2, 3, 700);
+    QCOMPARE(dialog->value(), 2);
+    progress.progressed("Beam", 3, 3, 720);
+    QVERIFY(!dialog->isVisible());
+    progress.finished();
+    QVERIFY(!QApplication::overrideCursor());
+
+    // A drop abandoned halfway closes what it opened.
+    progress.started();
+    progress.progressed("Beam", 1, 3, 900);
+    QVERIFY(dialog->isVisible());
+    progress.finished();
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 QTEST_MAIN(TestOperatorWidgets)
