@@ -281,7 +281,8 @@ void OperatorTools::saveTrendData()
                                      tr("CSV file (*.csv)"));
     if (path.isEmpty())
         return;
-    if (!exportText(trendCsv(trend.readings()), path)) {
+    // With the mark, a spreadsheet reads the display text's "µW" as it is.
+    if (!exportText(trendCsv(trend.readings()), path, true)) {
         qWarning() << "cannot export the trend data" << path;
         QMessageBox::warning(window, tr("Warning"), tr("Cannot save %1").arg(path),
                              QMessageBox::Ok);

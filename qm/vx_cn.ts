@@ -84,6 +84,21 @@
     </message>
 </context>
 <context>
+    <name>DropProgress</name>
+    <message>
+        <source>Loading</source>
+        <translation>正在加载</translation>
+    </message>
+    <message>
+        <source>Loading the dropped series...</source>
+        <translation>正在加载拖入的曲线...</translation>
+    </message>
+    <message>
+        <source>Loading &quot;%1&quot;...</source>
+        <translation>正在加载“%1”...</translation>
+    </message>
+</context>
+<context>
     <name>GraphicsBase</name>
     <message>
         <source>Last %1 minutes</source>
@@ -116,6 +131,18 @@
     <message>
         <source>%1 is larger than %2 MB and was not loaded.</source>
         <translation>%1 大于 %2 MB，未载入。</translation>
+    </message>
+    <message>
+        <source>Remove &quot;%1&quot;</source>
+        <translation>移除“%1”</translation>
+    </message>
+    <message>
+        <source>Remove the Unnamed Series</source>
+        <translation>移除未命名曲线</translation>
+    </message>
+    <message>
+        <source>Remove All Dropped Series</source>
+        <translation>移除全部拖入的曲线</translation>
     </message>
 </context>
 <context>
@@ -393,6 +420,10 @@
         <source>CSV file (*.csv)</source>
         <translation>CSV 文件 (*.csv)</translation>
     </message>
+    <message>
+        <source>Remove Dropped Series</source>
+        <translation>移除拖入的曲线</translation>
+    </message>
 </context>
 <context>
     <name>OptionsDialog</name>
@@ -454,12 +485,12 @@
         <translation>点数 %1</translation>
     </message>
     <message>
-        <source>Min %1</source>
-        <translation>最小 %1</translation>
+        <source>Min %1 dBm</source>
+        <translation>最小 %1 dBm</translation>
     </message>
     <message>
-        <source>Max %1</source>
-        <translation>最大 %1</translation>
+        <source>Max %1 dBm</source>
+        <translation>最大 %1 dBm</translation>
     </message>
     <message>
         <source>Mean %1 dBm</source>

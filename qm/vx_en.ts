@@ -84,6 +84,21 @@
     </message>
 </context>
 <context>
+    <name>DropProgress</name>
+    <message>
+        <source>Loading</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Loading the dropped series...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Loading &quot;%1&quot;...</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>GraphicsBase</name>
     <message>
         <source>Last %1 minutes</source>
@@ -113,6 +128,18 @@
     </message>
     <message>
         <source>%1 is larger than %2 MB and was not loaded.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove the Unnamed Series</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove All Dropped Series</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -391,6 +418,10 @@
         <source>CSV file (*.csv)</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Remove Dropped Series</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>OptionsDialog</name>
@@ -452,11 +483,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Min %1</source>
+        <source>Min %1 dBm</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Max %1</source>
+        <source>Max %1 dBm</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

@@ -284,6 +284,7 @@ private slots:
     void cleanup();
 
     void messageDialogFollowsItsArguments();
+    void messageDialogButtonsHaveAFrame();
     void messageDialogAnswers_data();
     void messageDialogAnswers();
     void chineseAsksInChineseButKeepsTheButtons();
@@ -363,6 +364,45 @@ void TestSeriesDrop::messageDialogFollowsItsArguments()
     QCOMPARE(full.findChild<QLineEdit *>("rawFreq")->text(), QStringLiteral("old"));
     QTest::keyClicks(full.findChild<QLineEdit *>("currentFreq"), "new");
     QCOMPARE(full.currentText(), QStringLiteral("new"));
+}
+
+// The dialog asks over the chart, whose style sheet its children inherit; its buttons must
+// still be drawn as buttons, not as bare text: their outline is inked all round.
+void TestSeriesDrop::messageDialogButtonsHaveAFrame()
+{
+    MessageDialog dialog("Warning", "Main", QString(), "OK", "Cancel", view.get());
+    dialog.setRenameRowVisible(true);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QImage picture = dialog.grab().toImage();
+    const QColor background = picture.pixelColor(2, 2);
+    for (const char *name : {"okBtn", "cancelBtn"}) {
+        auto *button = dialog.findChild<QPushButton *>(name);
+        const QRect r(button->mapTo(&dialog, QPoint(0, 0)), button->size());
+        int outline = 0;
+        int inked = 0;
+        const auto look = [&](int x, int y) {
+            ++outline;
+            const QColor c = picture.pixelColor(x, y);
+            if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
+                    + std::abs(c.blue() - background.blue())
+                > 30)
+                ++inked;
+        };
+        for (int x = r.left() + 4; x <= r.right() - 4; ++x) {
+            look(x, r.top());
+            look(x, r.bottom());
+        }
+        for (int y = r.top() + 4; y <= r.bottom() - 4; ++y) {
+            look(r.left(), y);
+            look(r.right(), y);
+        }
+        QVERIFY2(inked > outline * 9 / 10,
+                 qPrintable(QStringLiteral("%1: %2 of %3 outline pixels inked")
+                                .arg(name)
+                                .arg(inked)
+                                .arg(outline)));
+    }
 }
 
 void TestSeriesDrop::messageDialogAnswers_data()

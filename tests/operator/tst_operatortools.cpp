@@ -155,7 +155,7 @@ void TestOperatorTools::limitsColourTheReadoutAndCountBothWays()
 void TestOperatorTools::exportsReadBack()
 {
     for (int i = 0; i < 20; ++i)
-        plot(-30.0 + i % 4, QString("%1 dBm").arg(-30.0 + i % 4, 0, 'f', 2));
+        plot(-30.0 + i % 4, QString::fromUtf8("%1 µW").arg(-30.0 + i % 4, 0, 'f', 2));
 
     QStringList answers{folder->filePath("chart.png"), folder->filePath("chart.svg"),
                         folder->filePath("trend.csv"), QString()};
@@ -199,14 +199,16 @@ void TestOperatorTools::exportsReadBack()
 
     QFile csv(folder->filePath("trend.csv"));
     QVERIFY(csv.open(QIODevice::ReadOnly | QIODevice::Text));
-    const QStringList lines = QString::fromUtf8(csv.readAll()).split('\n', Qt::SkipEmptyParts);
+    QByteArray bytes = csv.readAll();
+    QVERIFY2(bytes.startsWith("\xEF\xBB\xBFTime,"), "a spreadsheet needs the mark to read UTF-8");
+    const QStringList lines = QString::fromUtf8(bytes.mid(3)).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 21);
     for (int i = 1; i < lines.size(); ++i) {
         const QStringList fields = lines[i].split(',');
         QCOMPARE(fields.size(), 3);
         QVERIFY(QDateTime::fromString(fields[0], Qt::ISODateWithMs).isValid());
         QCOMPARE(fields[1].toDouble(), -30.0 + (i - 1) % 4);
-        QCOMPARE(fields[2], QString("%1 dBm").arg(fields[1]));
+        QCOMPARE(fields[2], QString::fromUtf8("%1 µW").arg(fields[1]));
     }
 }
 

@@ -63,12 +63,26 @@ void TestOperatorWidgets::pictureExportWritesReadableFiles()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QXmlStreamReader xml(&file);
     bool sawSvgRoot = false;
+    QSizeF declared;
     while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("svg"))
+        if (xml.readNext() == QXmlStreamReader::StartElement
+            && xml.name() == QLatin1String("svg")) {
             sawSvgRoot = true;
+            // Millimetres, read back as CSS pixels of 1/96 inch.
+            const auto pixels = [&](const char *name) {
+                QString length = xml.attributes().value(QLatin1String(name)).toString();
+                return length.endsWith("mm") ? length.chopped(2).toDouble() * 96 / 25.4 : -1.0;
+            };
+            declared = QSizeF(pixels("width"), pixels("height"));
+        }
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     QVERIFY(sawSvgRoot);
+    QVERIFY2(std::abs(declared.width() - swatch.width()) < 0.05
+                 && std::abs(declared.height() - swatch.height()) < 0.05,
+             qPrintable(QString("the drawing declares %1 x %2 pixels")
+                            .arg(declared.width())
+                            .arg(declared.height())));
 }
 
 void TestOperatorWidgets::exportRefusesWhatItCannotWrite()
@@ -87,6 +101,12 @@ void TestOperatorWidgets::exportRefusesWhatItCannotWrite()
     QFile file(csv);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("Time,Power(dBm),Display\n"));
+    file.close();
+    QVERIFY(exportText(QString::fromUtf8("12.3 µW\n"), csv, true));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(),
+             QByteArray("\xEF\xBB\xBF"
+                        "12.3 \xC2\xB5W\n"));
 }
 
 void TestOperatorWidgets::optionsDialogRoundTripAndRefusesCrossedLimits()
@@ -122,6 +142,8 @@ void TestOperatorWidgets::statisticsRowShowsFiguresAndLimitCount()
     auto *outside = row.findChild<QLabel *>("labelOutside");
     QVERIFY(mean && outside);
     QCOMPARE(mean->text(), QString("Mean -- dBm"));
+    QCOMPARE(row.findChild<QLabel *>("labelMinimum")->text(), QString("Min -- dBm"));
+    QCOMPARE(row.findChild<QLabel *>("labelMaximum")->text(), QString("Max -- dBm"));
     QVERIFY(!outside->isVisible());
 
     TrendStatistics statistics;
@@ -129,6 +151,8 @@ void TestOperatorWidgets::statisticsRowShowsFiguresAndLimitCount()
     statistics.push(-20.0, 600);
     row.showSummary(statistics.summary(), 3, true);
     QCOMPARE(mean->text(), QString("Mean -12.60 dBm"));
+    QCOMPARE(row.findChild<QLabel *>("labelMinimum")->text(), QString("Min -20.00 dBm"));
+    QCOMPARE(row.findChild<QLabel *>("labelMaximum")->text(), QString("Max -10.00 dBm"));
     QCOMPARE(row.findChild<QLabel *>("labelCount")->text(), QString("Count 2"));
     QVERIFY(outside->isVisible());
     QCOMPARE(outside->text(), QString("Outside limits 3"));
