@@ -885,7 +885,8 @@ void GraphicsBase::contextMenuEvent(QContextMenuEvent *event)
         if (pathMap.value(id)->pathItem()->isNearPath(QPointF(event->pos())))
             preferred = id;
     }
-    QMenu menu(this);
+    // A child of the window, not of the view: the view's style sheet would take its frame.
+    QMenu menu(window());
     addRemoveActions(&menu, preferred);
     if (QAction *chosen = menu.defaultAction())
         menu.setActiveAction(chosen);
