@@ -86,7 +86,13 @@ void OperatorTools::buildMenu()
 
 void OperatorTools::updateRemoveMenu()
 {
-    menuRemoveSeries->clear();
+    // The action that removed a series may be the one whose signal brought us here: it goes
+    // once that is done.
+    const QList<QAction *> old = menuRemoveSeries->actions();
+    for (QAction *action : old) {
+        menuRemoveSeries->removeAction(action);
+        action->deleteLater();
+    }
     chart->addRemoveActions(menuRemoveSeries);
     menuRemoveSeries->menuAction()->setEnabled(!chart->droppedSeriesIds().isEmpty());
 }
