@@ -1,5 +1,6 @@
 #include "graphicsbase.h"
 
+#include "columnextremes.h"
 #include "messagedialog.h"
 #include "mypathitem.h"
 #include "nicescale.h"
@@ -8,6 +9,8 @@
 #include "seriesfile.h"
 #include "seriestext.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -15,12 +18,18 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QGraphicsLineItem>
+#include <QGraphicsRectItem>
 #include <QGraphicsScene>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPen>
+#include <QPixmap>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QTextCodec>
 #include <QUrl>
 #include <QVector>
@@ -33,6 +42,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 QT_CHARTS_USE_NAMESPACE
 
@@ -86,6 +96,51 @@ void applyRange(QValueAxis *axis, double min, double max)
     }
 }
 
+// Columns of the envelope a large dropped series is kept as: four to a pixel of the widest
+// screen (and of no less than a full HD one), so that its curve is drawn the same at any window
+// size the screens allow.
+int envelopeColumns()
+{
+    double widest = 1920;
+    for (const QScreen *screen : QGuiApplication::screens())
+        widest = std::max(widest, screen->geometry().width() * screen->devicePixelRatio());
+    return 4 * int(std::ceil(widest));
+}
+
+// What the curve of a dropped series needs of its points: all of them while they are few, else
+// the extremes of each envelope column across the points' X span.
+QVector<QPointF> drawnPoints(const QVector<QPointF> &points, double lowX, double highX)
+{
+    const int columns = envelopeColumns();
+    if (points.size() <= 4 * columns)
+        return points;
+    return keepColumnExtremes(points, lowX, (highX - lowX) / columns);
+}
+
+// Runs an action when the scope it was made in ends, however it ends.
+class ScopeExit
+{
+public:
+    explicit ScopeExit(std::function<void()> action)
+        : m_action(std::move(action))
+    { }
+    ~ScopeExit() { m_action(); }
+    ScopeExit(const ScopeExit &) = delete;
+    ScopeExit &operator=(const ScopeExit &) = delete;
+
+private:
+    std::function<void()> m_action;
+};
+
+QIcon colourSwatch(const QColor &colour)
+{
+    QPixmap swatch(16, 16);
+    swatch.fill(Qt::transparent);
+    QPainter painter(&swatch);
+    painter.fillRect(QRect(2, 6, 12, 4), colour);
+    return QIcon(swatch);
+}
+
 // The scene, with a hidden first view to hold Qt Charts' OpenGL overlay.
 QGraphicsScene *sceneWithOverlayHost()
 {
@@ -120,6 +175,11 @@ GraphicsBase::GraphicsBase(int type, QWidget *parent)
     chart->setAcceptHoverEvents(true);
     chart->setTitleFont(font);
     scene()->addItem(chart);
+    connect(chart, SIGNAL(plotAreaChanged(QRectF)), this, SLOT(plotAreaChangedSlot()));
+    dropClip = new QGraphicsRectItem;
+    dropClip->setPen(Qt::NoPen);
+    dropClip->setFlag(QGraphicsItem::ItemClipsChildrenToShape);
+    scene()->addItem(dropClip);
 
     setAxisXTitle(tr("Last %1 minutes").arg(periodMinutes));
     setAxisYTitle(tr("Power[dBm]"));
@@ -134,6 +194,8 @@ GraphicsBase::GraphicsBase(int type, QWidget *parent)
 
 GraphicsBase::~GraphicsBase()
 {
+    // Nobody is told of the series that go with the chart.
+    blockSignals(true);
     clearChart();
     delete chart;
 }
@@ -227,10 +289,14 @@ int GraphicsBase::nextPathId() const
 
 void GraphicsBase::clearChart()
 {
+    const bool hadDropped = !droppedSeriesIds().isEmpty();
     qDeleteAll(pathMap);
     pathMap.clear();
     xValueMap.clear();
     yValueMap.clear();
+    drawnScales.clear();
+    if (hadDropped)
+        emit droppedSeriesChanged();
 }
 
 void GraphicsBase::updateChart(const int &index, const QPointF &point)
@@ -248,32 +314,41 @@ void GraphicsBase::updateChart(const int &index, const QPointF &point)
 
     recordPoint(index, point);
     const QPointF recorded(xValueMap.value(index).last(), yValueMap.value(index).last());
-
-    // The new reading is part of the range from the start, so the first reading after a clear
-    // gets a proper range and a reading outside the old range is not drawn clipped.
-    double low = recorded.y();
-    double high = recorded.y();
-    for (const QPointF &p : qAsConst(points)) {
-        low = std::min(low, p.y());
-        high = std::max(high, p.y());
-    }
-    // Widened outward to round numbers, so the six tick labels read -30, -25, ... The first
-    // reading after a clear still gets its own range: a single point spans no interval.
-    const AxisRange range = niceRange(std::floor(low) - 10, std::ceil(high) + 10, 5);
-    if (range.maximum > range.minimum) {
-        // Qt Charts lays the axis out anew on every format set, even the same one.
-        const QString format = labelFormatForStep((range.maximum - range.minimum) / 5);
-        if (axisY->labelFormat() != format)
-            axisY->setLabelFormat(format);
-    }
-    setYRange(range.minimum, range.maximum, 5);
+    autoscaleY(points, recorded);
 
     points.append(recorded);
     series->replace(points);
+    info->setPatternMarkers(std::nullopt);
+    drawnScales.remove(index);
 
-    // The curves are rebuilt here directly: the range changes above have already laid the chart
-    // out anew, so the view need not be resized to get there.
+    // The curves are rebuilt here directly, so the view need not be resized to get there. Where
+    // the new range changes the width of the labels, Qt Charts moves the plot area when it lays
+    // the axes out, and the curves follow it then (plotAreaChangedSlot).
     updateAllPathItems();
+}
+
+void GraphicsBase::autoscaleY(const QVector<QPointF> &points, const QPointF &newest)
+{
+    // The new reading is part of the range from the start, so the first reading after a clear
+    // gets a proper range and a reading outside the old range is not drawn clipped.
+    double low = newest.y();
+    double high = newest.y();
+    for (const QPointF &p : points) {
+        low = std::min(low, p.y());
+        high = std::max(high, p.y());
+    }
+    // 10 to spare on each side, widened outward to the tightest range of round ticks, -35, -30,
+    // ... in 4 to 7 steps. The first reading after a clear still gets its own range: a single
+    // point spans no interval.
+    const AxisRange range = niceRange(std::floor(low) - 10, std::ceil(high) + 10);
+    if (range.maximum > range.minimum) {
+        // Qt Charts lays the axis out anew on every format set, even the same one.
+        const QString format
+            = labelFormatForStep((range.maximum - range.minimum) / range.intervals);
+        if (axisY->labelFormat() != format)
+            axisY->setLabelFormat(format);
+    }
+    setYRange(range.minimum, range.maximum, range.intervals);
 }
 
 void GraphicsBase::recordPoint(const int &index, const QPointF &point)
@@ -303,9 +378,16 @@ void GraphicsBase::clearChartData(const int &index)
     yValueMap.clear();
     xMin = 0.0;
     xMax = periodMinutes;
+    // The curves stay as they are until the next reading, even where the new labels move the
+    // plot area.
+    curvesHeld = true;
     applyRange(axisX, 0.0, periodMinutes);
-    if (PathInfo *info = pathMap.value(index, nullptr))
+    curvesHeld = false;
+    if (PathInfo *info = pathMap.value(index, nullptr)) {
         info->series()->clear();
+        info->setPatternMarkers(std::nullopt);
+        drawnScales.remove(index);
+    }
 }
 
 void GraphicsBase::updatePathItem(const int &id)
@@ -319,6 +401,11 @@ void GraphicsBase::updatePathItem(const int &id)
     const double minY = axisY->min();
     const double deltaX = area.width() / (axisX->max() - minX);
     const double deltaY = area.height() / (axisY->max() - minY);
+
+    if (info->isDropped()) {
+        updateDroppedPathItem(info, {deltaX, deltaY, minY, area.top(), area.height(), yMin, yMax});
+        return;
+    }
 
     const QVector<QPointF> points = info->series()->pointsVector();
     QVector<QPointF> positions;
@@ -337,8 +424,34 @@ void GraphicsBase::updatePathItem(const int &id)
     info->pathItem()->setPoints(positions);
 }
 
+void GraphicsBase::updateDroppedPathItem(PathInfo *info, const DrawnScale &scale)
+{
+    // Drawn from every point in coordinates of its own, X from 0, and placed where the X range
+    // puts 0: a slide of the time axis only moves the item, whose picture Qt keeps
+    // (DeviceCoordinateCache), and the clip item cuts off what lies outside the plot.
+    MyPathItem *item = info->pathItem();
+    const auto drawn = drawnScales.constFind(info->id());
+    if (drawn == drawnScales.constEnd() || !(*drawn == scale)) {
+        const QVector<QPointF> points = info->series()->pointsVector();
+        QVector<QPointF> positions;
+        positions.reserve(points.size());
+        for (const QPointF &p : points) {
+            const double y = std::max(scale.yMin, std::min(p.y(), scale.yMax));
+            positions.append(QPointF(p.x() * scale.deltaX,
+                                     (y - scale.minY) * -scale.deltaY + scale.height + scale.top));
+        }
+        item->setPoints(positions);
+        drawnScales.insert(info->id(), scale);
+    }
+    item->setPos(chart->plotArea().left() - axisX->min() * scale.deltaX, 0.0);
+}
+
 void GraphicsBase::updateAllPathItems()
 {
+    // What lies outside the plot of a dropped curve is cut off here (see updateDroppedPathItem);
+    // a pen's width is left above and below, for a curve drawn on the edge of the Y range.
+    const QRectF area = chart->plotArea();
+    dropClip->setRect(area.left(), area.top() - 2, area.width(), area.height() + 4);
     for (auto it = pathMap.constBegin(); it != pathMap.constEnd(); ++it) {
         updatePathItem(it.key());
         if (dataComplete)
@@ -388,14 +501,17 @@ void GraphicsBase::updateParameterLines(const int &id)
     PathInfo *info = pathMap.value(id, nullptr);
     if (!info)
         return;
-    const QVector<QPointF> points = info->series()->pointsVector();
-    if (points.isEmpty())
+    if (info->series()->count() == 0)
         return;
-    const QList<QLegendMarker *> markers = chart->legend()->markers();
-    if (id < 1 || id > markers.size() || markers.at(id - 1)->label() != info->name())
+    // The series' own legend marker: with removed series the ids no longer count the markers.
+    const QList<QLegendMarker *> markers = chart->legend()->markers(info->series());
+    if (markers.isEmpty() || markers.first()->label() != info->name())
         return;
 
-    const PatternMarkers m = findPatternMarkers(points);
+    // Found once for the points the series holds; a dropped series brings its own.
+    if (!info->patternMarkers())
+        info->setPatternMarkers(findPatternMarkers(info->series()->pointsVector()));
+    const PatternMarkers m = *info->patternMarkers();
     const auto inRange = [this](const QPointF &p) {
         return xMin <= p.x() && p.x() <= xMax && yMin <= p.y() && p.y() <= yMax;
     };
@@ -488,6 +604,10 @@ void GraphicsBase::dragMoveEvent(QDragMoveEvent *event)
 
 void GraphicsBase::dropEvent(QDropEvent *event)
 {
+    dropClock.start();
+    dropQuestionMs = 0;
+    emit dropStarted();
+    const ScopeExit finished([this] { emit dropFinished(); });
     // The event is left unaccepted, so the source keeps its data.
     const QMimeData *data = event->mimeData();
     QStringList files;
@@ -564,7 +684,10 @@ void GraphicsBase::addDroppedSeries(SeriesText dropped)
                              QString(), QStringLiteral("OK"), QStringLiteral("Cancel"), this);
         dialog.setRawText(name);
         dialog.setRenameRowVisible(true);
-        if (dialog.exec() != QDialog::Accepted)
+        const qint64 asked = dropClock.isValid() ? dropClock.elapsed() : 0;
+        const int answer = dialog.exec();
+        dropQuestionMs += dropClock.isValid() ? dropClock.elapsed() - asked : 0;
+        if (answer != QDialog::Accepted)
             return;
         name = dialog.currentText();
     }
@@ -577,21 +700,36 @@ void GraphicsBase::addDroppedSeries(SeriesText dropped)
                                 }),
                  points.end());
 
-    const int id = nextPathId();
-    addPath(name);
-    PathInfo *info = pathMap.value(id);
+    reportDropProgress(name, 1);
 
+    double lowX = 0, highX = 0, lowY = 0, highY = 0;
     if (!points.isEmpty()) {
-        double lowX = points.first().x();
-        double highX = lowX;
-        double lowY = points.first().y();
-        double highY = lowY;
+        lowX = highX = points.first().x();
+        lowY = highY = points.first().y();
         for (const QPointF &p : qAsConst(points)) {
             lowX = std::min(lowX, p.x());
             highX = std::max(highX, p.x());
             lowY = std::min(lowY, p.y());
             highY = std::max(highY, p.y());
         }
+    }
+    // The markers come from every point; the series then keeps only what its curve needs, so
+    // no later reading, resize or range change has to go through all of them again.
+    std::optional<PatternMarkers> markers;
+    if (!points.isEmpty())
+        markers = findPatternMarkers(points);
+    reportDropProgress(name, 2);
+    points = drawnPoints(points, lowX, highX);
+    reportDropProgress(name, 3);
+
+    const int id = nextPathId();
+    addPath(name);
+    PathInfo *info = pathMap.value(id);
+    info->setDropped(true);
+    info->pathItem()->setParentItem(dropClip);
+    info->pathItem()->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+
+    if (!points.isEmpty()) {
         // Widened to hold every point, never narrowed.
         if (lowY < yMin) {
             axisY->setMin(lowY);
@@ -618,6 +756,7 @@ void GraphicsBase::addDroppedSeries(SeriesText dropped)
         recordPoint(id, points.last());
     // The series stays an OpenGL series like every other, so it only stores the points.
     info->series()->replace(points);
+    info->setPatternMarkers(markers);
     updateAllPathItems();
 
     dataComplete = true;
@@ -627,4 +766,142 @@ void GraphicsBase::addDroppedSeries(SeriesText dropped)
     resize(size);
     if (!isVisible())
         updateAllPathItems(); // a hidden view gets no resize events until it is shown
+    emit droppedSeriesChanged();
+}
+
+void GraphicsBase::reportDropProgress(const QString &name, int step)
+{
+    const qint64 busy = dropClock.isValid() ? dropClock.elapsed() - dropQuestionMs : 0;
+    emit dropProgress(name, step, DropSteps, busy);
+}
+
+void GraphicsBase::plotAreaChangedSlot()
+{
+    if (!curvesHeld)
+        updateAllPathItems();
+}
+
+QList<int> GraphicsBase::droppedSeriesIds() const
+{
+    QList<int> ids;
+    for (auto it = pathMap.constBegin(); it != pathMap.constEnd(); ++it) {
+        if (it.value()->isDropped())
+            ids.append(it.key());
+    }
+    return ids;
+}
+
+void GraphicsBase::removeDroppedSeries(const int &id)
+{
+    PathInfo *info = pathMap.value(id, nullptr);
+    if (!info || !info->isDropped())
+        return;
+    pathMap.remove(id);
+    xValueMap.remove(id);
+    yValueMap.remove(id);
+    drawnScales.remove(id);
+    delete info; // takes its series, curve and guide lines along
+    afterRemoval(true);
+}
+
+void GraphicsBase::removeAllDroppedSeries()
+{
+    const QList<int> ids = droppedSeriesIds();
+    for (int id : ids) {
+        delete pathMap.take(id);
+        xValueMap.remove(id);
+        yValueMap.remove(id);
+        drawnScales.remove(id);
+    }
+    afterRemoval(!ids.isEmpty());
+}
+
+void GraphicsBase::afterRemoval(bool removed)
+{
+    if (!removed)
+        return;
+    if (droppedSeriesIds().isEmpty()) {
+        // No data set left to mark: the lines the live series got while one was here go too,
+        // and the axes show the live trend as it was before the drops widened them.
+        dataComplete = false;
+        for (PathInfo *info : qAsConst(pathMap)) {
+            for (int number = 1; number <= PathInfo::GuideLineCount; ++number)
+                info->guideLine(number)->setLine(QLineF());
+        }
+        fitRangesToLiveTrend();
+    }
+    updateAllPathItems();
+    emit droppedSeriesChanged();
+}
+
+void GraphicsBase::fitRangesToLiveTrend()
+{
+    double latest = 0.0;
+    QVector<QPointF> points;
+    for (auto it = pathMap.constBegin(); it != pathMap.constEnd(); ++it) {
+        if (!xValueMap.value(it.key()).isEmpty())
+            latest = std::max(latest, xValueMap.value(it.key()).last());
+        points += it.value()->series()->pointsVector();
+    }
+    xMax = std::max(latest, double(periodMinutes));
+    xMin = std::max(0.0, xMax - periodMinutes);
+    applyRange(axisX, xMin, xMax);
+    if (!points.isEmpty())
+        autoscaleY(points, points.last());
+}
+
+void GraphicsBase::addRemoveActions(QMenu *menu, int preferredId)
+{
+    const QList<int> ids = droppedSeriesIds();
+    for (int id : ids) {
+        const PathInfo *info = pathMap.value(id);
+        const QString text = info->name().isEmpty() ? tr("Remove the Unnamed Series")
+                                                    : tr("Remove \"%1\"").arg(info->name());
+        QAction *action = menu->addAction(colourSwatch(info->color()), text);
+        action->setObjectName(QStringLiteral("actionRemoveSeries%1").arg(id));
+        action->setData(id);
+        connect(action, SIGNAL(triggered()), this, SLOT(removeSeriesActionSlot()));
+        if (id == preferredId)
+            menu->setDefaultAction(action);
+    }
+    menu->addSeparator();
+    QAction *all = menu->addAction(tr("Remove All Dropped Series"));
+    all->setObjectName(QStringLiteral("actionRemoveAllDroppedSeries"));
+    all->setData(0);
+    all->setEnabled(!ids.isEmpty());
+    connect(all, SIGNAL(triggered()), this, SLOT(removeSeriesActionSlot()));
+}
+
+void GraphicsBase::removeSeriesActionSlot()
+{
+    const auto *action = qobject_cast<const QAction *>(sender());
+    if (!action)
+        return;
+    const int id = action->data().toInt();
+    if (id > 0)
+        removeDroppedSeries(id);
+    else
+        removeAllDroppedSeries();
+}
+
+void GraphicsBase::contextMenuEvent(QContextMenuEvent *event)
+{
+    const QList<int> ids = droppedSeriesIds();
+    if (ids.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    // The curve under the pointer, the one drawn on top where several are.
+    int preferred = 0;
+    for (int id : ids) {
+        if (pathMap.value(id)->pathItem()->isNearPath(QPointF(event->pos())))
+            preferred = id;
+    }
+    // A child of the window, not of the view: the view's style sheet would take its frame.
+    QMenu menu(window());
+    addRemoveActions(&menu, preferred);
+    if (QAction *chosen = menu.defaultAction())
+        menu.setActiveAction(chosen);
+    menu.exec(event->globalPos());
+    event->accept();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QGraphicsView>
 #include <QList>
 #include <QMap>
@@ -20,6 +21,8 @@ QT_CHARTS_END_NAMESPACE
 class PathInfo;
 class QGraphicsLineItem;
 struct SeriesText;
+class QGraphicsRectItem;
+class QMenu;
 
 // The trend chart: a graphics view showing one Qt Charts chart with a time axis in minutes and a
 // power axis. The chart's line series only store the points and carry the axes; each curve on
@@ -27,6 +30,9 @@ struct SeriesText;
 // The view does not scroll, zoom or drag: moves, releases and the wheel are swallowed.
 // A series dropped as text (a name, then x,y pairs) or as text files is added beside the others
 // and, until the next live reading, its peak, -3 crossings, nulls and side lobes are marked.
+// A large drop keeps only what its curve needs at any window size; its markers are found on
+// every point once, when it arrives. Dropped series can be removed, one or all, from the chart's
+// context menu or through the calls below; the live series stays.
 class GraphicsBase : public QGraphicsView
 {
     Q_OBJECT
@@ -50,6 +56,14 @@ public:
 
     // A dropped file larger than this is refused rather than read.
     static constexpr qint64 MaxDropFileBytes = 64 * 1024 * 1024;
+    // The steps of loading one dropped series that dropProgress reports.
+    static constexpr int DropSteps = 3;
+
+    // Ids of the series that drops brought in, ascending.
+    QList<int> droppedSeriesIds() const;
+    // Fills menu with one action per dropped series that removes it, the one of preferredId
+    // (if any) as the default, and one action that removes them all.
+    void addRemoveActions(QMenu *menu, int preferredId = 0);
 
 public slots:
     void setAxisXTitle(const QString &str);
@@ -68,9 +82,21 @@ public slots:
     // Empties series index and restarts the time window at 0.
     void clearChartData(const int &index);
     void updatePathSelection(const int &pathId);
+    // Removes a series a drop brought in, with its guide lines; other ids are left alone. When
+    // the last dropped series goes, the axes return to the live trend's time window and range.
+    void removeDroppedSeries(const int &id);
+    void removeAllDroppedSeries();
 
 signals:
     void doubleClick(const GraphicsBase *view);
+    // A drop is being handled, from the first step to the last, whatever its end.
+    void dropStarted();
+    // Loading the series `name` has reached step of DropSteps, after busyMs of work on the drop
+    // (the time spent asking for another name not counted).
+    void dropProgress(const QString &name, int step, int steps, qint64 busyMs);
+    void dropFinished();
+    // A dropped series was added or removed.
+    void droppedSeriesChanged();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -81,16 +107,37 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private slots:
+    // Qt Charts lays the axes out after a change of range or labels, which may move the plot.
+    void plotAreaChangedSlot();
+    void removeSeriesActionSlot();
 
 private:
     void addPath(const QString &name);
     int nextPathId() const;
     void recordPoint(const int &index, const QPointF &point);
     void updatePathItem(const int &id);
+    // How a dropped curve was last built: all of the mapping but where the X range starts.
+    struct DrawnScale
+    {
+        double deltaX, deltaY, minY, top, height, yMin, yMax;
+        bool operator==(const DrawnScale &o) const
+        {
+            return deltaX == o.deltaX && deltaY == o.deltaY && minY == o.minY && top == o.top
+                && height == o.height && yMin == o.yMin && yMax == o.yMax;
+        }
+    };
+    void updateDroppedPathItem(PathInfo *info, const DrawnScale &scale);
     void updateAllPathItems();
     void updateParameterLines(const int &id);
     void updateLimitLines();
     void addDroppedSeries(SeriesText dropped);
+    void autoscaleY(const QVector<QPointF> &points, const QPointF &newest);
+    void fitRangesToLiveTrend();
+    void afterRemoval(bool removed);
+    void reportDropProgress(const QString &name, int step);
     bool readDroppedFile(const QString &path, QString &text);
 
     // A view of the scene that is never shown. Qt Charts puts the overlay it creates for OpenGL
@@ -103,6 +150,9 @@ private:
     int periodMinutes = 10;
 
     QMap<int, PathInfo *> pathMap;
+    QMap<int, DrawnScale> drawnScales;
+    // The parent of the dropped curves, cutting them off at the plot area; the scene owns it.
+    QGraphicsRectItem *dropClip = nullptr;
     QMap<int, QList<double>> xValueMap;
     QMap<int, QList<double>> yValueMap;
     double xMin = 0.0;
@@ -110,6 +160,12 @@ private:
     double yMin = -80.0;
     double yMax = 20.0;
     bool dataComplete = false;
+    // While set, a move of the plot area leaves the curves where they are.
+    bool curvesHeld = false;
+
+    // The work on the drop being handled, and the part of it spent asking for a name.
+    QElapsedTimer dropClock;
+    qint64 dropQuestionMs = 0;
 
     // Upper and lower limit lines, made on first use; the scene owns them.
     std::array<QGraphicsLineItem *, 2> limitLines{};

@@ -11,7 +11,8 @@ class MessageDialog;
 
 // A small modal question: a main text, an optional second text, OK and an optional Cancel, and
 // a rename row (a fixed old name, "to", an editable new name) for asking for another name.
-// OK accepts; Cancel and the window's close button reject.
+// OK accepts; Cancel and the window's close button reject. The buttons carry a frame of their
+// own, since a parent's style sheet (the chart's) would otherwise reach them and take theirs.
 class MessageDialog : public QDialog
 {
     Q_OBJECT

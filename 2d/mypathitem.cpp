@@ -1,5 +1,7 @@
 #include "mypathitem.h"
 
+#include "columnextremes.h"
+
 #include <QBrush>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
@@ -88,42 +90,7 @@ void MyPathItem::rebuildPath()
 {
     // Points that follow each other within one pixel column are drawn as the column's first,
     // lowest, highest and last point: the line covers the same pixels with far fewer segments.
-    const QVector<QPointF> &p = m_positions;
-    const int n = p.size();
-    m_drawn.clear();
-    m_drawn.reserve(n);
-    m_drawn.append(p.first());
-    int start = 0;
-    while (start < n) {
-        const double column = std::floor(p.at(start).x());
-        int end = start + 1;
-        while (end < n && std::floor(p.at(end).x()) == column)
-            ++end;
-        if (end - start <= 4) {
-            for (int i = std::max(start, 1); i < end; ++i)
-                m_drawn.append(p.at(i));
-        } else {
-            int lowest = start;
-            int highest = start;
-            for (int i = start + 1; i < end; ++i) {
-                if (p.at(i).y() < p.at(lowest).y())
-                    lowest = i;
-                if (p.at(i).y() > p.at(highest).y())
-                    highest = i;
-            }
-            const int kept[]
-                = {start, std::min(lowest, highest), std::max(lowest, highest), end - 1};
-            // In series order, each once; point 0 is where the path starts.
-            int last = start == 0 ? 0 : start - 1;
-            for (int i : kept) {
-                if (i > last) {
-                    m_drawn.append(p.at(i));
-                    last = i;
-                }
-            }
-        }
-        start = end;
-    }
+    m_drawn = keepColumnExtremes(m_positions, 0.0, 1.0);
 
     QPainterPath path;
     path.reserve(m_drawn.size());
@@ -136,8 +103,9 @@ void MyPathItem::rebuildPath()
 
 bool MyPathItem::isNearPath(const QPointF &point) const
 {
-    const double px = point.x();
-    const double py = point.y();
+    // The positions are the item's own; an item placed off the origin is pressed in the scene.
+    const double px = point.x() - pos().x();
+    const double py = point.y() - pos().y();
     for (int i = 0; i + 1 < m_positions.size(); ++i) {
         const QPointF &a = m_positions.at(i);
         const QPointF &b = m_positions.at(i + 1);

@@ -29,7 +29,8 @@ public:
     // An empty list is ignored: the curve drawn last stays on screen.
     void setPoints(const QList<QPointF> &positions);
     void setPoints(const QVector<QPointF> &positions);
-    // Scene positions of the points now drawn, in series order.
+    // Positions of the points now drawn, in series order, in the item's coordinates: scene
+    // positions for an item at the origin.
     const QVector<QPointF> &points() const { return m_positions; }
 
     bool isSelected() const { return m_selected; }

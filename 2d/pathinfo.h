@@ -1,11 +1,14 @@
 #pragma once
 
+#include "patternsearch.h"
+
 #include <QColor>
 #include <QObject>
 #include <QString>
 #include <QtCharts/QChartGlobal>
 
 #include <array>
+#include <optional>
 
 QT_CHARTS_BEGIN_NAMESPACE
 class QLineSeries;
@@ -39,6 +42,15 @@ public:
     void setColor(const QColor &colour);
     void setName(const QString &name);
 
+    // Set for a series that a drop brought in; such a series can be removed on its own.
+    bool isDropped() const { return m_dropped; }
+    void setDropped(bool dropped) { m_dropped = dropped; }
+    // The markers of the series' pattern, kept from when they were found until its points
+    // change. A large dropped series keeps only what its curve needs of its points, so its
+    // markers, found on every point it arrived with, cannot be found again from the series.
+    const std::optional<PatternMarkers> &patternMarkers() const { return m_markers; }
+    void setPatternMarkers(const std::optional<PatternMarkers> &markers) { m_markers = markers; }
+
 signals:
     void selectPathId(int pathId);
 
@@ -47,6 +59,8 @@ private:
     int m_width = 0;
     QColor m_color;
     QString m_name;
+    bool m_dropped = false;
+    std::optional<PatternMarkers> m_markers;
     QtCharts::QLineSeries *m_series = nullptr;
     std::array<QGraphicsLineItem *, GuideLineCount> m_guideLines{};
     MyPathItem *m_pathItem = nullptr;

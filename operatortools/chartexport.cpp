@@ -20,6 +20,10 @@ bool exportWidgetPicture(QWidget *widget, const QString &path)
     generator.setFileName(path);
     generator.setSize(widget->size());
     generator.setViewBox(widget->rect());
+    // The size is written in millimetres at this resolution; at 96 per inch, the CSS pixel,
+    // viewers show the drawing at the widget's size (at the default 72 it came out a third
+    // larger).
+    generator.setResolution(96);
     generator.setTitle(widget->windowTitle());
     QPainter painter;
     if (!painter.begin(&generator))
@@ -34,11 +38,13 @@ bool exportWidgetPicture(QWidget *widget, const QString &path)
     return true;
 }
 
-bool exportText(const QString &text, const QString &path)
+bool exportText(const QString &text, const QString &path, bool byteOrderMark)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
+    if (byteOrderMark)
+        file.write("\xEF\xBB\xBF");
     file.write(text.toUtf8());
     return file.commit();
 }

@@ -10,5 +10,6 @@ class QWidget;
 bool exportWidgetPicture(QWidget *widget, const QString &path);
 
 // Writes text to a file as UTF-8, replacing it through a temporary file so that a failed write
-// leaves no partial file; false on failure.
-bool exportText(const QString &text, const QString &path);
+// leaves no partial file; false on failure. With byteOrderMark the file begins with the UTF-8
+// byte order mark, by which spreadsheets on Windows tell UTF-8 from the local code page.
+bool exportText(const QString &text, const QString &path, bool byteOrderMark = false);

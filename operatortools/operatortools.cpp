@@ -1,6 +1,7 @@
 #include "operatortools.h"
 
 #include "chartexport.h"
+#include "dropprogress.h"
 #include "graphicsbase.h"
 #include "optionsdialog.h"
 #include "statisticsrow.h"
@@ -53,6 +54,7 @@ OperatorTools::OperatorTools(QMainWindow *window, GraphicsBase *chart, QLabel *r
     connect(tickTimer, SIGNAL(timeout()), this, SLOT(tick()));
     tickTimer->start(tickMs);
 
+    dropProgress = new DropProgress(window, chart);
     buildMenu();
     current = OperatorSettings::load(settingsFolder);
     applyLimits();
@@ -74,8 +76,25 @@ void OperatorTools::buildMenu()
     actionSaveData = menuTools->addAction(QString(), this, SLOT(saveTrendData()));
     actionSaveData->setObjectName(QStringLiteral("actionSaveTrendData"));
     actionSaveData->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_E));
+    menuTools->addSeparator();
+    menuRemoveSeries = menuTools->addMenu(QString());
+    menuRemoveSeries->setObjectName(QStringLiteral("menuRemoveDroppedSeries"));
+    connect(chart, SIGNAL(droppedSeriesChanged()), this, SLOT(updateRemoveMenu()));
     window->menuBar()->addMenu(menuTools);
     retranslate();
+}
+
+void OperatorTools::updateRemoveMenu()
+{
+    // The action that removed a series may be the one whose signal brought us here: it goes
+    // once that is done.
+    const QList<QAction *> old = menuRemoveSeries->actions();
+    for (QAction *action : old) {
+        menuRemoveSeries->removeAction(action);
+        action->deleteLater();
+    }
+    chart->addRemoveActions(menuRemoveSeries);
+    menuRemoveSeries->menuAction()->setEnabled(!chart->droppedSeriesIds().isEmpty());
 }
 
 void OperatorTools::retranslate()
@@ -84,6 +103,8 @@ void OperatorTools::retranslate()
     actionOptions->setText(tr("Options..."));
     actionSavePicture->setText(tr("Save Chart Picture..."));
     actionSaveData->setText(tr("Export Trend Data..."));
+    menuRemoveSeries->setTitle(tr("Remove Dropped Series"));
+    updateRemoveMenu(); // the chart names its actions in the language now installed
     row->retranslate();
     showZeroAge();
     if (!lostPort.isEmpty() && labelLinkNote->isVisible())
@@ -266,7 +287,8 @@ void OperatorTools::saveTrendData()
                                      tr("CSV file (*.csv)"));
     if (path.isEmpty())
         return;
-    if (!exportText(trendCsv(trend.readings()), path)) {
+    // With the mark, a spreadsheet reads the display text's "µW" as it is.
+    if (!exportText(trendCsv(trend.readings()), path, true)) {
         qWarning() << "cannot export the trend data" << path;
         QMessageBox::warning(window, tr("Warning"), tr("Cannot save %1").arg(path),
                              QMessageBox::Ok);

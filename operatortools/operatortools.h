@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class DropProgress;
 class GraphicsBase;
 class QAction;
 class QLabel;
@@ -69,6 +70,7 @@ signals:
 
 private slots:
     void tick();
+    void updateRemoveMenu();
 
 private:
     void buildMenu();
@@ -91,6 +93,8 @@ private:
     QAction *actionOptions = nullptr;
     QAction *actionSavePicture = nullptr;
     QAction *actionSaveData = nullptr;
+    QMenu *menuRemoveSeries = nullptr;
+    DropProgress *dropProgress = nullptr;
     QTimer *tickTimer = nullptr;
 
     OperatorSettings current;

@@ -37,8 +37,8 @@ void StatisticsRow::showSummary(const TrendStatistics::Summary &summary, int out
     ui->labelCount->setText(tr("Count %1").arg(summary.count));
     const bool any = summary.count > 0;
     const QString none = QStringLiteral("--");
-    ui->labelMinimum->setText(tr("Min %1").arg(any ? decibels(summary.minimumDbm) : none));
-    ui->labelMaximum->setText(tr("Max %1").arg(any ? decibels(summary.maximumDbm) : none));
+    ui->labelMinimum->setText(tr("Min %1 dBm").arg(any ? decibels(summary.minimumDbm) : none));
+    ui->labelMaximum->setText(tr("Max %1 dBm").arg(any ? decibels(summary.maximumDbm) : none));
     ui->labelMean->setText(tr("Mean %1 dBm").arg(any ? decibels(summary.meanDbm) : none));
     ui->labelDeviation->setText(
         tr("Std dev %1 dB").arg(any ? decibels(summary.deviationDb) : none));

@@ -84,6 +84,21 @@
     </message>
 </context>
 <context>
+    <name>DropProgress</name>
+    <message>
+        <source>Loading</source>
+        <translation>正在加载</translation>
+    </message>
+    <message>
+        <source>Loading the dropped series...</source>
+        <translation>正在加载拖入的曲线...</translation>
+    </message>
+    <message>
+        <source>Loading &quot;%1&quot;...</source>
+        <translation>正在加载“%1”...</translation>
+    </message>
+</context>
+<context>
     <name>GraphicsBase</name>
     <message>
         <source>Last %1 minutes</source>
@@ -130,6 +145,18 @@ line %2 is not an x,y pair:
 it holds no x,y pair.</source>
         <translation>无法读取 %1：
 文件中没有 x,y 数对。</translation>
+    </message>
+    <message>
+        <source>Remove &quot;%1&quot;</source>
+        <translation>移除“%1”</translation>
+    </message>
+    <message>
+        <source>Remove the Unnamed Series</source>
+        <translation>移除未命名曲线</translation>
+    </message>
+    <message>
+        <source>Remove All Dropped Series</source>
+        <translation>移除全部拖入的曲线</translation>
     </message>
 </context>
 <context>
@@ -435,6 +462,10 @@ it holds no x,y pair.</source>
         <source>CSV file (*.csv)</source>
         <translation>CSV 文件 (*.csv)</translation>
     </message>
+    <message>
+        <source>Remove Dropped Series</source>
+        <translation>移除拖入的曲线</translation>
+    </message>
 </context>
 <context>
     <name>OptionsDialog</name>
@@ -496,12 +527,12 @@ it holds no x,y pair.</source>
         <translation>点数 %1</translation>
     </message>
     <message>
-        <source>Min %1</source>
-        <translation>最小 %1</translation>
+        <source>Min %1 dBm</source>
+        <translation>最小 %1 dBm</translation>
     </message>
     <message>
-        <source>Max %1</source>
-        <translation>最大 %1</translation>
+        <source>Max %1 dBm</source>
+        <translation>最大 %1 dBm</translation>
     </message>
     <message>
         <source>Mean %1 dBm</source>

@@ -84,6 +84,21 @@
     </message>
 </context>
 <context>
+    <name>DropProgress</name>
+    <message>
+        <source>Loading</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Loading the dropped series...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Loading &quot;%1&quot;...</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>GraphicsBase</name>
     <message>
         <source>Last %1 minutes</source>
@@ -124,6 +139,17 @@ line %2 is not an x,y pair:
     <message>
         <source>Cannot read %1:
 it holds no x,y pair.</source>
+    </message>
+    <message>
+        <source>Remove &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove the Unnamed Series</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove All Dropped Series</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -430,6 +456,10 @@ it holds no x,y pair.</source>
         <source>CSV file (*.csv)</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Remove Dropped Series</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>OptionsDialog</name>
@@ -491,11 +521,11 @@ it holds no x,y pair.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Min %1</source>
+        <source>Min %1 dBm</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Max %1</source>
+        <source>Max %1 dBm</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

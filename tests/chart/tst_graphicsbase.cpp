@@ -127,6 +127,8 @@ private slots:
     void curveFollowsRangesAndSize_data();
     void curveFollowsRangesAndSize();
     void curveIsPainted();
+    void curveFollowsTheAxesWhenTheLabelsChangeWidth_data();
+    void curveFollowsTheAxesWhenTheLabelsChangeWidth();
     void unplacedGuideLinesPaintNothing();
     void clearChartDataRestartsTheWindow_data();
     void clearChartDataRestartsTheWindow();
@@ -276,14 +278,21 @@ void TestGraphicsBase::yAutoscaleBracketsTheNewReading_data()
     QTest::addColumn<QList<double>>("readings");
     QTest::addColumn<double>("min");
     QTest::addColumn<double>("max");
+    QTest::addColumn<int>("ticks");
 
-    // The data's range with 10 to spare on each side, widened outward to round ticks.
-    QTest::newRow("first reading after a clear") << QList<double>{-50.4} << -65.0 << -40.0;
+    // The data's range with 10 to spare on each side, widened outward to the tightest round
+    // ticks in 4 to 7 steps.
+    QTest::newRow("first reading after a clear") << QList<double>{-50.4} << -65.0 << -40.0 << 6;
     QTest::newRow("second reading at the same level")
-        << QList<double>{-50.4, -50.4} << -65.0 << -40.0;
-    QTest::newRow("whole numbers") << QList<double>{-30.0, -25.0} << -40.0 << -15.0;
-    QTest::newRow("jump far above the range") << QList<double>{-50.0, 30.2} << -75.0 << 50.0;
-    QTest::newRow("jump far below the range") << QList<double>{-20.0, -90.5} << -125.0 << 0.0;
+        << QList<double>{-50.4, -50.4} << -65.0 << -40.0 << 6;
+    QTest::newRow("whole numbers") << QList<double>{-30.0, -25.0} << -40.0 << -15.0 << 6;
+    QTest::newRow("steady readings keep a tight axis")
+        << QList<double>{-20.2, -19.6, -19.9, -20.0} << -35.0 << -5.0 << 7;
+    QTest::newRow("four steps") << QList<double>{-30.0, -30.0} << -40.0 << -20.0 << 5;
+    QTest::newRow("a fifth step for the alignment")
+        << QList<double>{-30.0, -30.4} << -45.0 << -20.0 << 6;
+    QTest::newRow("jump far above the range") << QList<double>{-50.0, 30.2} << -60.0 << 60.0 << 7;
+    QTest::newRow("jump far below the range") << QList<double>{-20.0, -90.5} << -120.0 << 0.0 << 7;
 }
 
 void TestGraphicsBase::yAutoscaleBracketsTheNewReading()
@@ -291,6 +300,7 @@ void TestGraphicsBase::yAutoscaleBracketsTheNewReading()
     QFETCH(QList<double>, readings);
     QFETCH(double, min);
     QFETCH(double, max);
+    QFETCH(int, ticks);
 
     view->resetChart({"Power Meter"});
     int second = 0;
@@ -304,7 +314,7 @@ void TestGraphicsBase::yAutoscaleBracketsTheNewReading()
                             .arg(y->max())
                             .arg(min)
                             .arg(max)));
-    QCOMPARE(y->tickCount(), 6);
+    QCOMPARE(y->tickCount(), ticks);
 
     // The newest reading is drawn at its own value, not clipped to an edge of the old range.
     const QVector<QPointF> drawn = view->pathInfo(1)->pathItem()->points();
@@ -376,6 +386,67 @@ void TestGraphicsBase::curveIsPainted()
     }
     QVERIFY2(inked > 600,
              qPrintable(QStringLiteral("only %1 pixels in the series colour").arg(inked)));
+}
+
+void TestGraphicsBase::curveFollowsTheAxesWhenTheLabelsChangeWidth_data()
+{
+    QTest::addColumn<double>("before");
+    QTest::addColumn<double>("after");
+    QTest::newRow("labels widen: -5 to -150") << -5.0 << -150.0;
+    QTest::newRow("labels narrow: -150 to -5") << -150.0 << -5.0;
+}
+
+// A reading that changes the width of the Y labels moves the plot area once Qt Charts has laid
+// the axes out; the curve, and its first point on the Y axis, must move with it.
+void TestGraphicsBase::curveFollowsTheAxesWhenTheLabelsChangeWidth()
+{
+    QFETCH(double, before);
+    QFETCH(double, after);
+
+    view->resetChart({"Power Meter"});
+    view->setXPeriod(1);
+    view->setXRange(0.0, 1.0);
+    for (int second = 0; second < 10; ++second)
+        view->updateChart(1, readingAt(second, before));
+    QCoreApplication::processEvents();
+    const double leftBefore = view->chartItem()->plotArea().left();
+
+    // Enough readings at the new level that the old ones have left the one-minute window.
+    for (int second = 10; second < 80; ++second)
+        view->updateChart(1, readingAt(second, after));
+    QCoreApplication::processEvents();
+
+    QChart *chart = view->chartItem();
+    const double left = chart->plotArea().left();
+    QVERIFY2(std::abs(left - leftBefore) > 5,
+             qPrintable(QStringLiteral("the plot area did not move (%1 to %2): no fixture")
+                            .arg(leftBefore)
+                            .arg(left)));
+    const QVector<QPointF> drawn = view->pathInfo(1)->pathItem()->points();
+    QVERIFY(!drawn.isEmpty());
+    const QPointF first = view->pathInfo(1)->series()->at(0);
+    QCOMPARE(first.x(), axisOf(*view, Qt::Horizontal)->min());
+    QVERIFY2(std::abs(drawn.first().x() - left) < 0.5,
+             qPrintable(QStringLiteral("first point drawn at x %1, the Y axis is at %2")
+                            .arg(drawn.first().x())
+                            .arg(left)));
+    QVERIFY(samePositions(drawn, expectedPositions(*view, 1)));
+
+    // What is painted agrees: the curve's colour reaches the axis, and not beyond it.
+    const QImage frame = view->grab().toImage();
+    const QColor colour = view->pathInfo(1)->color();
+    const auto inked = [&](int x) {
+        for (int y = 0; y < frame.height(); ++y) {
+            const QColor c = frame.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) < 30 && std::abs(c.green() - colour.green()) < 30
+                && std::abs(c.blue() - colour.blue()) < 30)
+                return true;
+        }
+        return false;
+    };
+    const int axisColumn = int(std::lround(left));
+    QVERIFY2(inked(axisColumn + 2), "the curve does not start at the Y axis");
+    QVERIFY2(!inked(axisColumn - 4), "the curve starts left of the Y axis");
 }
 
 // The guide lines wait at (0,0)-(0,0) until they are placed; the chart's top left corner must
@@ -477,7 +548,7 @@ void TestGraphicsBase::readingForUnknownSeriesChangesNothing()
     view->updateChart(1, readingAt(0, -30.0));
     view->updateChart(5, readingAt(900, 50.0));
     QCOMPARE(axisOf(*view, Qt::Horizontal)->max(), 10.0);
-    QCOMPARE(axisOf(*view, Qt::Vertical)->max(), -15.0);
+    QCOMPARE(axisOf(*view, Qt::Vertical)->max(), -20.0);
     QCOMPARE(view->pathInfo(1)->series()->count(), 1);
 }
 

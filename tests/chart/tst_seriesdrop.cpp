@@ -3,6 +3,7 @@
 #include "messagedialog.h"
 #include "mypathitem.h"
 #include "pathinfo.h"
+#include "patternsearch.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -10,9 +11,13 @@
 #include <QGraphicsLineItem>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTranslator>
@@ -22,6 +27,7 @@
 #include <QtCharts/QValueAxis>
 #include <QtTest>
 
+#include <climits>
 #include <functional>
 #include <memory>
 
@@ -161,6 +167,112 @@ QString describe(const QLineF &line)
 
 const QString SixPoints = QStringLiteral("Pattern,0,-10,1,-5,2,0,3,-6,4,-2,5,-9");
 
+// A finely sampled beam with a fast ripple, so that most pixel columns hold a spread of levels,
+// over X 0 to 10 (minutes of the time axis).
+QVector<QPointF> denseBeam(int count)
+{
+    double step = 0;
+    QVector<QPointF> points = beam::samples(count, 3.5, &step);
+    for (int i = 0; i < points.size(); ++i) {
+        QPointF &p = points[i];
+        p = QPointF((p.x() + 3.5) / 0.7, std::max(-40.0, p.y()) + 0.4 * std::sin(i * 0.9));
+    }
+    return points;
+}
+
+QString dropTextOf(const QString &name, const QVector<QPointF> &points)
+{
+    QString text = name;
+    text.reserve(points.size() * 40);
+    for (const QPointF &p : points)
+        text += QLatin1Char(',') + QString::number(p.x(), 'g', 17) + QLatin1Char(',')
+            + QString::number(p.y(), 'g', 17);
+    return text;
+}
+
+// Per pixel column from left to right, the first and last row that carry the colour (its core,
+// not the antialiased rim), or (-1, -1).
+QVector<QPair<int, int>> inkedRows(const QImage &image, const QColor &colour, int left, int right)
+{
+    QVector<QPair<int, int>> rows;
+    for (int x = left; x <= right; ++x) {
+        QPair<int, int> span(-1, -1);
+        for (int y = 0; y < image.height(); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
+                    + std::abs(c.blue() - colour.blue())
+                < 60) {
+                if (span.first < 0)
+                    span.first = y;
+                span.second = y;
+            }
+        }
+        rows.append(span);
+    }
+    return rows;
+}
+
+// The curve of every point, mapped as the chart maps them now, drawn alone on white.
+QImage fullCurve(const GraphicsBase &view, const QVector<QPointF> &points, const QColor &colour)
+{
+    QChart *chart = view.chartItem();
+    const QValueAxis *x = axisOf(view, Qt::Horizontal);
+    const QValueAxis *y = axisOf(view, Qt::Vertical);
+    QVector<QPointF> positions;
+    for (const QPointF &p : points) {
+        if (p.x() >= x->min() && p.x() <= x->max())
+            positions.append(
+                chart->mapToPosition(QPointF(p.x(), qBound(y->min(), p.y(), y->max()))));
+    }
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    MyPathItem reference(99);
+    reference.setWidth(2);
+    reference.setColor(colour);
+    reference.setPoints(positions);
+    reference.paint(&painter, nullptr);
+    return image;
+}
+
+// Compares two pictures of a curve across the plot area: in every column, what one of them
+// inks lies within `tolerance` pixels, across or up and down, of what the other inks there or
+// in a neighbouring column. Gives the columns that differ.
+QString differentColumns(const QImage &drawn, const QImage &expected, const QColor &colour,
+                         const QRectF &area, int tolerance)
+{
+    const int left = int(std::ceil(area.left())) + 2;
+    const int right = int(std::floor(area.right())) - 2;
+    const QVector<QPair<int, int>> a = inkedRows(drawn, colour, left - 1, right + 1);
+    const QVector<QPair<int, int>> b = inkedRows(expected, colour, left - 1, right + 1);
+    const auto within = [tolerance](const QVector<QPair<int, int>> &one,
+                                    const QVector<QPair<int, int>> &other, int i) {
+        if (one[i].first < 0)
+            return true;
+        int low = INT_MAX;
+        int high = -1;
+        for (int j = i - 1; j <= i + 1; ++j) {
+            if (other[j].first >= 0) {
+                low = std::min(low, other[j].first);
+                high = std::max(high, other[j].second);
+            }
+        }
+        return high >= 0 && one[i].first >= low - tolerance && one[i].second <= high + tolerance;
+    };
+    QStringList wrong;
+    for (int i = 1; i + 1 < a.size(); ++i) {
+        if (!within(a, b, i) || !within(b, a, i) || (a[i].first < 0) != (b[i].first < 0))
+            wrong.append(QStringLiteral("x %1: %2-%3, expected %4-%5")
+                             .arg(left - 1 + i)
+                             .arg(a[i].first)
+                             .arg(a[i].second)
+                             .arg(b[i].first)
+                             .arg(b[i].second));
+    }
+    return wrong.mid(0, 5).join(QStringLiteral("; "));
+}
+
 } // namespace
 
 class TestSeriesDrop : public QObject
@@ -172,6 +284,7 @@ private slots:
     void cleanup();
 
     void messageDialogFollowsItsArguments();
+    void messageDialogButtonsHaveAFrame();
     void messageDialogAnswers_data();
     void messageDialogAnswers();
     void chineseAsksInChineseButKeepsTheButtons();
@@ -186,6 +299,12 @@ private slots:
     void peakLeavingTheRangeHidesItsLineForGood();
     void liveReadingFreezesTheGuideLines();
     void droppedBeamMarkedToTheSamplingStep();
+    void largeDropDrawnAndMarkedFromEveryPoint_data();
+    void largeDropDrawnAndMarkedFromEveryPoint();
+    void droppedCurveSlidesWithTheTimeAxis();
+    void dropReportsItsStepsWithoutTheQuestion();
+    void removingDropsKeepsTheLiveSeriesAndItsAxes();
+    void contextMenuRemovesTheCurveUnderThePointer();
     void fileDropReadsEachFile();
     void measuredCutFilesMarkedAsAnEngineerWould();
     void beamWithoutLobesPaintsOnlyPeakAndCrossings();
@@ -247,6 +366,45 @@ void TestSeriesDrop::messageDialogFollowsItsArguments()
     QCOMPARE(full.findChild<QLineEdit *>("rawFreq")->text(), QStringLiteral("old"));
     QTest::keyClicks(full.findChild<QLineEdit *>("currentFreq"), "new");
     QCOMPARE(full.currentText(), QStringLiteral("new"));
+}
+
+// The dialog asks over the chart, whose style sheet its children inherit; its buttons must
+// still be drawn as buttons, not as bare text: their outline is inked all round.
+void TestSeriesDrop::messageDialogButtonsHaveAFrame()
+{
+    MessageDialog dialog("Warning", "Main", QString(), "OK", "Cancel", view.get());
+    dialog.setRenameRowVisible(true);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QImage picture = dialog.grab().toImage();
+    const QColor background = picture.pixelColor(2, 2);
+    for (const char *name : {"okBtn", "cancelBtn"}) {
+        auto *button = dialog.findChild<QPushButton *>(name);
+        const QRect r(button->mapTo(&dialog, QPoint(0, 0)), button->size());
+        int outline = 0;
+        int inked = 0;
+        const auto look = [&](int x, int y) {
+            ++outline;
+            const QColor c = picture.pixelColor(x, y);
+            if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
+                    + std::abs(c.blue() - background.blue())
+                > 30)
+                ++inked;
+        };
+        for (int x = r.left() + 4; x <= r.right() - 4; ++x) {
+            look(x, r.top());
+            look(x, r.bottom());
+        }
+        for (int y = r.top() + 4; y <= r.bottom() - 4; ++y) {
+            look(r.left(), y);
+            look(r.right(), y);
+        }
+        QVERIFY2(inked > outline * 9 / 10,
+                 qPrintable(QStringLiteral("%1: %2 of %3 outline pixels inked")
+                                .arg(name)
+                                .arg(inked)
+                                .arg(outline)));
+    }
 }
 
 void TestSeriesDrop::messageDialogAnswers_data()
@@ -543,6 +701,196 @@ void TestSeriesDrop::droppedBeamMarkedToTheSamplingStep()
     const QLineF level = guide(*view, 2, 2);
     QVERIFY(std::abs(chart->mapToValue(level.p1()).y() - (points.at(1500).y() - 3)) < 1e-6);
     QVERIFY(std::abs(chart->mapToValue(level.p2()).x() - half) <= step);
+}
+
+void TestSeriesDrop::largeDropDrawnAndMarkedFromEveryPoint_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("small window") << QSize(320, 200);
+    QTest::newRow("usual window") << QSize(800, 450);
+    QTest::newRow("the whole screen") << QGuiApplication::primaryScreen()->size();
+}
+
+// A drop far denser than the screen: the series keeps a fraction of the points, but the guide
+// lines are those of every point and the curve covers the same pixels as one through all of
+// them, at any size the screen allows.
+void TestSeriesDrop::largeDropDrawnAndMarkedFromEveryPoint()
+{
+    QFETCH(QSize, size);
+    const QVector<QPointF> points = denseBeam(120000);
+    dragAndDrop(*view, textData(dropTextOf("Dense", points)));
+    PathInfo *dropped = view->pathInfo(2);
+    QVERIFY(dropped);
+    QVERIFY2(dropped->series()->count() < points.size() / 2,
+             qPrintable(QString::number(dropped->series()->count())));
+
+    view->resize(size);
+    QTRY_COMPARE(view->size(), size);
+
+    const PatternMarkers m = findPatternMarkers(points);
+    QVERIFY(sameLine(guide(*view, 2, 1), verticalMarker(*view, m.peak.x(), m.peak.y())));
+    QVERIFY(m.hasLeftCrossing && m.hasRightCrossing);
+    QVERIFY2(sameLine(guide(*view, 2, 3), verticalMarker(*view, m.leftCrossing.x(), m.level)),
+             qPrintable(describe(guide(*view, 2, 3))));
+    QVERIFY(sameLine(guide(*view, 2, 4), verticalMarker(*view, m.rightCrossing.x(), m.level)));
+    QVERIFY(sameLine(guide(*view, 2, 5), verticalMarker(*view, m.leftLobe.x(), m.leftLobe.y())));
+    QVERIFY(sameLine(guide(*view, 2, 6), verticalMarker(*view, m.rightLobe.x(), m.rightLobe.y())));
+
+    MyPathItem *item = dropped->pathItem();
+    QImage drawn(view->size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::white);
+    {
+        QPainter painter(&drawn);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(item->pos());
+        item->paint(&painter, nullptr);
+    }
+    const QString wrong = differentColumns(drawn, fullCurve(*view, points, dropped->color()),
+                                           dropped->color(), view->chartItem()->plotArea(), 1);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+// Readings past the end of a drop slide the time axis: what shows of the dropped curve moves
+// with it, is cut off at the Y axis, and is what the points give at the new range.
+void TestSeriesDrop::droppedCurveSlidesWithTheTimeAxis()
+{
+    const QVector<QPointF> points = denseBeam(60000);
+    dragAndDrop(*view, textData(dropTextOf("Dense", points)));
+    for (int second = 0; second <= 720; second += 4)
+        view->updateChart(1, QPointF(second / 60.0, -25.0));
+    QCOMPARE(axisOf(*view, Qt::Horizontal)->min(), 2.0);
+    QCoreApplication::processEvents();
+
+    const QColor colour = view->pathInfo(2)->color();
+    const QImage frame = view->grab().toImage();
+    const QRectF area = view->chartItem()->plotArea();
+    const QString wrong
+        = differentColumns(frame, fullCurve(*view, points, colour), colour, area, 2);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    for (const auto &rows : inkedRows(frame, colour, 0, int(area.left()) - 3))
+        QVERIFY2(rows.first < 0, "the dropped curve is drawn left of the Y axis");
+}
+
+// The window shows progress from what the chart reports: a start, each step of loading a
+// series with the time worked on it, and an end, also for a drop that is abandoned.
+void TestSeriesDrop::dropReportsItsStepsWithoutTheQuestion()
+{
+    QSignalSpy started(view.get(), &GraphicsBase::dropStarted);
+    QSignalSpy steps(view.get(), &GraphicsBase::dropProgress);
+    QSignalSpy finished(view.get(), &GraphicsBase::dropFinished);
+    dragAndDrop(*view, textData("A,1,2"));
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(steps.count(), GraphicsBase::DropSteps);
+    for (int i = 0; i < steps.count(); ++i) {
+        QCOMPARE(steps.at(i).at(0).toString(), QStringLiteral("A"));
+        QCOMPARE(steps.at(i).at(1).toInt(), i + 1);
+        QCOMPARE(steps.at(i).at(2).toInt(), GraphicsBase::DropSteps);
+    }
+
+    // Time spent answering the question for another name is not work on the drop.
+    constexpr int AnswerAfterMs = 700;
+    steps.clear();
+    {
+        ModalAnswerer slow([&](QWidget *modal) {
+            QTest::qWait(AnswerAfterMs);
+            modal->findChild<QLineEdit *>("currentFreq")->setText("B");
+            modal->findChild<QPushButton *>("okBtn")->click();
+        });
+        dragAndDrop(*view, textData("A,1,2"));
+        QCOMPARE(steps.count(), GraphicsBase::DropSteps);
+        QCOMPARE(steps.first().at(0).toString(), QStringLiteral("B"));
+        QVERIFY2(steps.last().at(3).toLongLong() < AnswerAfterMs,
+                 qPrintable(QString::number(steps.last().at(3).toLongLong())));
+    }
+    ModalAnswerer cancel([](QWidget *modal) { modal->close(); });
+    dragAndDrop(*view, textData("A,1,2"));
+    QCOMPARE(started.count(), 3);
+    QCOMPARE(finished.count(), 3);
+}
+
+void TestSeriesDrop::removingDropsKeepsTheLiveSeriesAndItsAxes()
+{
+    for (int second = 0; second < 30; ++second)
+        view->updateChart(1, QPointF(second / 60.0, -20.0));
+    QValueAxis *x = axisOf(*view, Qt::Horizontal);
+    QValueAxis *y = axisOf(*view, Qt::Vertical);
+    const QPair<double, double> liveX(x->min(), x->max());
+    const QPair<double, double> liveY(y->min(), y->max());
+    QSignalSpy changed(view.get(), &GraphicsBase::droppedSeriesChanged);
+
+    dragAndDrop(*view, textData(SixPoints));
+    dragAndDrop(*view, textData("Wide,-50,-100,200,30"));
+    QCOMPARE(view->droppedSeriesIds(), (QList<int>{2, 3}));
+    QCOMPARE(changed.count(), 2);
+    QGraphicsLineItem *peak = view->pathInfo(2)->guideLine(1);
+    QVERIFY(peak->scene());
+    const QColor wideColour = view->pathInfo(3)->color();
+
+    view->removeDroppedSeries(1); // the live series is no dropped series
+    view->removeDroppedSeries(2);
+    QVERIFY(view->pathInfo(1) && !view->pathInfo(2) && view->pathInfo(3));
+    QCOMPARE(view->chartItem()->series().size(), 2);
+    QCOMPARE(view->scene()->items().count(peak), 0);
+    QCOMPARE(changed.count(), 3);
+    QCOMPARE(x->min(), -50.0); // the remaining drop keeps the axes it widened
+    QCOMPARE(x->max(), 200.0);
+
+    // A new drop takes the free id and gets its guide lines there too.
+    dragAndDrop(*view, textData(SixPoints));
+    QVERIFY(view->pathInfo(2));
+    QVERIFY(sameLine(guide(*view, 2, 1), verticalMarker(*view, 2, 0)));
+    QVERIFY(view->pathInfo(2)->color() != wideColour);
+
+    view->removeAllDroppedSeries();
+    QVERIFY(view->droppedSeriesIds().isEmpty());
+    QCOMPARE(view->chartItem()->series().size(), 1);
+    QCOMPARE(view->pathInfo(1)->series()->count(), 30);
+    QCOMPARE(qMakePair(x->min(), x->max()), liveX);
+    QCOMPARE(qMakePair(y->min(), y->max()), liveY);
+    QVERIFY2(guide(*view, 1, 1).isNull(), "the live series keeps no mark of the drops");
+    // The live trend goes on as before the drops.
+    view->updateChart(1, QPointF(0.5, -20.0));
+    QCOMPARE(x->max(), 10.0);
+}
+
+void TestSeriesDrop::contextMenuRemovesTheCurveUnderThePointer()
+{
+    {
+        // Without dropped series the chart offers no menu.
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(100, 100),
+                                view->viewport()->mapToGlobal(QPoint(100, 100)));
+        QApplication::sendEvent(view->viewport(), &event);
+        QVERIFY(!event.isAccepted());
+    }
+    dragAndDrop(*view, textData("Upper,0,-10,10,-10"));
+    dragAndDrop(*view, textData("Lower,0,-60,10,-60"));
+    const QPoint onLower = view->pathInfo(3)->pathItem()->points().at(0).toPoint()
+        + view->pathInfo(3)->pathItem()->pos().toPoint() + QPoint(200, 0);
+    QVERIFY(view->pathInfo(3)->pathItem()->isNearPath(QPointF(onLower)));
+
+    QStringList offered;
+    QString preferred;
+    QTimer::singleShot(0, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        for (QAction *action : menu->actions()) {
+            if (!action->isSeparator())
+                offered << action->text();
+        }
+        preferred = menu->defaultAction() ? menu->defaultAction()->text() : QString();
+        menu->defaultAction()->trigger();
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, onLower,
+                            view->viewport()->mapToGlobal(onLower));
+    QApplication::sendEvent(view->viewport(), &event);
+
+    QCOMPARE(offered,
+             QStringList({"Remove \"Upper\"", "Remove \"Lower\"", "Remove All Dropped Series"}));
+    QCOMPARE(preferred, QStringLiteral("Remove \"Lower\""));
+    QCOMPARE(view->droppedSeriesIds(), QList<int>{2});
+    QCOMPARE(view->pathInfo(2)->name(), QStringLiteral("Upper"));
 }
 
 void TestSeriesDrop::fileDropReadsEachFile()

@@ -4,11 +4,15 @@
 #include "statisticsrow.h"
 
 #include <QAction>
+#include <QDropEvent>
 #include <QGraphicsLineItem>
+#include <QGraphicsScene>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -34,6 +38,7 @@ private slots:
     void reopenOnlyWhenChosenAndTheDeviceCameBack_data();
     void reopenOnlyWhenChosenAndTheDeviceCameBack();
     void settingsSurviveARestart();
+    void droppedSeriesRemovedFromTheToolsMenu();
 
 private:
     void plot(double dBm, const QString &text = QStringLiteral("x"));
@@ -77,6 +82,21 @@ void TestOperatorTools::plot(double dBm, const QString &text)
 {
     chart->updateChart(1, QPointF(second++ / 60.0, dBm));
     tools->readingPlotted(dBm, text);
+}
+
+// A text dragged from another program onto the chart.
+void dropText(GraphicsBase *chart, const QString &text)
+{
+    QMimeData data;
+    data.setText(text);
+    QWidget *target = chart->viewport();
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
 }
 
 QLabel *TestOperatorTools::statusLabel(const char *name) const
@@ -135,7 +155,7 @@ void TestOperatorTools::limitsColourTheReadoutAndCountBothWays()
 void TestOperatorTools::exportsReadBack()
 {
     for (int i = 0; i < 20; ++i)
-        plot(-30.0 + i % 4, QString("%1 dBm").arg(-30.0 + i % 4, 0, 'f', 2));
+        plot(-30.0 + i % 4, QString::fromUtf8("%1 µW").arg(-30.0 + i % 4, 0, 'f', 2));
 
     QStringList answers{folder->filePath("chart.png"), folder->filePath("chart.svg"),
                         folder->filePath("trend.csv"), QString()};
@@ -179,14 +199,16 @@ void TestOperatorTools::exportsReadBack()
 
     QFile csv(folder->filePath("trend.csv"));
     QVERIFY(csv.open(QIODevice::ReadOnly | QIODevice::Text));
-    const QStringList lines = QString::fromUtf8(csv.readAll()).split('\n', Qt::SkipEmptyParts);
+    QByteArray bytes = csv.readAll();
+    QVERIFY2(bytes.startsWith("\xEF\xBB\xBFTime,"), "a spreadsheet needs the mark to read UTF-8");
+    const QStringList lines = QString::fromUtf8(bytes.mid(3)).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 21);
     for (int i = 1; i < lines.size(); ++i) {
         const QStringList fields = lines[i].split(',');
         QCOMPARE(fields.size(), 3);
         QVERIFY(QDateTime::fromString(fields[0], Qt::ISODateWithMs).isValid());
         QCOMPARE(fields[1].toDouble(), -30.0 + (i - 1) % 4);
-        QCOMPARE(fields[2], QString("%1 dBm").arg(fields[1]));
+        QCOMPARE(fields[2], QString::fromUtf8("%1 µW").arg(fields[1]));
     }
 }
 
@@ -263,6 +285,40 @@ void TestOperatorTools::settingsSurviveARestart()
     QCOMPARE(again.settings().upperLimit.value_or(0.0), 3.0);
     QVERIFY(!again.settings().lowerLimit);
     QVERIFY(again.settings().autoReconnect);
+}
+
+void TestOperatorTools::droppedSeriesRemovedFromTheToolsMenu()
+{
+    auto *menu = window->findChild<QMenu *>("menuRemoveDroppedSeries");
+    QVERIFY(menu);
+    QCOMPARE(menu->title(), QString("Remove Dropped Series"));
+    QVERIFY2(!menu->menuAction()->isEnabled(), "nothing to remove before a drop");
+    for (int i = 0; i < 5; ++i)
+        plot(-30.0);
+
+    dropText(chart, "Beam,0,-10,1,-5,2,0,3,-6,4,-2,5,-9");
+    dropText(chart, "Loss,0,-1,1,-2");
+    QVERIFY(menu->menuAction()->isEnabled());
+    QStringList texts;
+    for (QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            texts << action->text();
+    }
+    QCOMPARE(texts,
+             QStringList({"Remove \"Beam\"", "Remove \"Loss\"", "Remove All Dropped Series"}));
+
+    QGraphicsLineItem *beamPeak = chart->pathInfo(2)->guideLine(1);
+    menu->actions().first()->trigger();
+    QVERIFY(!chart->pathInfo(2));
+    QVERIFY(chart->pathInfo(3));
+    QCOMPARE(chart->scene()->items().count(beamPeak), 0);
+    QCOMPARE(menu->actions().first()->text(), QString("Remove \"Loss\""));
+
+    window->findChild<QAction *>("actionRemoveAllDroppedSeries")->trigger();
+    QVERIFY(chart->droppedSeriesIds().isEmpty());
+    QVERIFY(!menu->menuAction()->isEnabled());
+    QCOMPARE(chart->pathInfo(1)->series()->count(), 5);
+    QCOMPARE(tools->liveTrend().summary().count, 5);
 }
 
 QTEST_MAIN(TestOperatorTools)

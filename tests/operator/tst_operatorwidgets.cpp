@@ -1,4 +1,6 @@
 #include "chartexport.h"
+#include "dropprogress.h"
+#include "graphicsbase.h"
 #include "optionsdialog.h"
 #include "statisticsrow.h"
 
@@ -7,6 +9,7 @@
 #include <QDoubleSpinBox>
 #include <QImage>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -21,6 +24,7 @@ private slots:
     void exportRefusesWhatItCannotWrite();
     void optionsDialogRoundTripAndRefusesCrossedLimits();
     void statisticsRowShowsFiguresAndLimitCount();
+    void dropProgressShowsOnceADropTakesLong();
 };
 
 namespace {
@@ -59,12 +63,26 @@ void TestOperatorWidgets::pictureExportWritesReadableFiles()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QXmlStreamReader xml(&file);
     bool sawSvgRoot = false;
+    QSizeF declared;
     while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("svg"))
+        if (xml.readNext() == QXmlStreamReader::StartElement
+            && xml.name() == QLatin1String("svg")) {
             sawSvgRoot = true;
+            // Millimetres, read back as CSS pixels of 1/96 inch.
+            const auto pixels = [&](const char *name) {
+                QString length = xml.attributes().value(QLatin1String(name)).toString();
+                return length.endsWith("mm") ? length.chopped(2).toDouble() * 96 / 25.4 : -1.0;
+            };
+            declared = QSizeF(pixels("width"), pixels("height"));
+        }
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     QVERIFY(sawSvgRoot);
+    QVERIFY2(std::abs(declared.width() - swatch.width()) < 0.05
+                 && std::abs(declared.height() - swatch.height()) < 0.05,
+             qPrintable(QString("the drawing declares %1 x %2 pixels")
+                            .arg(declared.width())
+                            .arg(declared.height())));
 }
 
 void TestOperatorWidgets::exportRefusesWhatItCannotWrite()
@@ -83,6 +101,12 @@ void TestOperatorWidgets::exportRefusesWhatItCannotWrite()
     QFile file(csv);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("Time,Power(dBm),Display\n"));
+    file.close();
+    QVERIFY(exportText(QString::fromUtf8("12.3 µW\n"), csv, true));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(),
+             QByteArray("\xEF\xBB\xBF"
+                        "12.3 \xC2\xB5W\n"));
 }
 
 void TestOperatorWidgets::optionsDialogRoundTripAndRefusesCrossedLimits()
@@ -118,6 +142,8 @@ void TestOperatorWidgets::statisticsRowShowsFiguresAndLimitCount()
     auto *outside = row.findChild<QLabel *>("labelOutside");
     QVERIFY(mean && outside);
     QCOMPARE(mean->text(), QString("Mean -- dBm"));
+    QCOMPARE(row.findChild<QLabel *>("labelMinimum")->text(), QString("Min -- dBm"));
+    QCOMPARE(row.findChild<QLabel *>("labelMaximum")->text(), QString("Max -- dBm"));
     QVERIFY(!outside->isVisible());
 
     TrendStatistics statistics;
@@ -125,9 +151,55 @@ void TestOperatorWidgets::statisticsRowShowsFiguresAndLimitCount()
     statistics.push(-20.0, 600);
     row.showSummary(statistics.summary(), 3, true);
     QCOMPARE(mean->text(), QString("Mean -12.60 dBm"));
+    QCOMPARE(row.findChild<QLabel *>("labelMinimum")->text(), QString("Min -20.00 dBm"));
+    QCOMPARE(row.findChild<QLabel *>("labelMaximum")->text(), QString("Max -10.00 dBm"));
     QCOMPARE(row.findChild<QLabel *>("labelCount")->text(), QString("Count 2"));
     QVERIFY(outside->isVisible());
     QCOMPARE(outside->text(), QString("Outside limits 3"));
+}
+
+void TestOperatorWidgets::dropProgressShowsOnceADropTakesLong()
+{
+    QWidget window;
+    GraphicsBase chart(0, &window);
+    window.resize(600, 400);
+    window.show();
+    DropProgress progress(&window, &chart);
+    QVERIFY(!QApplication::overrideCursor());
+
+    // A quick drop: a busy cursor while it lasts, no dialog.
+    progress.started();
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    progress.progressed("Beam", 1, 3, 20);
+    progress.progressed("Beam", 2, 3, 490);
+    QVERIFY(!progress.dialog() || !progress.dialog()->isVisible());
+    progress.finished();
+    QVERIFY(!QApplication::overrideCursor());
+
+    // A long one: the dialog from the first step past half a second to the last step.
+    progress.started();
+    progress.progressed("Beam", 1, 3, 650);
+    QProgressDialog *dialog = progress.dialog();
+    QVERIFY(dialog && dialog->isVisible());
+    QCOMPARE(dialog->value(), 1);
+    QCOMPARE(dialog->maximum(), 3);
+    QVERIFY2(dialog->labelText().contains("Beam"), qPrintable(dialog->labelText()));
+    QVERIFY(dialog->windowModality() == Qt::WindowModal);
+    QVERIFY2(dialog->findChildren<QPushButton *>().isEmpty(), "a parse cannot be cancelled");
+    progress.progressed("Beam", 2, 3, 700);
+    QCOMPARE(dialog->value(), 2);
+    progress.progressed("Beam", 3, 3, 720);
+    QVERIFY(!dialog->isVisible());
+    progress.finished();
+    QVERIFY(!QApplication::overrideCursor());
+
+    // A drop abandoned halfway closes what it opened.
+    progress.started();
+    progress.progressed("Beam", 1, 3, 900);
+    QVERIFY(dialog->isVisible());
+    progress.finished();
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 QTEST_MAIN(TestOperatorWidgets)
