@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Debian package, installs it with apt-get and starts the installed panel as the menu
-# does (the Exec line of its desktop entry) on a virtual X server, as an unprivileged user with an
+# does (the Exec line of its desktop entry) on a virtual X server, as an unprivileged user with a
 # fresh home. Passes when the window shows, the program ends normally once the window is closed,
 # and its settings and log files are in that user's folders: none beside the program, none in the
 # directory it was started in.

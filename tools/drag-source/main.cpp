@@ -19,7 +19,9 @@ namespace {
 class DragSource : public QLabel
 {
 public:
-    explicit DragSource(const QString &text) : QLabel(QStringLiteral("drag")), m_text(text)
+    explicit DragSource(const QString &text)
+        : QLabel(QStringLiteral("drag"))
+        , m_text(text)
     {
         setAlignment(Qt::AlignCenter);
         setWindowTitle(QStringLiteral("omx-drag-source"));
@@ -44,9 +46,8 @@ protected:
         const Qt::DropAction action = drag->exec(Qt::CopyAction);
         // The target fetches the text only after the drop, from this program: stay a while.
         hide();
-        QTimer::singleShot(5000, this, [action] {
-            QCoreApplication::exit(action == Qt::CopyAction ? 0 : 1);
-        });
+        QTimer::singleShot(5000, this,
+                           [action] { QCoreApplication::exit(action == Qt::CopyAction ? 0 : 1); });
     }
 
 private:
