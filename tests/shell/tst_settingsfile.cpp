@@ -7,6 +7,12 @@
 
 namespace {
 
+// A literal's bytes, NULs inside included.
+template<int Size> QByteArray bytesOf(const char (&literal)[Size])
+{
+    return QByteArray(literal, Size - 1);
+}
+
 StoredSettings read(const QByteArray &bytes)
 {
     QBuffer file;
@@ -67,7 +73,7 @@ private slots:
             << QByteArray("\xFE\xFFlanguage:en\nIP:COM3\nPath:/d\n") << true << "COM3"
             << "/d";
         QTest::newRow("starts as UTF-32 LE")
-            << QByteArray("\xFF\xFE\0\0language:en\nIP:COM3\nPath:/d\n", 37) << true << "COM3"
+            << bytesOf("\xFF\xFE\0\0language:en\nIP:COM3\nPath:/d\n") << true << "COM3"
             << "/d";
         // What the fuzzer found: a first line opened by a UTF-32 BE mark, then invalid bytes.
         QTest::newRow("starts as UTF-32 BE")
