@@ -25,7 +25,6 @@ seriestext    16384   500000
 settingsfile  4096   1000000
 '
 ci_seed=1
-ci_time_bound=600 # seconds a CI run of one target may take before it counts as hung
 
 mode=ci
 seconds=
@@ -61,8 +60,14 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelW
 cmake --build "$dir" -j "$jobs" --target "${selected[@]/#/fuzz_}"
 dir=$(realpath "$dir")
 
+fixed_layout=()
 if [ "$mode" = ci ]; then
   run=$dir/fuzz-run
+  if setarch "$(uname -m)" -R true 2>/dev/null; then
+    fixed_layout=(setarch "$(uname -m)" -R)
+  else
+    echo "fuzz: address randomisation cannot be turned off here; runs may not repeat exactly" >&2
+  fi
 else
   run=${FUZZ_CAMPAIGN_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/omx731-fuzz}
 fi
@@ -77,21 +82,21 @@ seed_list() {
 
 start_target() {
   local t=$1 out=$run/$1
-  local common=(-rss_limit_mb=1024 -malloc_limit_mb=1024 -max_len="${max_len[$t]}"
+  local common=(-rss_limit_mb=1024 -malloc_limit_mb=1024 -timeout=10 -max_len="${max_len[$t]}"
                 -print_final_stats=1 -artifact_prefix="$out/")
   if [ "$mode" = ci ]; then
     rm -rf "$out"
     mkdir -p "$out"
     seed_list "$t" >"$out/seeds"
     # No corpus folder: what the run finds stays in memory and the committed corpus is read
-    # only. Nothing may depend on the clock, or the run takes other paths now and then: the
-    # allocator is never purged (libFuzzer does that by the second once the memory passes half
-    # the bound), and no alarm interrupts an input (-timeout; an input that hangs is caught by
-    # the bound on the whole run instead, and the same run with -timeout then finds it). A fixed
-    # hash seed keeps Qt's containers in one order.
+    # only. Nothing may depend on where memory lies or on the clock, or the run takes other
+    # paths now and then: addresses reach the fuzzer's table of compared values, so the
+    # address space is laid out without randomisation and the allocator is never purged
+    # (libFuzzer does that by the second once the memory passes half the bound). A fixed hash
+    # seed keeps Qt's containers in one order.
     (
       rc=0
-      QT_HASH_SEED=0 timeout "$ci_time_bound" "$dir/fuzz/fuzz_$t" "${common[@]}" -timeout=0 \
+      QT_HASH_SEED=0 "${fixed_layout[@]}" "$dir/fuzz/fuzz_$t" "${common[@]}" \
         -purge_allocator_interval=-1 -seed="$ci_seed" -runs="${runs[$t]}" \
         -seed_inputs=@"$out/seeds" >"$out/log" 2>&1 || rc=$?
       echo "$rc" >"$out/rc"
@@ -103,7 +108,7 @@ start_target() {
     # New inputs go to the scratch corpus; the committed one is only read.
     (
       rc=0
-      "$dir/fuzz/fuzz_$t" "${common[@]}" -timeout=10 -max_total_time="$seconds" \
+      "$dir/fuzz/fuzz_$t" "${common[@]}" -max_total_time="$seconds" \
         "$out/corpus" "$root/fuzz/corpus/$t" >"$out/log" 2>&1 || rc=$?
       echo "$rc" >"$out/rc"
     ) &
@@ -155,11 +160,7 @@ for t in "${selected[@]}"; do
         | while read -r size f; do echo "    $f ($size bytes)"; done
     fi
   fi
-  if [ "$rc" -eq 124 ] && [ "$mode" = ci ]; then
-    status=1
-    echo "--- fuzz_$t ran past ${ci_time_bound}s: an input hangs. The same run with an alarm keeps it:"
-    echo "    $dir/fuzz/fuzz_$t -timeout=10 -seed=$ci_seed -runs=${runs[$t]} -max_len=${max_len[$t]} -purge_allocator_interval=-1 -artifact_prefix=$out/ -seed_inputs=@$out/seeds"
-  elif [ "$rc" -ne 0 ]; then
+  if [ "$rc" -ne 0 ]; then
     status=1
     echo "--- fuzz_$t failed; input kept in $out/ (run it again: $dir/fuzz/fuzz_$t FILE) ---"
     grep -v '^#' "$out/log" | tail -40
