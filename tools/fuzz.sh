@@ -74,10 +74,19 @@ fi
 mkdir -p "$run"
 run=$(realpath "$run")
 
-# The committed corpus in a fixed order (a directory lists in whatever order its file system
-# keeps), comma-separated without a line end, for -seed_inputs.
-seed_list() {
-  printf '%s' "$(find "$root/fuzz/corpus/$1" -type f -size +0 | LC_ALL=C sort | paste -sd, -)"
+# The committed corpus copied into the run's folder under numbers, in the order of the file names
+# (a directory lists in whatever order its file system keeps), and the list of those numbers,
+# comma-separated without a line end, for -seed_inputs.
+copy_seeds() { # TARGET OUT
+  local n=0 f names=()
+  mkdir -p "$2/seeds"
+  while IFS= read -r f; do
+    n=$((n + 1))
+    cp "$f" "$2/seeds/$(printf '%04d' "$n")"
+    names+=("seeds/$(printf '%04d' "$n")")
+  done < <(find "$root/fuzz/corpus/$1" -type f -size +0 | LC_ALL=C sort)
+  local IFS=,
+  printf '%s' "${names[*]}" >"$2/seeds.txt"
 }
 
 start_target() {
@@ -87,19 +96,22 @@ start_target() {
   if [ "$mode" = ci ]; then
     rm -rf "$out"
     mkdir -p "$out"
-    seed_list "$t" >"$out/seeds"
+    copy_seeds "$t" "$out"
     # No corpus folder: what the run finds stays in memory and the committed corpus is read
     # only. Nothing may depend on where memory lies or on the clock, or the run takes other
-    # paths now and then: addresses reach the fuzzer's table of compared values, so the
-    # address space is laid out without randomisation and the allocator is never purged
-    # (libFuzzer does that by the second once the memory passes half the bound). A fixed hash
-    # seed keeps Qt's containers in one order.
+    # paths now and then: addresses reach the fuzzer's table of compared values. So the
+    # address space is laid out without randomisation, the program starts with the same
+    # arguments and environment from any checkout (which place the stack), and the allocator is
+    # never purged (libFuzzer does that by the second once the memory passes half the bound). A
+    # fixed hash seed keeps Qt's containers in one order.
     (
       rc=0
-      QT_HASH_SEED=0 "${fixed_layout[@]}" "$dir/fuzz/fuzz_$t" "${common[@]}" \
-        -purge_allocator_interval=-1 -seed="$ci_seed" -runs="${runs[$t]}" \
-        -seed_inputs=@"$out/seeds" >"$out/log" 2>&1 || rc=$?
-      echo "$rc" >"$out/rc"
+      cd "$out"
+      env -i PATH=/usr/bin:/bin QT_HASH_SEED=0 "${fixed_layout[@]}" "../../fuzz/fuzz_$t" \
+        -rss_limit_mb=1024 -malloc_limit_mb=1024 -timeout=10 -max_len="${max_len[$t]}" \
+        -print_final_stats=1 -artifact_prefix=./ -purge_allocator_interval=-1 \
+        -seed="$ci_seed" -runs="${runs[$t]}" -seed_inputs=@seeds.txt >log 2>&1 || rc=$?
+      echo "$rc" >rc
     ) &
   else
     mkdir -p "$out/corpus"
