@@ -9,6 +9,10 @@ const int maximumChartPeriod = 10;
 StoredSettings readStoredSettings(QIODevice &file)
 {
     QTextStream in(&file);
+    // The system's encoding from the first byte on: a file that happens to start with what looks
+    // like a UTF-16 or UTF-32 byte order mark must not be decoded as that, which would join its
+    // lines into other text (and leave halves of surrogate pairs that no write can keep).
+    in.setAutoDetectUnicode(false);
     const auto nextLine = [&in] {
         return in.readLine().remove(QLatin1Char('\n'));
     };

@@ -16,7 +16,8 @@ struct StoredSettings
     std::optional<int> chartPeriod; // minutes, 0 to 10; any other value reads as 10
 };
 
-// Reads the settings from an open file, decoded in the system's 8-bit encoding.
+// Reads the settings from an open file, decoded in the system's 8-bit encoding whatever its
+// first bytes are.
 StoredSettings readStoredSettings(QIODevice &file);
 
 // The whole file for these values, ready to be written in one piece.

@@ -75,6 +75,13 @@ readings=$(log_count 'RETURN:GET ')
 wait_log 'RETURN:GET ' $((readings + 3)) 20
 shot frequency
 
+# The large readout, as the screen shows it: its digits must be drawn, not only set.
+import -window "$window" "$SCRATCH/readout.png" || fail "no picture of the window"
+dark=$(convert "$SCRATCH/readout.png" -crop 740x170+340+70 +repage -colorspace Gray \
+  -threshold 50% -negate -format '%[fx:mean]' info:)
+awk -v dark="$dark" 'BEGIN { exit !(dark > 0.03) }' \
+  || fail "the large readout shows no digits (dark share $dark of its frame)"
+
 # "Reset" writes a record row at once.
 click 274 648
 deadline=$((SECONDS + 10))

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package, installs it with apt-get and starts the installed panel as the menu
-# does (the Exec line of its desktop entry) on a virtual X server, as an unprivileged user with an
-# empty home. Passes when the window shows, the program ends normally once the window is closed,
+# does (the Exec line of its desktop entry) on a virtual X server, as an unprivileged user with a
+# fresh home. Passes when the window shows, the program ends normally once the window is closed,
 # and its settings and log files are in that user's folders: none beside the program, none in the
 # directory it was started in.
 # Usage: tools/test-package.sh [BUILD_DIR]   (default build-package; a configured one is reused)
@@ -15,8 +15,16 @@ fi
 cmake --build "$build" -j "$(nproc)"
 rm -rf "$build/package"
 (cd "$build" && cpack -G DEB)
-deb=$(realpath "$build"/package/omx731-panel_*.deb)
-echo "package: $deb, $(stat -c %s "$deb") bytes"
+built_deb=$(realpath "$build"/package/omx731-panel_*.deb)
+echo "package: $built_deb, $(stat -c %s "$built_deb") bytes"
+
+# Everything another user reads lies in this run's own folder, not in the checkout: a clone in
+# root's home (mode 700) is closed to apt's download user and to the unprivileged panel below.
+work=$(mktemp -d /tmp/omx731-package-test.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+chmod 755 "$work"
+deb=$work/$(basename "$built_deb")
+install -m 644 "$built_deb" "$deb"
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
@@ -49,9 +57,9 @@ device=$( { sleep 2; } | timeout 10 /usr/bin/omx731-sim | head -n 1 ) || true
 exec_line=$(sed -n 's/^Exec=//p' "$desktop" | head -n 1 | sed 's/ *%[a-zA-Z]//g')
 [ -n "$exec_line" ] || fail "no Exec line in $desktop"
 
-home=$(mktemp -d /tmp/omx731-package-home.XXXXXX)
-trap 'rm -rf "$home"' EXIT
-mkdir "$home/start"
+home=$work/home
+mkdir -p "$home/start" "$home/tools"
+install -m 755 tools/close-window.py "$home/tools/"
 run_as=()
 if [ "$(id -u)" -eq 0 ]; then
   chown -R nobody: "$home"
@@ -59,14 +67,15 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 echo "starting '$exec_line' as $("${run_as[@]}" id -un) with home $home"
 status=0
-"${run_as[@]}" env -i HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 \
-  TOOLS="$PWD/tools" EXEC_LINE="$exec_line" \
+# Started from inside its home: the checkout may not even be the user's current directory.
+(cd "$home" && "${run_as[@]}" env -i HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 \
+  EXEC_LINE="$exec_line" \
   timeout 120 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
     cd "$HOME/start"
     sh -c "exec $EXEC_LINE" &
     panel=$!
-    python3 "$TOOLS/close-window.py" omx731-panel 60 2 || { kill "$panel"; exit 2; }
-    wait "$panel"' || status=$?
+    python3 "$HOME/tools/close-window.py" omx731-panel 60 2 || { kill "$panel"; exit 2; }
+    wait "$panel"') || status=$?
 [ "$status" -eq 0 ] || fail "the installed panel did not show and end normally (status $status)"
 
 config=$home/.config/omx731-panel/config.ini

@@ -4,8 +4,8 @@
 # platform and need no display and no hardware; the soak (tst_soak) runs for OMX_SOAK_SECONDS,
 # 150 by default. The plain build is then driven with real key and mouse events on a virtual X
 # server (tools/test-real-input.sh). Last, it is packaged, installed and started from its menu
-# entry there (tools/test-package.sh), and the fuzz targets run for a bounded time
-# (tools/fuzz.sh).
+# entry there (tools/test-package.sh), and the fuzz targets run a fixed, repeatable amount of
+# work (tools/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
