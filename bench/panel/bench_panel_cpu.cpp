@@ -8,6 +8,7 @@
 // seconds: measured time, default 60. --with-log installs the program's message handler, so the
 // debug log of every exchange is written as in the real program; without it, debug messages
 // are filtered out and only the window's own work is measured.
+#include "applicationframe.h"
 #include "demoinstrument.h"
 #include "mainwindow.h"
 #include "messagehandler.h"
