@@ -115,6 +115,10 @@ void TestMainWindow::unpluggedPortIsReopenedOnlyWhenChosen()
     QVERIFY(link()->isOpen());
     QVERIFY(waitForReading());
 
+    // The name goes with the adapter, as a by-id link does. Left dangling, it would point at a
+    // pseudo-terminal number that another test's simulator may be given next, and the tools
+    // would open that one.
+    QVERIFY(QFile::remove(port));
     first.control(QStringLiteral("vanish"));
     QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), 1, 5000);
     takeBoxes();
@@ -126,7 +130,6 @@ void TestMainWindow::unpluggedPortIsReopenedOnlyWhenChosen()
 
     SimulatedInstrument second;
     QVERIFY(second.start());
-    QVERIFY(QFile::remove(port));
     QVERIFY(QFile::link(second.devicePath(), port));
     if (!autoReconnect) {
         QTest::qWait(3000);
