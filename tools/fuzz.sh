@@ -14,7 +14,7 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelW
 cmake --build "$dir" -j "$jobs" --target omx_fuzzers
 
 # Target and the longest input it is given: the framing needs room for floods past the bound.
-declare -A max_len=([replyrules]=4096 [lineframing]=12288 [seriestext]=16384 [settingsfile]=4096)
+declare -A max_len=([replyrules]=4096 [lineframing]=12288 [seriestext]=16384 [settingsfile]=4096 [offsettable]=8192)
 run=$dir/fuzz-run
 rm -rf "$run"
 for t in "${!max_len[@]}"; do

@@ -175,8 +175,9 @@ OffsetTable::Loss OffsetTable::lossAt(double hz) const
     const OffsetPoint &high = *above;
     const OffsetPoint &low = *(above - 1);
     const double share = (hz - low.hz) / (high.hz - low.hz);
-    // Written so that the result never leaves the span of the two losses.
-    const double loss = low.lossDb + share * (high.lossDb - low.lossDb);
+    // Weighted, not low + share * (high - low): the difference of two large losses could
+    // overflow; rounding alone could step past an end, which the clamp takes back.
+    const double loss = low.lossDb * (1.0 - share) + high.lossDb * share;
     return {std::clamp(loss, std::min(low.lossDb, high.lossDb), std::max(low.lossDb, high.lossDb)),
             false};
 }
