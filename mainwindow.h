@@ -107,6 +107,8 @@ private slots:
     void refreshPortList(const QStringList &present);
     // Tries the record rows the folder did not take yet.
     void retryRecordSlot();
+    // An offset table chosen while the link is open: its offset goes out at once.
+    void applyTableOffsetSlot();
 
 private:
     void initForm();
@@ -145,6 +147,9 @@ private:
     // the instrument confirmed the setting or not; a send failure ends in the error box, which
     // keeps the poll stopped.
     template<typename Exchange> void exchangeSetting(Exchange exchange);
+    // Sends the offset table's loss at the frequency the instrument confirmed last, if one is
+    // due; called once the exchange that confirmed it is over. False when it ended in an error box.
+    bool sendTableOffset();
 
     // Zero and calibration share one start: the poll stops while the instrument is busy.
     void startSensorTask(const QString &task, void (SerialLogic::*command)());

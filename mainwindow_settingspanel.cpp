@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "operatortools.h"
 #include "seriallogic.h"
 
 #include <QTimer>
@@ -64,8 +65,24 @@ template<typename Exchange> void MainWindow::exchangeSetting(Exchange exchange)
     const int errorBoxesBefore = errorBoxCount;
     exchange();
     // An unconfirmed setting produces no reply slot, which would leave the poll stopped.
-    if (errorBoxCount == errorBoxesBefore)
+    if (errorBoxCount == errorBoxesBefore && sendTableOffset())
         resumePolling();
+}
+
+bool MainWindow::sendTableOffset()
+{
+    const std::optional<double> offset = operatorTools->takeTableOffset();
+    if (!offset || !link->isOpen())
+        return true;
+    const int errorBoxesBefore = errorBoxCount;
+    link->setOffset(*offset);
+    return errorBoxCount == errorBoxesBefore;
+}
+
+void MainWindow::applyTableOffsetSlot()
+{
+    if (link->isOpen())
+        exchangeSetting([] {});
 }
 
 void MainWindow::on_btnSetFreq_clicked()
@@ -148,6 +165,8 @@ void MainWindow::updateFrequency(const double &freq, const QString &unit)
 {
     ui->comboBoxUnit->setCurrentText(unit);
     ui->doubleSpinBoxFreq->setValue(freq);
+    if (link->isOpen())
+        operatorTools->frequencyConfirmed(freq, unit);
     resumePolling();
 }
 

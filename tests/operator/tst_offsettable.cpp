@@ -1,5 +1,6 @@
 #include "offsettable.h"
 #include "operatorsettings.h"
+#include "tableoffset.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -20,6 +21,7 @@ private slots:
     void lossIsLinearInsideAndTheEndValueOutside();
     void instrumentFrequenciesInHertz();
     void chosenTableIsRememberedBesideTheOtherSettings();
+    void offsetIsDueOnceAfterEachConfirmation();
 };
 
 namespace {
@@ -208,6 +210,45 @@ void TestOffsetTable::chosenTableIsRememberedBesideTheOtherSettings()
     const OffsetTableRead missing = readOffsetTableFile(folder.filePath("gone.csv"));
     QVERIFY(!missing.table);
     QCOMPARE(missing.line, 0);
+}
+
+void TestOffsetTable::offsetIsDueOnceAfterEachConfirmation()
+{
+    TableOffset rule;
+    // Without a table a confirmed frequency is only kept.
+    rule.frequencyConfirmed(2.4, "GHz");
+    QVERIFY(!rule.takeDue());
+
+    // A table chosen with the frequency known is due at once, rounded as the instrument takes it.
+    rule.setTable(OffsetTable({{1e9, 1.0}, {3e9, 2.006}}, OffsetTable::Kind::Columns));
+    QCOMPARE(rule.takeDue().value_or(-1), 1.7); // 1.7042
+    QVERIFY2(!rule.takeDue(), "due only once");
+    QVERIFY(!rule.outside());
+
+    rule.frequencyConfirmed(3000, "MHz");
+    QCOMPARE(rule.takeDue().value_or(-1), 2.01);
+    rule.frequencyConfirmed(40, "GHz");
+    QCOMPARE(rule.takeDue().value_or(-1), 2.01);
+    QVERIFY(rule.outside());
+    QCOMPARE(rule.confirmedHz().value_or(0), 40e9);
+
+    // A reply in an unknown unit confirms no frequency; nothing is due, and nothing is outside.
+    rule.frequencyConfirmed(1, "THz");
+    QVERIFY(!rule.takeDue());
+    QVERIFY(!rule.outside());
+
+    rule.frequencyConfirmed(1, "GHz");
+    rule.linkEnded();
+    QVERIFY2(!rule.takeDue(), "nothing is due for a link that is gone");
+    rule.setTable(OffsetTable({{1e9, 1.0}}, OffsetTable::Kind::Columns));
+    QVERIFY2(!rule.takeDue(), "no frequency is known after the link ended");
+
+    rule.frequencyConfirmed(1, "GHz");
+    rule.setTable(OffsetTable());
+    QVERIFY(!rule.isActive());
+    QVERIFY(!rule.takeDue());
+    QCOMPARE(TableOffset::twoDecimals(-0.004), 0.0);
+    QCOMPARE(TableOffset::twoDecimals(-1.236), -1.24);
 }
 
 QTEST_MAIN(TestOffsetTable)
