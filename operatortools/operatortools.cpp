@@ -23,6 +23,7 @@
 namespace {
 const int tickMs = 1000;
 const char *const readoutAlarmStyle = "color:#d00000;";
+const int offsetTableLabelWidth = 110;
 } // namespace
 
 OperatorTools::OperatorTools(QMainWindow *window, GraphicsBase *chart, QLabel *readout,
@@ -50,6 +51,7 @@ OperatorTools::OperatorTools(QMainWindow *window, GraphicsBase *chart, QLabel *r
     window->statusBar()->addPermanentWidget(labelZeroAge);
     labelOffsetTable = new QLabel(window);
     labelOffsetTable->setObjectName(QStringLiteral("labelOffsetTable"));
+    labelOffsetTable->setMaximumWidth(offsetTableLabelWidth);
     labelOffsetTable->hide();
 
     askSaveFile = [](QWidget *parent, const QString &caption, const QString &suggestion,
@@ -367,9 +369,13 @@ void OperatorTools::showOffsetTable()
     const bool active = tableRule.isActive();
     const QString name = QFileInfo(tableRule.table().path).fileName();
     labelOffsetTable->setVisible(active);
-    labelOffsetTable->setText(tr("Table: %1").arg(name));
-    labelOffsetTable->setToolTip(tableRule.table().path);
+    // Beside the field in a narrow group: the name shortened in its middle, whole in the tip.
+    labelOffsetTable->setText(
+        labelOffsetTable->fontMetrics().elidedText(name, Qt::ElideMiddle, offsetTableLabelWidth));
+    labelOffsetTable->setToolTip(tr("Offset table: %1").arg(tableRule.table().path));
     if (offsetField) {
+        // The applied offset stays readable beside the table's name.
+        offsetField->setMinimumWidth(active ? 56 : 0);
         offsetField->setReadOnly(active);
         offsetField->setButtonSymbols(active ? QAbstractSpinBox::NoButtons
                                              : QAbstractSpinBox::UpDownArrows);

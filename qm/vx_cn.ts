@@ -394,10 +394,6 @@
         <translation>CSV 文件 (*.csv)</translation>
     </message>
     <message>
-        <source>Table: %1</source>
-        <translation>表格：%1</translation>
-    </message>
-    <message>
         <source>Set by the offset table %1</source>
         <translation>由偏移表 %1 设定</translation>
     </message>
@@ -408,6 +404,10 @@
     <message>
         <source>%1 is outside the offset table (%2 to %3): its end value is used</source>
         <translation>%1 超出偏移表范围（%2 至 %3）：使用其端点值</translation>
+    </message>
+    <message>
+        <source>Offset table: %1</source>
+        <translation>偏移表：%1</translation>
     </message>
 </context>
 <context>

@@ -392,10 +392,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Table: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Set by the offset table %1</source>
         <translation type="unfinished"></translation>
     </message>
@@ -405,6 +401,10 @@
     </message>
     <message>
         <source>%1 is outside the offset table (%2 to %3): its end value is used</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Offset table: %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

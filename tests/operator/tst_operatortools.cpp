@@ -312,7 +312,8 @@ void TestOperatorTools::offsetTableHoldsTheFieldAndComesBackAtTheNextStart()
     tools->applyOffsetTable(*read.table);
     QCOMPARE(due.count(), 1); // chosen on an open link at a known frequency
     QCOMPARE(tools->takeTableOffset().value_or(-1), 0.13); // 0.1 + 40/990 * 0.7
-    QCOMPARE(tableLabel->text(), QString("Table: cable_mhz_db.s2p"));
+    QVERIFY2(tableLabel->text().startsWith("cable"), qPrintable(tableLabel->text()));
+    QCOMPARE(tableLabel->toolTip(), "Offset table: " + read.table->path);
     QVERIFY(tableLabel->isVisibleTo(window.get()));
     QVERIFY(field->isReadOnly());
     QVERIFY(!setButton->isEnabled());

@@ -178,7 +178,7 @@ void TestMainWindow::offsetTableFollowsTheConfirmedFrequency()
     tools->applyOffsetTable(*read.table);
     auto *offset = child<QDoubleSpinBox>("doubleSpinBoxOffset");
     auto *setOffset = child<QPushButton>("btnSetOffset");
-    QCOMPARE(child<QLabel>("labelOffsetTable")->text(), QString("Table: cable_mhz_db.s2p"));
+    QCOMPARE(child<QLabel>("labelOffsetTable")->toolTip(), "Offset table: " + read.table->path);
 
     SimulatedInstrument sim;
     QVERIFY(openWithButton(sim));
