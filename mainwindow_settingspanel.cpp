@@ -81,7 +81,9 @@ bool MainWindow::sendTableOffset()
 
 void MainWindow::applyTableOffsetSlot()
 {
-    if (link->isOpen())
+    // Only on a live link between readings: after an error box, or with a zero waiting for its
+    // result, the offset stays due and goes out after the next setting or open.
+    if (link->isOpen() && readTimer->isActive())
         exchangeSetting([] {});
 }
 
