@@ -7,11 +7,11 @@
 #include "graphicsbase.h"
 #include "loadingdialog.h"
 #include "operatortools.h"
+#include "statisticsrow.h"
 #include "portbox.h"
 #include "portcatalogue.h"
 #include "portwatcher.h"
 #include "seriallogic.h"
-#include "statisticsrow.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
