@@ -18,6 +18,7 @@ private slots:
     void readsKnownTables();
     void refusesNamingTheLine_data();
     void refusesNamingTheLine();
+    void fileKindFollowsTheName();
     void lossIsLinearInsideAndTheEndValueOutside();
     void instrumentFrequenciesInHertz();
     void chosenTableIsRememberedBesideTheOtherSettings();
@@ -149,6 +150,30 @@ void TestOffsetTable::refusesNamingTheLine()
     QVERIFY2(!read.table, "the table was taken");
     QCOMPARE(read.line, line);
     QVERIFY(!read.reason.isEmpty());
+}
+
+void TestOffsetTable::fileKindFollowsTheName()
+{
+    QTemporaryDir folder;
+    const auto write = [&](const QString &name, const QByteArray &content) {
+        QFile file(folder.filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+    };
+    const QByteArray columns("Frequency (GHz),Loss (dB)\n1,0.5\n");
+    const QByteArray touchstone("# GHz S DB R 50\n1 0 0 -0.5 0 -0.5 0 0 0\n");
+    QVERIFY(write("loss.txt", columns) && write("loss.S2P", columns));
+    QVERIFY(write("cable.s2p", touchstone) && write("cable.tsv", touchstone));
+
+    QCOMPARE(readOffsetTableFile(folder.filePath("loss.txt")).table->kind(),
+             OffsetTable::Kind::Columns);
+    QCOMPARE(readOffsetTableFile(folder.filePath("loss.S2P")).line, 1);
+    const OffsetTableRead cable = readOffsetTableFile(folder.filePath("cable.s2p"));
+    QCOMPARE(cable.table->kind(), OffsetTable::Kind::Touchstone);
+    QCOMPARE(cable.table->lossAt(1e9).dB, 0.5);
+    // Read as columns, its one line is a header: a table without points.
+    const OffsetTableRead asColumns = readOffsetTableFile(folder.filePath("cable.tsv"));
+    QVERIFY(!asColumns.table);
+    QCOMPARE(asColumns.line, 0);
 }
 
 void TestOffsetTable::lossIsLinearInsideAndTheEndValueOutside()
