@@ -1,10 +1,13 @@
 #include "graphicsbase.h"
 #include "offsettable.h"
 #include "operatortools.h"
+#include "optionsdialog.h"
 #include "pathinfo.h"
 #include "statisticsrow.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QGraphicsLineItem>
 #include <QImage>
@@ -39,6 +42,7 @@ private slots:
     void settingsSurviveARestart();
     void offsetTableHoldsTheFieldAndComesBackAtTheNextStart();
     void rememberedTableThatIsGoneIsNotedNotApplied();
+    void optionsApplyATableOnlyWhenAccepted();
 
 private:
     void plot(double dBm, const QString &text = QStringLiteral("x"));
@@ -393,6 +397,35 @@ void TestOperatorTools::rememberedTableThatIsGoneIsNotedNotApplied()
     QVERIFY(!again.takeTableOffset());
     // The path stays chosen, so the table applies again once the file is back.
     QCOMPARE(loadOffsetTablePath(folder->path()), read.table->path);
+}
+
+// Tools > Options with the operator's clicks: Load then OK applies the table, Clear then Cancel
+// keeps it.
+void TestOperatorTools::optionsApplyATableOnlyWhenAccepted()
+{
+    const QString cable = QStringLiteral(OMX_OFFSET_TABLE_FIXTURES "/cable_mhz_db.s2p");
+    tools->setOpenFileQuestion([&](QWidget *, const QString &, const QString &) { return cable; });
+    const auto runOptions = [&](const char *button, QDialogButtonBox::StandardButton close) {
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<OptionsDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            dialog->findChild<QPushButton *>(button)->click();
+            dialog->findChild<QDialogButtonBox *>("buttonBox")->button(close)->click();
+        });
+        window->findChild<QAction *>("actionOptions")->trigger();
+    };
+
+    runOptions("btnLoadOffsetTable", QDialogButtonBox::Cancel);
+    QVERIFY(!tools->tableOffset().isActive());
+    runOptions("btnLoadOffsetTable", QDialogButtonBox::Ok);
+    QVERIFY(tools->tableOffset().isActive());
+    QCOMPARE(loadOffsetTablePath(folder->path()), QFileInfo(cable).absoluteFilePath());
+    runOptions("btnClearOffsetTable", QDialogButtonBox::Cancel);
+    QVERIFY(tools->tableOffset().isActive());
+    runOptions("btnClearOffsetTable", QDialogButtonBox::Ok);
+    QVERIFY(!tools->tableOffset().isActive());
+    QVERIFY(loadOffsetTablePath(folder->path()).isEmpty());
 }
 
 QTEST_MAIN(TestOperatorTools)
