@@ -7,6 +7,8 @@
 #include "operatortools.h"
 #include "seriallogic.h"
 
+#include <QDebug>
+#include <QStatusBar>
 #include <QTimer>
 
 namespace {
@@ -51,7 +53,20 @@ QString frequencyText(const double &value, const int &factor)
     return text;
 }
 
+// How long the status bar says that a setting was not accepted.
+const int settingNoteMs = 10000;
+
 } // namespace
+
+QString MainWindow::relativeRefusedNote() const
+{
+    return tr("The instrument did not accept the relative measurement setting.");
+}
+
+QString MainWindow::powerUnitRefusedNote() const
+{
+    return tr("The instrument did not accept the power unit.");
+}
 
 void MainWindow::resumePolling()
 {
@@ -59,14 +74,76 @@ void MainWindow::resumePolling()
         readTimer->start(500);
 }
 
-template<typename Exchange> void MainWindow::exchangeSetting(Exchange exchange)
+template<typename Exchange>
+void MainWindow::exchangeSetting(const QString &refusedNote, SettingQuery readBack,
+                                 Exchange exchange)
 {
     readTimer->stop();
+    // What is shown was measured at the old setting: no row, point or readout may pair it with
+    // the new one. The first reading answered after the exchange is current again.
+    showNoReading();
+    freshReading = false;
+    showSettingNote(QString());
+    settingRefused = false;
+    exchangeTimedOut = false;
     const int errorBoxesBefore = errorBoxCount;
     exchange();
-    // An unconfirmed setting produces no reply slot, which would leave the poll stopped.
-    if (errorBoxCount == errorBoxesBefore && sendTableOffset())
-        resumePolling();
+    if (errorBoxCount != errorBoxesBefore)
+        return;
+    if (settingRefused)
+        showSettingNote(refusedNote);
+    // A reply lost in the exchange (the setting's or its read-back's): the instrument may hold
+    // the old value or the new one.
+    if (exchangeTimedOut)
+        forgetSetting(readBack);
+    if (!sendTableOffset())
+        return;
+    // An unconfirmed setting may produce no reply slot, which would leave the poll stopped.
+    resumePolling();
+}
+
+void MainWindow::forgetSetting(SettingQuery readBack)
+{
+    if (readBack == &SerialLogic::queryFrequency)
+        confirmedFrequency.reset();
+    else if (readBack == &SerialLogic::queryOffset)
+        confirmedOffset.reset();
+    pendingReadBack = readBack;
+}
+
+void MainWindow::askPendingReadBack()
+{
+    if (!pendingReadBack)
+        return;
+    const SettingQuery readBack = pendingReadBack;
+    pendingReadBack = nullptr;
+    readTimer->stop();
+    exchangeTimedOut = false;
+    const int errorBoxesBefore = errorBoxCount;
+    (link->*readBack)();
+    if (errorBoxCount != errorBoxesBefore)
+        return;
+    if (exchangeTimedOut)
+        pendingReadBack = readBack; // asked again after the next answered poll
+    if (!sendTableOffset())
+        return;
+    resumePolling();
+}
+
+void MainWindow::settingNotConfirmedSlot(const QString &command)
+{
+    qInfo() << "the instrument did not confirm" << command;
+    settingRefused = true;
+}
+
+void MainWindow::showSettingNote(const QString &note)
+{
+    // A note, not a box: the field already shows what the instrument holds. It stands in for
+    // the status labels a while, which leave no room beside them.
+    if (note.isEmpty())
+        ui->statusBar->clearMessage();
+    else
+        ui->statusBar->showMessage(note, settingNoteMs);
 }
 
 bool MainWindow::sendTableOffset()
@@ -74,71 +151,90 @@ bool MainWindow::sendTableOffset()
     const std::optional<double> offset = operatorTools->takeTableOffset();
     if (!offset || !link->isOpen())
         return true;
+    // The table's offset is a setting of its own: noted when refused, left out of the record
+    // when a reply was lost; a note of the setting before it stays unless this one has its own.
+    settingRefused = false;
+    exchangeTimedOut = false;
     const int errorBoxesBefore = errorBoxCount;
     link->setOffset(*offset);
-    return errorBoxCount == errorBoxesBefore;
+    if (errorBoxCount != errorBoxesBefore)
+        return false;
+    if (settingRefused)
+        showSettingNote(tr("The instrument did not accept the offset."));
+    if (exchangeTimedOut)
+        forgetSetting(&SerialLogic::queryOffset);
+    return true;
 }
 
 void MainWindow::applyTableOffsetSlot()
 {
     // Only on a live link between readings: after an error box, or with a zero waiting for its
-    // result, the offset stays due and goes out after the next setting or open.
+    // result, the offset stays due and goes out after the next setting or open. The reading
+    // shown ends with it, as with any setting.
     if (link->isOpen() && readTimer->isActive())
-        exchangeSetting([] {});
+        exchangeSetting(QString(), nullptr, [] {});
 }
 
 void MainWindow::on_btnSetFreq_clicked()
 {
     const QString value = frequencyText(ui->doubleSpinBoxFreq->value(), frequencyFactor);
     const QString unit = ui->comboBoxUnit->currentText();
-    exchangeSetting([&] { link->setFrequency(value, unit); });
+    exchangeSetting(tr("The instrument did not accept the frequency."),
+                    &SerialLogic::queryFrequency, [&] { link->setFrequency(value, unit); });
 }
 
 void MainWindow::on_btnSetOffset_clicked()
 {
     const double offset = ui->doubleSpinBoxOffset->value();
-    exchangeSetting([&] { link->setOffset(offset); });
+    exchangeSetting(tr("The instrument did not accept the offset."), &SerialLogic::queryOffset,
+                    [&] { link->setOffset(offset); });
 }
 
 void MainWindow::on_btnSetAverageCount_clicked()
 {
     const int count = ui->spinBoxAverageCount->value();
-    exchangeSetting([&] { link->setAverageCount(count); });
+    exchangeSetting(tr("The instrument did not accept the averaging count."),
+                    &SerialLogic::queryAverageCount, [&] { link->setAverageCount(count); });
 }
 
 void MainWindow::on_radioButtonRelativeON_toggled(const bool &checked)
 {
     readTimer->stop();
     if (checked)
-        exchangeSetting([&] { link->setMeasureState(QStringLiteral("ON")); });
+        exchangeSetting(relativeRefusedNote(), &SerialLogic::queryMeasureState,
+                        [&] { link->setMeasureState(QStringLiteral("ON")); });
 }
 
 void MainWindow::on_radioButtonRelativeOFF_toggled(const bool &checked)
 {
     readTimer->stop();
     if (checked)
-        exchangeSetting([&] { link->setMeasureState(QStringLiteral("OFF")); });
+        exchangeSetting(relativeRefusedNote(), &SerialLogic::queryMeasureState,
+                        [&] { link->setMeasureState(QStringLiteral("OFF")); });
 }
 
 void MainWindow::on_radioButtonRelativeON_clicked()
 {
     // A click on the checked button re-issues the relative measurement (the "Update").
     if (ui->radioButtonRelativeON->isChecked())
-        exchangeSetting([&] { link->setMeasureState(QStringLiteral("ON")); });
+        exchangeSetting(relativeRefusedNote(), &SerialLogic::queryMeasureState,
+                        [&] { link->setMeasureState(QStringLiteral("ON")); });
 }
 
 void MainWindow::on_radioButtondBm_toggled(const bool &checked)
 {
     readTimer->stop();
     if (checked)
-        exchangeSetting([&] { link->setPowerUnit(QStringLiteral("dBm")); });
+        exchangeSetting(powerUnitRefusedNote(), &SerialLogic::queryPowerUnit,
+                        [&] { link->setPowerUnit(QStringLiteral("dBm")); });
 }
 
 void MainWindow::on_radioButtonW_toggled(const bool &checked)
 {
     readTimer->stop();
     if (checked)
-        exchangeSetting([&] { link->setPowerUnit(QStringLiteral("W")); });
+        exchangeSetting(powerUnitRefusedNote(), &SerialLogic::queryPowerUnit,
+                        [&] { link->setPowerUnit(QStringLiteral("W")); });
 }
 
 void MainWindow::on_comboBoxUnit_currentIndexChanged(const QString &arg1)
@@ -165,6 +261,8 @@ void MainWindow::rebuildUnitList()
 
 void MainWindow::updateFrequency(const double &freq, const QString &unit)
 {
+    confirmedFrequency = InstrumentFrequency{freq, unit};
+    ++settingReports;
     ui->comboBoxUnit->setCurrentText(unit);
     ui->doubleSpinBoxFreq->setValue(freq);
     if (link->isOpen())
@@ -174,18 +272,22 @@ void MainWindow::updateFrequency(const double &freq, const QString &unit)
 
 void MainWindow::updateOffset(const double &offset)
 {
+    confirmedOffset = offset;
+    ++settingReports;
     ui->doubleSpinBoxOffset->setValue(offset);
     resumePolling();
 }
 
 void MainWindow::updateAverageCount(const int &count)
 {
+    ++settingReports;
     ui->spinBoxAverageCount->setValue(count);
     resumePolling();
 }
 
 void MainWindow::updateRelState(const QString &state)
 {
+    ++settingReports;
     const bool relative = state == QLatin1String("ON");
     QRadioButton *shown = relative ? ui->radioButtonRelativeON : ui->radioButtonRelativeOFF;
     const bool wasBlocked = shown->blockSignals(true);
@@ -198,6 +300,7 @@ void MainWindow::updateRelState(const QString &state)
 
 void MainWindow::updatePowerUnit(const QString &unit)
 {
+    ++settingReports;
     const bool dBm = unit == QLatin1String("dBm") || unit == QLatin1String("DBM");
     QRadioButton *shown = dBm ? ui->radioButtondBm : ui->radioButtonW;
     const bool wasBlocked = shown->blockSignals(true);

@@ -233,5 +233,19 @@ void TestMainWindow::offsetTableFollowsTheConfirmedFrequency()
     saveValue();
     QVERIFY2(lastRecordRow(folder.path()).startsWith("10,-3.5,"),
              qPrintable(lastRecordRow(folder.path())));
+
+    // A loss beyond what the instrument takes: refused and noted, and the field and the rows
+    // keep the offset it holds.
+    sim.clearReceived();
+    tools->applyOffsetTable(OffsetTable({{1e9, 150.0}}, OffsetTable::Kind::Columns));
+    QCOMPARE(sim.received(), QByteArray("OFFS 150.00\nOFFS?\n"));
+    QCOMPARE(offset->value(), -3.5);
+    QCOMPARE(window->statusBar()->currentMessage(),
+             QString("The instrument did not accept the offset."));
+    QVERIFY(timer("readTimer")->isActive());
+    QVERIFY(waitForReading());
+    saveValue();
+    QVERIFY2(lastRecordRow(folder.path()).startsWith("10,-3.5,"),
+             qPrintable(lastRecordRow(folder.path())));
     QVERIFY(takeBoxes().isEmpty());
 }
