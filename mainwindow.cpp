@@ -120,6 +120,7 @@ void MainWindow::initChart()
     operatorTools = new OperatorTools(this, trendChart, ui->labelShowText,
                                       AppFolders::current().configFolder());
     connect(operatorTools, SIGNAL(reopenRequested(QString)), this, SLOT(reopenPortSlot(QString)));
+    connect(operatorTools, SIGNAL(tableOffsetDue()), this, SLOT(applyTableOffsetSlot()));
     auto *trendColumn = new QVBoxLayout;
     trendColumn->setSpacing(2);
     trendColumn->addWidget(trendChart, 1);
@@ -152,6 +153,9 @@ void MainWindow::initControls()
     ui->doubleSpinBoxFreq->installEventFilter(this);
     ui->doubleSpinBoxOffset->installEventFilter(this);
     ui->spinBoxAverageCount->installEventFilter(this);
+    // After the window's own filter: while an offset table sets the field, it takes no Enter.
+    operatorTools->attachOffsetField(ui->doubleSpinBoxOffset, ui->btnSetOffset);
+    ui->horizontalLayoutOffset->insertWidget(2, operatorTools->offsetTableLabel());
     ui->comboBoxCom->setEnabled(true);
     ui->btnOpen->setEnabled(true);
     ui->btnClose->setEnabled(false);

@@ -116,6 +116,8 @@ private slots:
     void readTimedOutSlot(const QString &command);
     // The setting under way was not confirmed by the instrument.
     void settingNotConfirmedSlot(const QString &command);
+    // An offset table chosen while the link is open: its offset goes out at once.
+    void applyTableOffsetSlot();
 
 private:
     void initForm();
@@ -164,6 +166,10 @@ private:
     void showSettingNote(const QString &note);
     QString relativeRefusedNote() const;
     QString powerUnitRefusedNote() const;
+    // Sends the offset table's loss at the frequency the instrument confirmed last, if one is
+    // due; called once the exchange that confirmed it is over. False when it ended in an error
+    // box.
+    bool sendTableOffset();
 
     // Zero and calibration share one start: the poll stops while the instrument is busy.
     void startSensorTask(const QString &task, const QString &failure,

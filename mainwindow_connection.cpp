@@ -112,7 +112,8 @@ bool MainWindow::openPort(const QString &port, const int &baudRate)
     ui->actionStop->setEnabled(true);
     ui->actionIP_Config->setEnabled(true);
 
-    if (!askOpeningQueries(port)) {
+    // The table's offset goes out after the questions, which read the frequency it needs.
+    if (!askOpeningQueries(port) || !sendTableOffset()) {
         abandonOpen(port, baudRate, demoChosen);
         return false;
     }

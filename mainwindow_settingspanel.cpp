@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "operatortools.h"
 #include "seriallogic.h"
 
 #include <QDebug>
@@ -95,6 +96,8 @@ void MainWindow::exchangeSetting(const QString &refusedNote, SettingQuery readBa
     // the old value or the new one.
     if (exchangeTimedOut)
         forgetSetting(readBack);
+    if (!sendTableOffset())
+        return;
     // An unconfirmed setting may produce no reply slot, which would leave the poll stopped.
     resumePolling();
 }
@@ -122,6 +125,8 @@ void MainWindow::askPendingReadBack()
         return;
     if (exchangeTimedOut)
         pendingReadBack = readBack; // asked again after the next answered poll
+    if (!sendTableOffset())
+        return;
     resumePolling();
 }
 
@@ -139,6 +144,35 @@ void MainWindow::showSettingNote(const QString &note)
         ui->statusBar->clearMessage();
     else
         ui->statusBar->showMessage(note, settingNoteMs);
+}
+
+bool MainWindow::sendTableOffset()
+{
+    const std::optional<double> offset = operatorTools->takeTableOffset();
+    if (!offset || !link->isOpen())
+        return true;
+    // The table's offset is a setting of its own: noted when refused, left out of the record
+    // when a reply was lost; a note of the setting before it stays unless this one has its own.
+    settingRefused = false;
+    exchangeTimedOut = false;
+    const int errorBoxesBefore = errorBoxCount;
+    link->setOffset(*offset);
+    if (errorBoxCount != errorBoxesBefore)
+        return false;
+    if (settingRefused)
+        showSettingNote(tr("The instrument did not accept the offset."));
+    if (exchangeTimedOut)
+        forgetSetting(&SerialLogic::queryOffset);
+    return true;
+}
+
+void MainWindow::applyTableOffsetSlot()
+{
+    // Only on a live link between readings: after an error box, or with a zero waiting for its
+    // result, the offset stays due and goes out after the next setting or open. The reading
+    // shown ends with it, as with any setting.
+    if (link->isOpen() && readTimer->isActive())
+        exchangeSetting(QString(), nullptr, [] {});
 }
 
 void MainWindow::on_btnSetFreq_clicked()
@@ -231,6 +265,8 @@ void MainWindow::updateFrequency(const double &freq, const QString &unit)
     ++settingReports;
     ui->comboBoxUnit->setCurrentText(unit);
     ui->doubleSpinBoxFreq->setValue(freq);
+    if (link->isOpen())
+        operatorTools->frequencyConfirmed(freq, unit);
     resumePolling();
 }
 

@@ -8,12 +8,15 @@
 
 #include <QAction>
 #include <QDebug>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSerialPortInfo>
 #include <QStatusBar>
 #include <QTimer>
@@ -21,6 +24,7 @@
 namespace {
 const int tickMs = 1000;
 const char *const readoutAlarmStyle = "color:#d00000;";
+const int offsetTableLabelWidth = 110;
 } // namespace
 
 OperatorTools::OperatorTools(QMainWindow *window, GraphicsBase *chart, QLabel *readout,
@@ -40,8 +44,16 @@ OperatorTools::OperatorTools(QMainWindow *window, GraphicsBase *chart, QLabel *r
     labelZeroAge = new QLabel(window);
     labelZeroAge->setObjectName(QStringLiteral("labelZeroAge"));
     labelZeroAge->hide();
+    labelOffsetNote = new QLabel(window);
+    labelOffsetNote->setObjectName(QStringLiteral("labelOffsetTableNote"));
+    labelOffsetNote->hide();
     window->statusBar()->addPermanentWidget(labelLinkNote);
+    window->statusBar()->addPermanentWidget(labelOffsetNote);
     window->statusBar()->addPermanentWidget(labelZeroAge);
+    labelOffsetTable = new QLabel(window);
+    labelOffsetTable->setObjectName(QStringLiteral("labelOffsetTable"));
+    labelOffsetTable->setMaximumWidth(offsetTableLabelWidth);
+    labelOffsetTable->hide();
 
     askSaveFile = [](QWidget *parent, const QString &caption, const QString &suggestion,
                      const QString &filter) {
@@ -59,6 +71,8 @@ OperatorTools::OperatorTools(QMainWindow *window, GraphicsBase *chart, QLabel *r
     current = OperatorSettings::load(settingsFolder);
     applyLimits();
     showStatistics();
+    loadRememberedTable();
+    showOffsetTable();
 }
 
 OperatorTools::~OperatorTools() = default;
@@ -107,6 +121,7 @@ void OperatorTools::retranslate()
     updateRemoveMenu(); // the chart names its actions in the language now installed
     row->retranslate();
     showZeroAge();
+    showOffsetTable();
     if (!lostPort.isEmpty() && labelLinkNote->isVisible())
         showLinkNote(tr("Link lost: %1").arg(lostPort));
 }
@@ -185,10 +200,14 @@ void OperatorTools::linkClosed()
     labelLinkNote->hide();
     showAlarm(false);
     showZeroAge();
+    tableRule.linkEnded();
+    showOffsetTable();
 }
 
 void OperatorTools::linkLost()
 {
+    tableRule.linkEnded();
+    showOffsetTable();
     // A box after the operator closed, or after an open that failed, is no lost link.
     if (!linkOpen)
         return;
@@ -264,8 +283,14 @@ void OperatorTools::showOptions()
 {
     OptionsDialog dialog(window);
     dialog.setSettings(current);
-    if (dialog.exec() == QDialog::Accepted)
-        applySettings(dialog.settings());
+    dialog.setOffsetTable(tableRule.table());
+    if (askOpenFile)
+        dialog.setOpenFileQuestion(askOpenFile);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    applySettings(dialog.settings());
+    if (dialog.offsetTableChanged())
+        applyOffsetTable(dialog.offsetTable());
 }
 
 void OperatorTools::saveChartPicture()
@@ -288,9 +313,107 @@ void OperatorTools::saveTrendData()
     if (path.isEmpty())
         return;
     // With the mark, a spreadsheet reads the display text's "µW" as it is.
-    if (!exportText(trendCsv(trend.readings()), path, true)) {
+    const QString table = tableRule.isActive() ? tableRule.table().path : QString();
+    if (!exportText(trendCsv(trend.readings(), table), path, true)) {
         qWarning() << "cannot export the trend data" << path;
         QMessageBox::warning(window, tr("Warning"), tr("Cannot save %1").arg(path),
                              QMessageBox::Ok);
     }
+}
+
+void OperatorTools::loadRememberedTable()
+{
+    const QString path = loadOffsetTablePath(settingsFolder);
+    if (path.isEmpty())
+        return;
+    // No box at start: an unattended lab must come up; the status bar and the log say it.
+    const OffsetTableRead read = readOffsetTableFile(path);
+    if (!read.table) {
+        qWarning() << "offset table not loaded:" << path << "line" << read.line << read.reason;
+        tableNotLoaded = QFileInfo(path).fileName();
+        return;
+    }
+    qInfo() << "offset table in use:" << path;
+    tableRule.setTable(*read.table);
+}
+
+void OperatorTools::applyOffsetTable(const OffsetTable &table)
+{
+    tableRule.setTable(table);
+    tableNotLoaded.clear();
+    if (!saveOffsetTablePath(settingsFolder, table.path))
+        qWarning() << "cannot write the operator settings in" << settingsFolder;
+    qInfo() << "offset table:" << (table.isEmpty() ? QStringLiteral("none") : table.path);
+    showOffsetTable();
+    if (tableRule.isActive() && tableRule.confirmedHz())
+        emit tableOffsetDue();
+}
+
+void OperatorTools::attachOffsetField(QDoubleSpinBox *field, QPushButton *setButton)
+{
+    offsetField = field;
+    offsetButton = setButton;
+    // Installed after the window's own filter, so it sees the Enter key first.
+    offsetField->installEventFilter(this);
+    showOffsetTable();
+}
+
+void OperatorTools::frequencyConfirmed(double value, const QString &unit)
+{
+    // Kept without a table too, so that a table chosen later applies at once.
+    tableRule.frequencyConfirmed(value, unit);
+    if (tableRule.isActive() && !tableRule.confirmedHz())
+        qWarning() << "offset table: no frequency in" << value << unit;
+    showOffsetTable();
+}
+
+std::optional<double> OperatorTools::takeTableOffset()
+{
+    const std::optional<double> due = tableRule.takeDue();
+    if (due)
+        qInfo() << "offset from the table:" << *due << "dB at" << *tableRule.confirmedHz() << "Hz";
+    return due;
+}
+
+bool OperatorTools::eventFilter(QObject *watched, QEvent *event)
+{
+    // While the table decides the offset, Enter in the field sends nothing.
+    if (watched == offsetField && tableRule.isActive() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void OperatorTools::showOffsetTable()
+{
+    const bool active = tableRule.isActive();
+    const QString name = QFileInfo(tableRule.table().path).fileName();
+    labelOffsetTable->setVisible(active);
+    // Beside the field in a narrow group: the name shortened in its middle, whole in the tip.
+    labelOffsetTable->setText(
+        labelOffsetTable->fontMetrics().elidedText(name, Qt::ElideMiddle, offsetTableLabelWidth));
+    labelOffsetTable->setToolTip(tr("Offset table: %1").arg(tableRule.table().path));
+    if (offsetField) {
+        // The applied offset stays readable beside the table's name.
+        offsetField->setMinimumWidth(active ? 56 : 0);
+        offsetField->setReadOnly(active);
+        offsetField->setButtonSymbols(active ? QAbstractSpinBox::NoButtons
+                                             : QAbstractSpinBox::UpDownArrows);
+        offsetField->setToolTip(active ? tr("Set by the offset table %1").arg(name) : QString());
+        offsetButton->setEnabled(!active);
+    }
+
+    QString note;
+    if (!tableNotLoaded.isEmpty()) {
+        note = tr("Offset table not loaded: %1").arg(tableNotLoaded);
+    } else if (active && tableRule.outside() && tableRule.confirmedHz()) {
+        const OffsetTable &table = tableRule.table();
+        note = tr("%1 is outside the offset table (%2 to %3): its end value is used")
+                   .arg(frequencyText(*tableRule.confirmedHz()), frequencyText(table.lowestHz()),
+                        frequencyText(table.highestHz()));
+    }
+    labelOffsetNote->setText(note);
+    labelOffsetNote->setVisible(!note.isEmpty());
 }

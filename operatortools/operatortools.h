@@ -4,16 +4,20 @@
 #include "operatorsettings.h"
 #include "powerlimits.h"
 #include "reconnectwatch.h"
+#include "tableoffset.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class DropProgress;
 class GraphicsBase;
 class QAction;
+class QDoubleSpinBox;
+class QPushButton;
 class QLabel;
 class QMainWindow;
 class QMenu;
@@ -23,9 +27,10 @@ class StatisticsRow;
 // The operator tools beside the panel: the statistics of the live trend, the power limits
 // (dashed lines on the chart, a red readout, a count of readings outside), the export of the
 // chart and of the live readings, the age of the last zero and the opt-in automatic reopen
-// after an unplug. The main window tells it what happened through the calls below and places
-// its statistics row; the tools send nothing to the instrument and never touch the panel's
-// five-line settings file, keeping their own settings beside it.
+// after an unplug, and the offset table. The main window tells it what happened through the
+// calls below and places its statistics row; the tools send nothing to the instrument (the
+// table's offset is handed to the window, which sends it) and never touch the panel's five-line
+// settings file, keeping their own settings beside it.
 class OperatorTools : public QObject
 {
     Q_OBJECT
@@ -44,10 +49,22 @@ public:
     const OperatorSettings &settings() const { return current; }
     // Applies and stores a choice, as the options dialog does.
     void applySettings(const OperatorSettings &settings);
+    // Makes a table (empty: none) the active one and remembers its path for the next start;
+    // with a frequency known, its offset becomes due (tableOffsetDue).
+    void applyOffsetTable(const OffsetTable &table);
+    const TableOffset &tableOffset() const { return tableRule; }
+
+    // The panel's offset field and its "Set" button: while a table is active the field shows
+    // the applied offset and takes no typing, and the label beside it names the table.
+    void attachOffsetField(QDoubleSpinBox *field, QPushButton *setButton);
+    QLabel *offsetTableLabel() const { return labelOffsetTable; }
 
     // Replaceable for tests: the save-file dialog, and how a port's presence is seen.
     void setSaveFileQuestion(const SaveFileQuestion &question) { askSaveFile = question; }
     void setPortPresence(const PortPresence &presence) { portPresent = presence; }
+    using OpenFileQuestion
+        = std::function<QString(QWidget *parent, const QString &caption, const QString &filter)>;
+    void setOpenFileQuestion(const OpenFileQuestion &question) { askOpenFile = question; }
 
     // What the window reports.
     void readingPlotted(double dBm, const QString &text); // one point of the live series
@@ -57,7 +74,14 @@ public:
     void linkClosed(); // closed by the operator
     void linkLost(); // closed by an unplug
     void zeroSucceeded();
+    // A frequency the instrument confirmed (after a setting, during an open).
+    void frequencyConfirmed(double value, const QString &unit);
+    // The table's offset for the frequency confirmed last, once; none while nothing is due. The
+    // window asks once the exchange (or the open's questions) that confirmed it is over.
+    std::optional<double> takeTableOffset();
     void retranslate();
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 public slots:
     void showOptions();
@@ -67,6 +91,8 @@ public slots:
 signals:
     // The watched port is back after an unplug: open it with the usual open sequence.
     void reopenRequested(const QString &port);
+    // A table chosen while the link is open has an offset due at the present frequency.
+    void tableOffsetDue();
 
 private slots:
     void tick();
@@ -79,6 +105,8 @@ private:
     void showLinkNote(const QString &note);
     void applyLimits();
     void showAlarm(bool alarm);
+    void loadRememberedTable();
+    void showOffsetTable();
     static bool devicePresent(const QString &port);
 
     QMainWindow *window = nullptr;
@@ -96,11 +124,18 @@ private:
     QMenu *menuRemoveSeries = nullptr;
     DropProgress *dropProgress = nullptr;
     QTimer *tickTimer = nullptr;
+    QLabel *labelOffsetTable = nullptr;
+    QLabel *labelOffsetNote = nullptr;
+    QDoubleSpinBox *offsetField = nullptr;
+    QPushButton *offsetButton = nullptr;
 
     OperatorSettings current;
     PowerLimits limits;
     LiveTrend trend;
     ReconnectWatch reconnect;
+    TableOffset tableRule;
+    // Why the table remembered from the last run is not in use; empty when it is.
+    QString tableNotLoaded;
     bool linkOpen = false;
     QDateTime lastZero;
     QString lostPort;
@@ -109,4 +144,5 @@ private:
 
     SaveFileQuestion askSaveFile;
     PortPresence portPresent;
+    OpenFileQuestion askOpenFile;
 };

@@ -1,6 +1,9 @@
 #include "optionsdialog.h"
 #include "ui_optionsdialog.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QPushButton>
 
 OptionsDialog::OptionsDialog(QWidget *parent)
@@ -13,7 +16,13 @@ OptionsDialog::OptionsDialog(QWidget *parent)
         connect(box, SIGNAL(toggled(bool)), this, SLOT(updateControls()));
     for (QDoubleSpinBox *box : {ui->doubleSpinBoxUpperLimit, ui->doubleSpinBoxLowerLimit})
         connect(box, SIGNAL(valueChanged(double)), this, SLOT(updateControls()));
+    connect(ui->btnLoadOffsetTable, SIGNAL(clicked()), this, SLOT(loadOffsetTable()));
+    connect(ui->btnClearOffsetTable, SIGNAL(clicked()), this, SLOT(clearOffsetTable()));
+    askOpenFile = [](QWidget *parent, const QString &caption, const QString &filter) {
+        return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+    };
     updateControls();
+    showOffsetTable();
 }
 
 OptionsDialog::~OptionsDialog()
@@ -53,4 +62,63 @@ void OptionsDialog::updateControls()
         = chosen.upperLimit && chosen.lowerLimit && *chosen.lowerLimit >= *chosen.upperLimit;
     ui->labelLimitsCrossed->setVisible(crossed);
     ui->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(!crossed);
+}
+
+void OptionsDialog::setOffsetTable(const OffsetTable &shown)
+{
+    table = shown;
+    tableChanged = false;
+    showOffsetTable();
+}
+
+void OptionsDialog::loadOffsetTable()
+{
+    const QString path = askOpenFile(this, tr("Load Offset Table"),
+                                     tr("Offset tables (*.s2p *.csv *.tsv *.txt);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    const OffsetTableRead read = readOffsetTableFile(path);
+    if (!read.table) {
+        const QString name = QFileInfo(path).fileName();
+        const QString text = read.line > 0
+            ? tr("%1 is no offset table: line %2: %3.").arg(name).arg(read.line).arg(read.reason)
+            : tr("%1 is no offset table: %2.").arg(name, read.reason);
+        QMessageBox::warning(this, tr("Warning"), text, QMessageBox::Ok);
+        return;
+    }
+    table = *read.table;
+    tableChanged = true;
+    showOffsetTable();
+}
+
+void OptionsDialog::clearOffsetTable()
+{
+    table = OffsetTable();
+    tableChanged = true;
+    showOffsetTable();
+}
+
+void OptionsDialog::showOffsetTable()
+{
+    ui->curveOffsetTable->setTable(table);
+    ui->btnClearOffsetTable->setEnabled(!table.isEmpty());
+    if (table.isEmpty()) {
+        ui->labelOffsetTableName->setText(tr("No table: the offset is the one set in the panel."));
+        ui->labelOffsetTableName->setToolTip(QString());
+        ui->labelOffsetTableRange->clear();
+        ui->labelOffsetTableSign->clear();
+        return;
+    }
+    ui->labelOffsetTableName->setText(QFileInfo(table.path).fileName());
+    ui->labelOffsetTableName->setToolTip(table.path);
+    ui->labelOffsetTableRange->setText(
+        tr("%1 to %2, loss %3 to %4 dB, points: %5")
+            .arg(frequencyText(table.lowestHz()), frequencyText(table.highestHz()))
+            .arg(table.lowestLossDb(), 0, 'f', 2)
+            .arg(table.highestLossDb(), 0, 'f', 2)
+            .arg(table.points().size()));
+    ui->labelOffsetTableSign->setText(
+        table.kind() == OffsetTable::Kind::Touchstone
+            ? tr("Offset = insertion loss = -S21 in dB: a loss is a positive offset.")
+            : tr("Offset = the loss as the file gives it: a positive loss is a positive offset."));
 }

@@ -1,15 +1,20 @@
 #pragma once
 
+#include "offsettable.h"
 #include "operatorsettings.h"
 
 #include <QDialog>
+
+#include <functional>
 
 namespace Ui {
 class OptionsDialog;
 }
 
-// The operator's choice of power limits and automatic reconnect. The choice goes in and comes
-// back as an OperatorSettings value; storing and applying it is the caller's job.
+// The operator's choice of power limits and automatic reconnect, and of an offset table. The
+// choice goes in and comes back as an OperatorSettings value and an OffsetTable (empty for
+// none); storing and applying them is the caller's job. A file that is no table is refused here,
+// in a "Warning" box naming its line, and the table shown before stays.
 class OptionsDialog : public QDialog
 {
     Q_OBJECT
@@ -21,10 +26,28 @@ public:
     void setSettings(const OperatorSettings &settings);
     OperatorSettings settings() const;
 
+    void setOffsetTable(const OffsetTable &table);
+    OffsetTable offsetTable() const { return table; }
+    // A table was loaded or cleared since setOffsetTable.
+    bool offsetTableChanged() const { return tableChanged; }
+
+    // Asks for a table file (parent, caption, filter); empty when cancelled. Replaceable, so
+    // that tests answer it without a file dialog.
+    using OpenFileQuestion
+        = std::function<QString(QWidget *parent, const QString &caption, const QString &filter)>;
+    void setOpenFileQuestion(const OpenFileQuestion &question) { askOpenFile = question; }
+
 private slots:
     // Enables the value fields of the limits that are on, and OK only for a usable choice.
     void updateControls();
+    void loadOffsetTable();
+    void clearOffsetTable();
 
 private:
+    void showOffsetTable();
+
     Ui::OptionsDialog *ui = nullptr;
+    OffsetTable table;
+    bool tableChanged = false;
+    OpenFileQuestion askOpenFile;
 };

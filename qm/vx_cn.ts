@@ -466,6 +466,22 @@ it holds no x,y pair.</source>
         <source>Remove Dropped Series</source>
         <translation>移除拖入的曲线</translation>
     </message>
+    <message>
+        <source>Set by the offset table %1</source>
+        <translation>由偏移表 %1 设定</translation>
+    </message>
+    <message>
+        <source>Offset table not loaded: %1</source>
+        <translation>偏移表未加载：%1</translation>
+    </message>
+    <message>
+        <source>%1 is outside the offset table (%2 to %3): its end value is used</source>
+        <translation>%1 超出偏移表范围（%2 至 %3）：使用其端点值</translation>
+    </message>
+    <message>
+        <source>Offset table: %1</source>
+        <translation>偏移表：%1</translation>
+    </message>
 </context>
 <context>
     <name>OptionsDialog</name>
@@ -496,6 +512,54 @@ it holds no x,y pair.</source>
     <message>
         <source>Reopen the port when it comes back after an unplug</source>
         <translation>拔出后串口恢复时自动重新打开</translation>
+    </message>
+    <message>
+        <source>Offset table</source>
+        <translation>偏移表</translation>
+    </message>
+    <message>
+        <source>Load...</source>
+        <translation>加载...</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清除</translation>
+    </message>
+    <message>
+        <source>Load Offset Table</source>
+        <translation>加载偏移表</translation>
+    </message>
+    <message>
+        <source>Offset tables (*.s2p *.csv *.tsv *.txt);;All files (*)</source>
+        <translation>偏移表 (*.s2p *.csv *.tsv *.txt);;所有文件 (*)</translation>
+    </message>
+    <message>
+        <source>%1 is no offset table: line %2: %3.</source>
+        <translation>%1 不是偏移表：第 %2 行：%3。</translation>
+    </message>
+    <message>
+        <source>%1 is no offset table: %2.</source>
+        <translation>%1 不是偏移表：%2。</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>No table: the offset is the one set in the panel.</source>
+        <translation>无偏移表：偏移量为面板中设定的值。</translation>
+    </message>
+    <message>
+        <source>%1 to %2, loss %3 to %4 dB, points: %5</source>
+        <translation>%1 至 %2，损耗 %3 至 %4 dB，点数：%5</translation>
+    </message>
+    <message>
+        <source>Offset = insertion loss = -S21 in dB: a loss is a positive offset.</source>
+        <translation>偏移量 = 插入损耗 = -S21（dB）：损耗为正偏移。</translation>
+    </message>
+    <message>
+        <source>Offset = the loss as the file gives it: a positive loss is a positive offset.</source>
+        <translation>偏移量 = 文件中给出的损耗：正损耗为正偏移。</translation>
     </message>
 </context>
 <context>
@@ -549,6 +613,81 @@ it holds no x,y pair.</source>
     <message>
         <source>Outside limits %1</source>
         <translation>超限 %1</translation>
+    </message>
+</context>
+<context>
+    <name>OffsetTable</name>
+    <message>
+        <source>the value is out of range</source>
+        <translation>数值超出范围</translation>
+    </message>
+    <message>
+        <source>the frequency is negative</source>
+        <translation>频率为负</translation>
+    </message>
+    <message>
+        <source>the frequency is not above the one before it</source>
+        <translation>频率不高于上一行</translation>
+    </message>
+    <message>
+        <source>the file holds no frequency and loss</source>
+        <translation>文件中没有频率和损耗</translation>
+    </message>
+    <message>
+        <source>expected a frequency, a loss and perhaps a unit</source>
+        <translation>应为频率、损耗及可选的单位</translation>
+    </message>
+    <message>
+        <source>the line holds no frequency and loss</source>
+        <translation>该行没有频率和损耗</translation>
+    </message>
+    <message>
+        <source>the unit is none of Hz, kHz, MHz, GHz</source>
+        <translation>单位不是 Hz、kHz、MHz、GHz 之一</translation>
+    </message>
+    <message>
+        <source>no frequency unit, neither in a header such as &quot;Frequency (MHz)&quot; nor in a third column</source>
+        <translation>没有频率单位：表头（如“Frequency (MHz)”）和第三列中都没有</translation>
+    </message>
+    <message>
+        <source>the reference resistance is missing</source>
+        <translation>缺少参考阻抗</translation>
+    </message>
+    <message>
+        <source>the file holds no S parameters</source>
+        <translation>文件中没有 S 参数</translation>
+    </message>
+    <message>
+        <source>the option line cannot be read</source>
+        <translation>无法读取选项行</translation>
+    </message>
+    <message>
+        <source>the file is not a two-port file</source>
+        <translation>文件不是二端口文件</translation>
+    </message>
+    <message>
+        <source>the line cannot be read</source>
+        <translation>无法读取该行</translation>
+    </message>
+    <message>
+        <source>expected nine numbers: a frequency and four S parameters</source>
+        <translation>应为九个数：频率和四个 S 参数</translation>
+    </message>
+    <message>
+        <source>the S21 magnitude is negative</source>
+        <translation>S21 幅度为负</translation>
+    </message>
+    <message>
+        <source>S21 is zero: the loss has no value</source>
+        <translation>S21 为零：损耗无值</translation>
+    </message>
+    <message>
+        <source>the file cannot be read</source>
+        <translation>无法读取文件</translation>
+    </message>
+    <message>
+        <source>the file is too large for an offset table</source>
+        <translation>文件太大，不是偏移表</translation>
     </message>
 </context>
 </TS>

@@ -458,6 +458,21 @@ it holds no x,y pair.</source>
     </message>
     <message>
         <source>Remove Dropped Series</source>
+    </message>
+    <message>
+        <source>Set by the offset table %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Offset table not loaded: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is outside the offset table (%2 to %3): its end value is used</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Offset table: %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -489,6 +504,54 @@ it holds no x,y pair.</source>
     </message>
     <message>
         <source>Reopen the port when it comes back after an unplug</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Offset table</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Load...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Load Offset Table</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Offset tables (*.s2p *.csv *.tsv *.txt);;All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is no offset table: line %2: %3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is no offset table: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No table: the offset is the one set in the panel.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 to %2, loss %3 to %4 dB, points: %5</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Offset = insertion loss = -S21 in dB: a loss is a positive offset.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Offset = the loss as the file gives it: a positive loss is a positive offset.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -542,6 +605,81 @@ it holds no x,y pair.</source>
     </message>
     <message>
         <source>Outside limits %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>OffsetTable</name>
+    <message>
+        <source>the value is out of range</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the frequency is negative</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the frequency is not above the one before it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file holds no frequency and loss</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>expected a frequency, a loss and perhaps a unit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the line holds no frequency and loss</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the unit is none of Hz, kHz, MHz, GHz</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no frequency unit, neither in a header such as &quot;Frequency (MHz)&quot; nor in a third column</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the reference resistance is missing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file holds no S parameters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the option line cannot be read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file is not a two-port file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the line cannot be read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>expected nine numbers: a frequency and four S parameters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the S21 magnitude is negative</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>S21 is zero: the loss has no value</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file cannot be read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file is too large for an offset table</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -24,6 +24,7 @@ lineframing   12288    65000
 seriestext    16384   500000
 seriesfile    16384   400000
 settingsfile  4096   1000000
+offsettable   8192    400000
 '
 ci_seed=1
 

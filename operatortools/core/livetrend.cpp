@@ -37,9 +37,13 @@ QString isoLocalTime(const QDateTime &time)
 
 } // namespace
 
-QString trendCsv(const std::deque<TrendReading> &readings)
+QString trendCsv(const std::deque<TrendReading> &readings, const QString &offsetTable)
 {
-    QString csv = QStringLiteral("Time,Power(dBm),Display\n");
+    QString csv;
+    if (!offsetTable.isEmpty())
+        csv = QStringLiteral("# Offset table: ")
+            + QString(offsetTable).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char('\n');
+    csv += QStringLiteral("Time,Power(dBm),Display\n");
     for (const TrendReading &reading : readings) {
         csv += isoLocalTime(reading.time) + QLatin1Char(',') + QString::number(reading.dBm, 'f', 2)
             + QLatin1Char(',') + csvField(reading.text) + QLatin1Char('\n');

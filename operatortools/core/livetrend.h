@@ -35,5 +35,6 @@ private:
 
 // The readings as CSV text: a header, then one row per reading with the local time in ISO 8601
 // with milliseconds and its UTC offset, the power in dBm with two decimals and the display text
-// (quoted when it holds a comma, a quote or a line break).
-QString trendCsv(const std::deque<TrendReading> &readings);
+// (quoted when it holds a comma, a quote or a line break). With an offset table in use, a first
+// line "# Offset table: <path>" names it: the readings include its loss.
+QString trendCsv(const std::deque<TrendReading> &readings, const QString &offsetTable = QString());

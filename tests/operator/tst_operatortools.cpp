@@ -1,9 +1,14 @@
 #include "graphicsbase.h"
+#include "offsettable.h"
 #include "operatortools.h"
+#include "optionsdialog.h"
 #include "pathinfo.h"
 #include "statisticsrow.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QDropEvent>
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
@@ -13,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -39,6 +45,9 @@ private slots:
     void reopenOnlyWhenChosenAndTheDeviceCameBack();
     void settingsSurviveARestart();
     void droppedSeriesRemovedFromTheToolsMenu();
+    void offsetTableHoldsTheFieldAndComesBackAtTheNextStart();
+    void rememberedTableThatIsGoneIsNotedNotApplied();
+    void optionsApplyATableOnlyWhenAccepted();
 
 private:
     void plot(double dBm, const QString &text = QStringLiteral("x"));
@@ -319,6 +328,161 @@ void TestOperatorTools::droppedSeriesRemovedFromTheToolsMenu()
     QVERIFY(!menu->menuAction()->isEnabled());
     QCOMPARE(chart->pathInfo(1)->series()->count(), 5);
     QCOMPARE(tools->liveTrend().summary().count, 5);
+}
+
+namespace {
+
+// Counts the Enter keys that reach the window's own filter on the offset field.
+class EnterCounter : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return)
+            ++count;
+        return false;
+    }
+};
+
+} // namespace
+
+void TestOperatorTools::offsetTableHoldsTheFieldAndComesBackAtTheNextStart()
+{
+    auto *field = new QDoubleSpinBox(window->centralWidget());
+    auto *setButton = new QPushButton(window->centralWidget());
+    window->centralWidget()->layout()->addWidget(field);
+    window->centralWidget()->layout()->addWidget(setButton);
+    EnterCounter windowFilter;
+    field->installEventFilter(&windowFilter); // as the window does, before the tools
+    tools->attachOffsetField(field, setButton);
+    QLabel *tableLabel = tools->offsetTableLabel();
+    QLabel *note = statusLabel("labelOffsetTableNote");
+    QVERIFY(note && !note->isVisible() && !tableLabel->isVisibleTo(window.get()));
+
+    QSignalSpy due(tools, SIGNAL(tableOffsetDue()));
+    tools->linkOpened("/dev/ttyUSB0");
+    tools->frequencyConfirmed(50, "MHz");
+    QVERIFY2(!tools->takeTableOffset(), "no table, no offset");
+
+    const OffsetTableRead read
+        = readOffsetTableFile(QStringLiteral(OMX_OFFSET_TABLE_FIXTURES "/cable_mhz_db.s2p"));
+    QVERIFY(read.table);
+    tools->applyOffsetTable(*read.table);
+    QCOMPARE(due.count(), 1); // chosen on an open link at a known frequency
+    QCOMPARE(tools->takeTableOffset().value_or(-1), 0.13); // 0.1 + 40/990 * 0.7
+    QVERIFY2(tableLabel->text().startsWith("cable"), qPrintable(tableLabel->text()));
+    QCOMPARE(tableLabel->toolTip(), "Offset table: " + read.table->path);
+    QVERIFY(tableLabel->isVisibleTo(window.get()));
+    QVERIFY(field->isReadOnly());
+    QVERIFY(!setButton->isEnabled());
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(windowFilter.count, 0);
+    QTest::keyClicks(field, "5");
+    QCOMPARE(field->value(), 0.0);
+
+    tools->frequencyConfirmed(2.4, "GHz");
+    QCOMPARE(tools->takeTableOffset().value_or(-1), 1.36);
+    QVERIFY(!tools->takeTableOffset());
+    QVERIFY(!note->isVisible());
+    tools->frequencyConfirmed(10, "GHz");
+    QCOMPARE(tools->takeTableOffset().value_or(-1), 2.4);
+    QVERIFY(note->isVisible());
+    QCOMPARE(
+        note->text(),
+        QString("10 GHz is outside the offset table (10 MHz to 6 GHz): its end value is used"));
+
+    // The export says which table the readings went through.
+    plot(-20.0);
+    const QString csvPath = folder->filePath("trend.csv");
+    tools->setSaveFileQuestion(
+        [&](QWidget *, const QString &, const QString &, const QString &) { return csvPath; });
+    window->findChild<QAction *>("actionSaveTrendData")->trigger();
+    QFile csv(csvPath);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    // The byte order mark comes first, before the table's line.
+    QCOMPARE(csv.readLine(), "\xEF\xBB\xBF# Offset table: " + read.table->path.toUtf8() + "\n");
+    QCOMPARE(csv.readLine(), QByteArray("Time,Power(dBm),Display\n"));
+
+    tools->linkClosed();
+    QVERIFY2(!note->isVisible(), "no frequency is confirmed on a closed link");
+
+    {
+        QMainWindow other;
+        GraphicsBase otherChart(0);
+        QLabel otherReadout;
+        OperatorTools again(&other, &otherChart, &otherReadout, folder->path());
+        QVERIFY(again.tableOffset().isActive());
+        QCOMPARE(again.tableOffset().table().path, read.table->path);
+        again.linkOpened("/dev/ttyUSB0");
+        again.frequencyConfirmed(2400, "MHz");
+        QCOMPARE(again.takeTableOffset().value_or(-1), 1.36);
+    }
+
+    tools->applyOffsetTable(OffsetTable());
+    QVERIFY(!field->isReadOnly());
+    QVERIFY(setButton->isEnabled());
+    QVERIFY(!tableLabel->isVisibleTo(window.get()));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(windowFilter.count, 1);
+    QVERIFY(loadOffsetTablePath(folder->path()).isEmpty());
+}
+
+void TestOperatorTools::rememberedTableThatIsGoneIsNotedNotApplied()
+{
+    const QString path = folder->filePath("cable.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Frequency (GHz),Loss (dB)\n1,0.5\n2,1.5\n");
+    file.close();
+    const OffsetTableRead read = readOffsetTableFile(path);
+    QVERIFY(read.table);
+    tools->applyOffsetTable(*read.table);
+    QVERIFY(QFile::remove(path));
+
+    QMainWindow other;
+    GraphicsBase otherChart(0);
+    QLabel otherReadout;
+    OperatorTools again(&other, &otherChart, &otherReadout, folder->path());
+    QVERIFY(!again.tableOffset().isActive());
+    auto *note = other.statusBar()->findChild<QLabel *>("labelOffsetTableNote");
+    QVERIFY(note && note->isVisibleTo(&other));
+    QCOMPARE(note->text(), QString("Offset table not loaded: cable.csv"));
+    again.linkOpened("/dev/ttyUSB0");
+    again.frequencyConfirmed(1.5, "GHz");
+    QVERIFY(!again.takeTableOffset());
+    // The path stays chosen, so the table applies again once the file is back.
+    QCOMPARE(loadOffsetTablePath(folder->path()), read.table->path);
+}
+
+// Tools > Options with the operator's clicks: Load then OK applies the table, Clear then Cancel
+// keeps it.
+void TestOperatorTools::optionsApplyATableOnlyWhenAccepted()
+{
+    const QString cable = QStringLiteral(OMX_OFFSET_TABLE_FIXTURES "/cable_mhz_db.s2p");
+    tools->setOpenFileQuestion([&](QWidget *, const QString &, const QString &) { return cable; });
+    const auto runOptions = [&](const char *button, QDialogButtonBox::StandardButton close) {
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<OptionsDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            dialog->findChild<QPushButton *>(button)->click();
+            dialog->findChild<QDialogButtonBox *>("buttonBox")->button(close)->click();
+        });
+        window->findChild<QAction *>("actionOptions")->trigger();
+    };
+
+    runOptions("btnLoadOffsetTable", QDialogButtonBox::Cancel);
+    QVERIFY(!tools->tableOffset().isActive());
+    runOptions("btnLoadOffsetTable", QDialogButtonBox::Ok);
+    QVERIFY(tools->tableOffset().isActive());
+    QCOMPARE(loadOffsetTablePath(folder->path()), QFileInfo(cable).absoluteFilePath());
+    runOptions("btnClearOffsetTable", QDialogButtonBox::Cancel);
+    QVERIFY(tools->tableOffset().isActive());
+    runOptions("btnClearOffsetTable", QDialogButtonBox::Ok);
+    QVERIFY(!tools->tableOffset().isActive());
+    QVERIFY(loadOffsetTablePath(folder->path()).isEmpty());
 }
 
 QTEST_MAIN(TestOperatorTools)

@@ -1,14 +1,17 @@
 #include "chartexport.h"
 #include "dropprogress.h"
 #include "graphicsbase.h"
+#include "offsettablecurve.h"
 #include "optionsdialog.h"
 #include "statisticsrow.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -23,6 +26,7 @@ private slots:
     void pictureExportWritesReadableFiles();
     void exportRefusesWhatItCannotWrite();
     void optionsDialogRoundTripAndRefusesCrossedLimits();
+    void optionsDialogLoadsShowsAndClearsATable();
     void statisticsRowShowsFiguresAndLimitCount();
     void dropProgressShowsOnceADropTakesLong();
 };
@@ -200,6 +204,87 @@ void TestOperatorWidgets::dropProgressShowsOnceADropTakesLong()
     progress.finished();
     QVERIFY(!dialog->isVisible());
     QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestOperatorWidgets::optionsDialogLoadsShowsAndClearsATable()
+{
+    QTemporaryDir folder;
+    const QString bad = folder.filePath("falling.csv");
+    QFile file(bad);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("# loss of the W-12 cable\nFrequency (MHz),Loss (dB)\n100,0.5\n90,0.6\n");
+    file.close();
+
+    OptionsDialog dialog;
+    QStringList answers{bad, QStringLiteral(OMX_OFFSET_TABLE_FIXTURES "/cable_mhz_db.s2p"),
+                        QString()};
+    dialog.setOpenFileQuestion(
+        [&](QWidget *, const QString &, const QString &) { return answers.takeFirst(); });
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *load = dialog.findChild<QPushButton *>("btnLoadOffsetTable");
+    auto *clear = dialog.findChild<QPushButton *>("btnClearOffsetTable");
+    auto *name = dialog.findChild<QLabel *>("labelOffsetTableName");
+    auto *range = dialog.findChild<QLabel *>("labelOffsetTableRange");
+    auto *sign = dialog.findChild<QLabel *>("labelOffsetTableSign");
+    auto *curve = dialog.findChild<OffsetTableCurve *>("curveOffsetTable");
+    QVERIFY(load && clear && name && range && sign && curve);
+    QVERIFY(!clear->isEnabled());
+
+    // The refusal is a box naming the line; the dialog keeps what it had.
+    QString box;
+    QTimer::singleShot(0, [&] {
+        auto *warning = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!warning)
+            return;
+        box = warning->windowTitle() + ": " + warning->text();
+        warning->button(QMessageBox::Ok)->click();
+    });
+    load->click();
+    QCOMPARE(box,
+             QString("Warning: falling.csv is no offset table: line 4: the frequency is not "
+                     "above the one before it."));
+    QVERIFY(dialog.offsetTable().isEmpty());
+    QVERIFY(!dialog.offsetTableChanged());
+
+    load->click();
+    QCOMPARE(dialog.offsetTable().points().size(), 5);
+    QVERIFY(dialog.offsetTableChanged());
+    QCOMPARE(name->text(), QString("cable_mhz_db.s2p"));
+    QCOMPARE(range->text(), QString("10 MHz to 6 GHz, loss 0.10 to 2.40 dB, points: 5"));
+    QVERIFY(sign->text().contains("-S21"));
+    QVERIFY(clear->isEnabled());
+    // The curve rises from the lower left to the upper right, in its colour.
+    const QImage picture = curve->grab().toImage();
+    const auto curveIn = [&](const QRect &area) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (picture.pixelColor(x, y) == OffsetTableCurve::curveColour())
+                    return true;
+            }
+        }
+        return false;
+    };
+    const int w = picture.width(), h = picture.height();
+    QVERIFY2(curveIn(QRect(0, h * 2 / 3, w / 4, h / 3)),
+             "the lowest loss is not at the left bottom");
+    QVERIFY2(curveIn(QRect(w * 3 / 4, 0, w / 4, h / 3)),
+             "the highest loss is not at the right top");
+    QVERIFY(!curveIn(QRect(0, 0, w / 4, h / 3)));
+
+    load->click(); // cancelled: nothing changes
+    QCOMPARE(dialog.offsetTable().points().size(), 5);
+    clear->click();
+    QVERIFY(dialog.offsetTable().isEmpty());
+    QVERIFY(dialog.offsetTableChanged());
+    QVERIFY(range->text().isEmpty());
+    const QImage empty = curve->grab().toImage();
+    bool anyCurve = false;
+    for (int y = 0; y < empty.height() && !anyCurve; ++y) {
+        for (int x = 0; x < empty.width() && !anyCurve; ++x)
+            anyCurve = empty.pixelColor(x, y) == OffsetTableCurve::curveColour();
+    }
+    QVERIFY2(!anyCurve, "a cleared table still draws a curve");
 }
 
 QTEST_MAIN(TestOperatorWidgets)

@@ -125,6 +125,7 @@ private slots:
     void statisticsAndLimitsFollowLiveReadings();
     void unpluggedPortIsReopenedOnlyWhenChosen_data();
     void unpluggedPortIsReopenedOnlyWhenChosen();
+    void offsetTableFollowsTheConfirmedFrequency();
 
 private:
     struct SeenBox

@@ -1,12 +1,15 @@
 // The operator tools inside the window: the remembered port, the statistics and limits of the
-// live trend, and the reopen after an unplug.
+// live trend, the reopen after an unplug and the offset table.
 #include "tst_mainwindow.h"
 
+#include "offsettable.h"
 #include "operatortools.h"
 #include "seriallogic.h"
 #include "simulatedinstrument.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -143,4 +146,109 @@ void TestMainWindow::unpluggedPortIsReopenedOnlyWhenChosen()
     QVERIFY(child<QPushButton>("btnClose")->isEnabled());
     QVERIFY(timer("readTimer")->isActive());
     QVERIFY(timer("saveTimer")->isActive());
+}
+
+namespace {
+
+QString lastRecordRow(const QString &folder)
+{
+    const QDir dir(folder);
+    const QStringList files = dir.entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name);
+    QFile file(dir.filePath(files.value(files.size() - 1)));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QStringList lines
+        = QString::fromLocal8Bit(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    // Without the time, which the test cannot know to the minute.
+    return lines.isEmpty() ? QString() : lines.last().section(QLatin1Char(','), 1);
+}
+
+} // namespace
+
+// A cable's .s2p chosen before the open: the instrument holds the cable's loss at each frequency
+// it confirms, sent once the exchange that confirmed the frequency is over (after the open's
+// questions, which read the instrument's own offset after the frequency), and the rows say so.
+void TestMainWindow::offsetTableFollowsTheConfirmedFrequency()
+{
+    QTemporaryDir folder;
+    QVERIFY(createWindow(QStringLiteral("language:en\nIP:\nPath:%1\nInterval:1\nPeriod:10\n")
+                             .arg(folder.path())
+                             .toUtf8()));
+    auto *tools = window->findChild<OperatorTools *>();
+    const OffsetTableRead read
+        = readOffsetTableFile(QStringLiteral(OMX_OFFSET_TABLE_FIXTURES "/cable_mhz_db.s2p"));
+    QVERIFY(read.table);
+    tools->applyOffsetTable(*read.table);
+    auto *offset = child<QDoubleSpinBox>("doubleSpinBoxOffset");
+    auto *setOffset = child<QPushButton>("btnSetOffset");
+    QCOMPARE(child<QLabel>("labelOffsetTable")->toolTip(), "Offset table: " + read.table->path);
+
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+    // 50 MHz lies between 10 MHz (0.1 dB) and 1000 MHz (0.8 dB).
+    QVERIFY2(sim.received().startsWith(
+                 "*IDN?\nFREQ?\nAVER:COUN?\nREL?\nOFFS?\nUNIT:POW?\nOFFS 0.13\nOFFS?\n"),
+             sim.received().constData());
+    QCOMPARE(offset->value(), 0.13);
+    QVERIFY(offset->isReadOnly());
+    QVERIFY(!setOffset->isEnabled());
+    QVERIFY(timer("readTimer")->isActive());
+
+    auto *unit = child<QComboBox>("comboBoxUnit");
+    unit->setCurrentIndex(unit->findText("GHz"));
+    child<QDoubleSpinBox>("doubleSpinBoxFreq")->setValue(2.4);
+    QVERIFY(waitForReading());
+    sim.clearReceived();
+    QTest::mouseClick(child<QPushButton>("btnSetFreq"), Qt::LeftButton);
+    QCOMPARE(sim.received(), QByteArray("FREQ 2.4GHz\nFREQ?\nOFFS 1.36\nOFFS?\n"));
+    QCOMPARE(offset->value(), 1.36); // read back from the instrument
+    QVERIFY(timer("readTimer")->isActive());
+    QVERIFY(waitForReading());
+    saveValue();
+    QVERIFY2(lastRecordRow(folder.path()).startsWith("2.4,1.36,"),
+             qPrintable(lastRecordRow(folder.path())));
+    QVERIFY(!child<QLabel>("labelOffsetTableNote")->isVisible());
+
+    // Enter in the held field sends nothing.
+    sim.clearReceived();
+    QTest::keyClick(offset, Qt::Key_Return);
+    QVERIFY(waitForReading());
+    QVERIFY2(!sim.received().contains("OFFS"), sim.received().constData());
+
+    // Beyond the table's last point: its end value, and the status bar says so.
+    child<QDoubleSpinBox>("doubleSpinBoxFreq")->setValue(10);
+    sim.clearReceived();
+    QTest::mouseClick(child<QPushButton>("btnSetFreq"), Qt::LeftButton);
+    QCOMPARE(sim.received(), QByteArray("FREQ 10GHz\nFREQ?\nOFFS 2.40\nOFFS?\n"));
+    QVERIFY(child<QLabel>("labelOffsetTableNote")->isVisible());
+
+    // Cleared, the field is the operator's again; chosen anew on the open link, it applies at once.
+    tools->applyOffsetTable(OffsetTable());
+    QVERIFY(!offset->isReadOnly());
+    QVERIFY(setOffset->isEnabled());
+    QVERIFY(!child<QLabel>("labelOffsetTableNote")->isVisible());
+    const OffsetTable flat({{1e9, -3.5}}, OffsetTable::Kind::Columns);
+    sim.clearReceived();
+    tools->applyOffsetTable(flat);
+    QCOMPARE(sim.received(), QByteArray("OFFS -3.50\nOFFS?\n"));
+    QCOMPARE(offset->value(), -3.5);
+    QVERIFY(timer("readTimer")->isActive());
+    saveValue();
+    QVERIFY2(lastRecordRow(folder.path()).startsWith("10,-3.5,"),
+             qPrintable(lastRecordRow(folder.path())));
+
+    // A loss beyond what the instrument takes: refused and noted, and the field and the rows
+    // keep the offset it holds.
+    sim.clearReceived();
+    tools->applyOffsetTable(OffsetTable({{1e9, 150.0}}, OffsetTable::Kind::Columns));
+    QCOMPARE(sim.received(), QByteArray("OFFS 150.00\nOFFS?\n"));
+    QCOMPARE(offset->value(), -3.5);
+    QCOMPARE(window->statusBar()->currentMessage(),
+             QString("The instrument did not accept the offset."));
+    QVERIFY(timer("readTimer")->isActive());
+    QVERIFY(waitForReading());
+    saveValue();
+    QVERIFY2(lastRecordRow(folder.path()).startsWith("10,-3.5,"),
+             qPrintable(lastRecordRow(folder.path())));
+    QVERIFY(takeBoxes().isEmpty());
 }

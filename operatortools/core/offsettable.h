@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+#include <optional>
+
+// One point of an offset table: a frequency and the loss of the path there.
+struct OffsetPoint
+{
+    double hz = 0.0;
+    double lossDb = 0.0;
+};
+
+// The loss of what sits between the source and the sensor (a cable, an attenuator, a coupler)
+// against frequency, as the offset the instrument adds to its reading. Points are finite, in
+// strictly rising frequency; between two points the loss is linear in frequency, outside the
+// table it is the nearest end value.
+class OffsetTable
+{
+public:
+    enum class Kind {
+        Columns, // a CSV or tab-separated file: the loss as written
+        Touchstone, // a two-port file: the insertion loss, -S21 in dB
+    };
+
+    struct Loss
+    {
+        double dB = 0.0;
+        bool outside = false; // below the first or above the last point: an end value
+    };
+
+    OffsetTable() = default;
+    OffsetTable(QVector<OffsetPoint> points, Kind kind);
+
+    bool isEmpty() const { return table.isEmpty(); }
+    const QVector<OffsetPoint> &points() const { return table; }
+    Kind kind() const { return fileKind; }
+    double lowestHz() const;
+    double highestHz() const;
+    double lowestLossDb() const;
+    double highestLossDb() const;
+
+    // Meaningless for an empty table.
+    Loss lossAt(double hz) const;
+
+    // The file it came from, absolute; empty for a table built in memory.
+    QString path;
+
+private:
+    QVector<OffsetPoint> table;
+    Kind fileKind = Kind::Columns;
+};
+
+// A file read as an offset table, or why not: the line (from 1; 0 for the file as a whole) and
+// a translated reason.
+struct OffsetTableRead
+{
+    std::optional<OffsetTable> table;
+    int line = 0;
+    QString reason;
+};
+
+// A CSV or tab-separated table: frequency and loss in dB, one pair a line, the frequency unit
+// ("Hz", "kHz", "MHz", "GHz") in a header such as "Frequency (MHz),Loss (dB)" or in a third
+// column; lines beginning "#" are comments.
+OffsetTableRead parseColumnTable(const QByteArray &content);
+// A Touchstone two-port file (.s2p): the option line "# <unit> S <DB|MA|RI> R <ohms>" in any
+// order and case, "!" comments, nine numbers a frequency; the loss is -S21 in dB.
+OffsetTableRead parseTouchstone(const QByteArray &content);
+// Reads a file: Touchstone for a name ending ".s2p", a column table otherwise. The table keeps
+// the file's absolute path.
+OffsetTableRead readOffsetTableFile(const QString &path);
+
+// A frequency as the instrument reports it ("KHz", "MHz", "GHz"; "Hz" and "kHz" also taken), in
+// Hz; none for another unit.
+std::optional<double> frequencyInHz(double value, const QString &unit);
+// A frequency for the operator: the largest unit that keeps it at 1 or more, six digits.
+QString frequencyText(double hz);
+
+// The table chosen in the operator tools' settings file (key OffsetTable/path); empty for none.
+QString loadOffsetTablePath(const QString &settingsFolder);
+// Stores the chosen table's path (empty: no table); false when the file could not be written.
+bool saveOffsetTablePath(const QString &settingsFolder, const QString &path);

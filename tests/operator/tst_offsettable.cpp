@@ -1,0 +1,280 @@
+#include "offsettable.h"
+#include "operatorsettings.h"
+#include "tableoffset.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+
+// Offset tables read from the files engineers have (two of them laid out as a network analyser
+// writes them, in tests/operator/offsettables/) and the loss looked up in them.
+class TestOffsetTable : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsKnownTables_data();
+    void readsKnownTables();
+    void refusesNamingTheLine_data();
+    void refusesNamingTheLine();
+    void fileKindFollowsTheName();
+    void lossIsLinearInsideAndTheEndValueOutside();
+    void instrumentFrequenciesInHertz();
+    void chosenTableIsRememberedBesideTheOtherSettings();
+    void offsetIsDueOnceAfterEachConfirmation();
+};
+
+namespace {
+
+QString fixture(const char *name)
+{
+    return QStringLiteral(OMX_OFFSET_TABLE_FIXTURES "/") + QLatin1String(name);
+}
+
+QByteArray fixtureContent(const char *name)
+{
+    QFile file(fixture(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// 20 log10 of a magnitude, as the loss of an S21 given in MA or RI.
+double decibels(double magnitude)
+{
+    return 20.0 * std::log10(magnitude);
+}
+
+} // namespace
+
+void TestOffsetTable::readsKnownTables_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("touchstone");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<double>("probeHz");
+    QTest::addColumn<double>("lossDb");
+
+    QTest::newRow("analyser .s2p, MHz, DB")
+        << fixtureContent("cable_mhz_db.s2p") << true << 5 << 2.4e9 << 1.36;
+    QTest::newRow("analyser .s2p, GHz, RI (S21 0.3+0.1j, then -0.1j)")
+        << fixtureContent("attenuator_ghz_ri.s2p") << true << 3 << 1.5e9 << 15.0;
+    QTest::newRow("CSV, unit in the header, comments")
+        << QByteArray("# cable W-12, measured 2026-12-01\nFrequency (MHz),Loss (dB)\n"
+                      "100,0.5\n# the connector was changed here\n2000,1.5\n")
+        << false << 2 << 1.05e9 << 1.0;
+    QTest::newRow("CSV, quoted header in brackets, CRLF, exponents, trailing comma")
+        << QByteArray("\xEF\xBB\xBF\"Freq [Hz]\",\"Loss\",\r\n1e6,3,\r\n1.001E9,5,\r\n") << false
+        << 2 << 501e6 << 4.0;
+    QTest::newRow("tab-separated, unit in a third column")
+        << QByteArray("1\t0.2\tGHz\n2000\t0.4\tMHz\n3\t0.8\tghz\n") << false << 3 << 2.5e9 << 0.6;
+    QTest::newRow("semicolons with the decimal point a dot")
+        << QByteArray("Frequency/GHz;Loss/dB\n1;0.25\n2;0.75\n") << false << 2 << 1.5e9 << 0.5;
+    QTest::newRow("one point: the same loss everywhere")
+        << QByteArray("2400,1.25,MHz\n") << false << 1 << 9e9 << 1.25;
+    QTest::newRow("S21 as magnitude, kHz, options in another order")
+        << QByteArray("# R 75 ma khz S\n100 0 0 0.5 0 0.5 0 0 0\n200 0 0 0.25 0 0.25 0 0 0\n")
+        << true << 2 << 100e3 << -decibels(0.5);
+    QTest::newRow("no option line: GHz and MA")
+        << QByteArray("1 0 0 0.1 0 0.1 0 0 0\n") << true << 1 << 1e9 << 20.0;
+    QTest::newRow("noise data after the network data")
+        << QByteArray("# GHz S DB R 50\n1 0 0 -1 0 -1 0 0 0\n2 0 0 -3 0 -3 0 0 0\n"
+                      "1 1.2 0.5 10 0.3\n2 1.4 0.5 12 0.3\n")
+        << true << 2 << 1.5e9 << 2.0;
+    QTest::newRow("version 2 with the 12_21 order")
+        << QByteArray("[Version] 2.0\n# GHz S DB R 50\n[Number of Ports] 2\n"
+                      "[Two-Port Data Order] 12_21\n[Number of Frequencies] 1\n[Network Data]\n"
+                      "1 0 0 -9 0 -2 0 0 0\n[End]\n")
+        << true << 1 << 1e9 << 2.0;
+}
+
+void TestOffsetTable::readsKnownTables()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, touchstone);
+    QFETCH(int, points);
+    QFETCH(double, probeHz);
+    QFETCH(double, lossDb);
+
+    const OffsetTableRead read = touchstone ? parseTouchstone(content) : parseColumnTable(content);
+    QVERIFY2(read.table, qPrintable(QString("line %1: %2").arg(read.line).arg(read.reason)));
+    QCOMPARE(read.table->points().size(), points);
+    QCOMPARE(read.table->kind(),
+             touchstone ? OffsetTable::Kind::Touchstone : OffsetTable::Kind::Columns);
+    QVERIFY2(std::fabs(read.table->lossAt(probeHz).dB - lossDb) < 1e-9,
+             qPrintable(QString::number(read.table->lossAt(probeHz).dB, 'g', 12)));
+}
+
+void TestOffsetTable::refusesNamingTheLine_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("touchstone");
+    QTest::addColumn<int>("line");
+
+    QTest::newRow("falling frequency")
+        << QByteArray("Frequency (MHz),Loss\n100,1\n200,2\n150,3\n") << false << 4;
+    QTest::newRow("the same frequency twice") << QByteArray("1,1,GHz\n1000,2,MHz\n") << false << 2;
+    QTest::newRow("no unit anywhere") << QByteArray("Frequency,Loss\n100,1\n") << false << 2;
+    QTest::newRow("headerless without unit") << QByteArray("100,1\n") << false << 1;
+    QTest::newRow("a word among the numbers")
+        << QByteArray("Frequency (GHz),Loss\n1,0.5\ntwo,0.6\n") << false << 3;
+    QTest::newRow("unknown unit column") << QByteArray("1,0.5,THz\n") << false << 1;
+    QTest::newRow("four columns") << QByteArray("1,0.5,GHz,x\n") << false << 1;
+    QTest::newRow("a decimal comma") << QByteArray("Frequency (GHz);Loss\n1;0,5\n") << false << 2;
+    QTest::newRow("not a number") << QByteArray("1,nan,GHz\n") << false << 1;
+    QTest::newRow("negative frequency") << QByteArray("-1,0.5,GHz\n") << false << 1;
+    QTest::newRow("only comments") << QByteArray("# nothing\n\n") << false << 0;
+    QTest::newRow("a picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << false << 2;
+    QTest::newRow("Z parameters") << QByteArray("# GHz Z RI R 50\n1 0 0 1 0 1 0 0 0\n") << true
+                                  << 1;
+    QTest::newRow("unknown format") << QByteArray("# GHz S XY R 50\n") << true << 1;
+    QTest::newRow("resistance missing") << QByteArray("!x\n# GHz S DB R\n") << true << 2;
+    QTest::newRow("eight numbers")
+        << QByteArray("# GHz S DB R 50\n1 0 0 -1 0 -1 0 0\n") << true << 2;
+    QTest::newRow("falling frequency in .s2p")
+        << QByteArray("# GHz S DB R 50\n2 0 0 -1 0 -1 0 0 0\n1 0 0 -1 0 -1 0 0 0\n") << true << 3;
+    QTest::newRow("S21 of zero") << QByteArray("# GHz S RI R 50\n1 0 0 0 0 0 0 0 0\n") << true << 2;
+    QTest::newRow("a one-port file")
+        << QByteArray("[Version] 2.0\n# GHz S DB R 50\n[Number of Ports] 1\n") << true << 3;
+    QTest::newRow("text in the data")
+        << QByteArray("# MHz S DB R 50\n1 a 0 -1 0 -1 0 0 0\n") << true << 2;
+    QTest::newRow("CSV given as .s2p") << QByteArray("Frequency (MHz),Loss\n100,1\n") << true << 1;
+}
+
+void TestOffsetTable::refusesNamingTheLine()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, touchstone);
+    QFETCH(int, line);
+
+    const OffsetTableRead read = touchstone ? parseTouchstone(content) : parseColumnTable(content);
+    QVERIFY2(!read.table, "the table was taken");
+    QCOMPARE(read.line, line);
+    QVERIFY(!read.reason.isEmpty());
+}
+
+void TestOffsetTable::fileKindFollowsTheName()
+{
+    QTemporaryDir folder;
+    const auto write = [&](const QString &name, const QByteArray &content) {
+        QFile file(folder.filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+    };
+    const QByteArray columns("Frequency (GHz),Loss (dB)\n1,0.5\n");
+    const QByteArray touchstone("# GHz S DB R 50\n1 0 0 -0.5 0 -0.5 0 0 0\n");
+    QVERIFY(write("loss.txt", columns) && write("loss.S2P", columns));
+    QVERIFY(write("cable.s2p", touchstone) && write("cable.tsv", touchstone));
+
+    QCOMPARE(readOffsetTableFile(folder.filePath("loss.txt")).table->kind(),
+             OffsetTable::Kind::Columns);
+    QCOMPARE(readOffsetTableFile(folder.filePath("loss.S2P")).line, 1);
+    const OffsetTableRead cable = readOffsetTableFile(folder.filePath("cable.s2p"));
+    QCOMPARE(cable.table->kind(), OffsetTable::Kind::Touchstone);
+    QCOMPARE(cable.table->lossAt(1e9).dB, 0.5);
+    // Read as columns, its one line is a header: a table without points.
+    const OffsetTableRead asColumns = readOffsetTableFile(folder.filePath("cable.tsv"));
+    QVERIFY(!asColumns.table);
+    QCOMPARE(asColumns.line, 0);
+}
+
+void TestOffsetTable::lossIsLinearInsideAndTheEndValueOutside()
+{
+    const OffsetTable table({{1e9, 1.0}, {2e9, 3.0}, {4e9, 2.0}}, OffsetTable::Kind::Columns);
+    struct Probe
+    {
+        double hz;
+        double dB;
+        bool outside;
+    };
+    const Probe probes[] = {
+        {0.5e9, 1.0, true}, {1e9, 1.0, false}, {1.25e9, 1.5, false}, {2e9, 3.0, false},
+        {3e9, 2.5, false},  {4e9, 2.0, false}, {40e9, 2.0, true},    {NAN, 1.0, true},
+    };
+    for (const Probe &probe : probes) {
+        const OffsetTable::Loss loss = table.lossAt(probe.hz);
+        QCOMPARE(loss.dB, probe.dB);
+        QCOMPARE(loss.outside, probe.outside);
+    }
+    QCOMPARE(table.lowestHz(), 1e9);
+    QCOMPARE(table.highestHz(), 4e9);
+    QCOMPARE(table.lowestLossDb(), 1.0);
+    QCOMPARE(table.highestLossDb(), 3.0);
+}
+
+void TestOffsetTable::instrumentFrequenciesInHertz()
+{
+    QCOMPARE(frequencyInHz(50, "MHz").value_or(0), 50e6);
+    QCOMPARE(frequencyInHz(2.4, "GHz").value_or(0), 2.4e9);
+    QCOMPARE(frequencyInHz(1, "KHz").value_or(0), 1e3);
+    QVERIFY(!frequencyInHz(1, "THz"));
+    QVERIFY(!frequencyInHz(1, ""));
+    QCOMPARE(frequencyText(2.4e9), QString("2.4 GHz"));
+    QCOMPARE(frequencyText(10e6), QString("10 MHz"));
+    QCOMPARE(frequencyText(999), QString("999 Hz"));
+    QCOMPARE(frequencyText(0), QString("0 Hz"));
+}
+
+void TestOffsetTable::chosenTableIsRememberedBesideTheOtherSettings()
+{
+    QTemporaryDir folder;
+    const OffsetTableRead read = readOffsetTableFile(fixture("cable_mhz_db.s2p"));
+    QVERIFY(read.table);
+    QVERIFY(QFileInfo(read.table->path).isAbsolute());
+    QVERIFY(saveOffsetTablePath(folder.path(), read.table->path));
+
+    // The other tools store their settings later; the table's key stays as it was.
+    OperatorSettings settings;
+    settings.autoReconnect = true;
+    QVERIFY(settings.save(folder.path()));
+    QCOMPARE(loadOffsetTablePath(folder.path()), read.table->path);
+    QVERIFY(OperatorSettings::load(folder.path()).autoReconnect);
+
+    QVERIFY(saveOffsetTablePath(folder.path(), QString()));
+    QVERIFY(loadOffsetTablePath(folder.path()).isEmpty());
+    QVERIFY(OperatorSettings::load(folder.path()).autoReconnect);
+
+    const OffsetTableRead missing = readOffsetTableFile(folder.filePath("gone.csv"));
+    QVERIFY(!missing.table);
+    QCOMPARE(missing.line, 0);
+}
+
+void TestOffsetTable::offsetIsDueOnceAfterEachConfirmation()
+{
+    TableOffset rule;
+    // Without a table a confirmed frequency is only kept.
+    rule.frequencyConfirmed(2.4, "GHz");
+    QVERIFY(!rule.takeDue());
+
+    // A table chosen with the frequency known is due at once, rounded as the instrument takes it.
+    rule.setTable(OffsetTable({{1e9, 1.0}, {3e9, 2.006}}, OffsetTable::Kind::Columns));
+    QCOMPARE(rule.takeDue().value_or(-1), 1.7); // 1.7042
+    QVERIFY2(!rule.takeDue(), "due only once");
+    QVERIFY(!rule.outside());
+
+    rule.frequencyConfirmed(3000, "MHz");
+    QCOMPARE(rule.takeDue().value_or(-1), 2.01);
+    rule.frequencyConfirmed(40, "GHz");
+    QCOMPARE(rule.takeDue().value_or(-1), 2.01);
+    QVERIFY(rule.outside());
+    QCOMPARE(rule.confirmedHz().value_or(0), 40e9);
+
+    // A reply in an unknown unit confirms no frequency; nothing is due, and nothing is outside.
+    rule.frequencyConfirmed(1, "THz");
+    QVERIFY(!rule.takeDue());
+    QVERIFY(!rule.outside());
+
+    rule.frequencyConfirmed(1, "GHz");
+    rule.linkEnded();
+    QVERIFY2(!rule.takeDue(), "nothing is due for a link that is gone");
+    rule.setTable(OffsetTable({{1e9, 1.0}}, OffsetTable::Kind::Columns));
+    QVERIFY2(!rule.takeDue(), "no frequency is known after the link ended");
+
+    rule.frequencyConfirmed(1, "GHz");
+    rule.setTable(OffsetTable());
+    QVERIFY(!rule.isActive());
+    QVERIFY(!rule.takeDue());
+    QCOMPARE(TableOffset::twoDecimals(-0.004), 0.0);
+    QCOMPARE(TableOffset::twoDecimals(-1.236), -1.24);
+}
+
+QTEST_MAIN(TestOffsetTable)
+#include "tst_offsettable.moc"
