@@ -170,6 +170,9 @@ private:
     void saveValue();
     // Every record line in folder, the day files in date order.
     static QStringList recordLines(const QString &folder);
+    // The last of them, or an empty text when there is none (a comparison then fails instead of
+    // the test crashing).
+    static QString lastRecordLine(const QString &folder);
 };
 
 // Waits shorter than the instrument's own, for tests that provoke time-outs.

@@ -587,7 +587,7 @@ void TestMainWindow::silentInstrumentEndsInOneNote()
     // The record goes on, showing the gap.
     QVERIFY(timer("saveTimer")->isActive());
     QMetaObject::invokeMethod(window.get(), "saveValue", Qt::DirectConnection);
-    QCOMPARE(recordLines(folder.path()).last().section(QLatin1Char(','), 1),
+    QCOMPARE(lastRecordLine(folder.path()).section(QLatin1Char(','), 1),
              QStringLiteral("0.05,0,,"));
 
     // A later open starts over.

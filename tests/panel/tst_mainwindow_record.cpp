@@ -34,6 +34,12 @@ QStringList TestMainWindow::recordLines(const QString &folder)
     return lines;
 }
 
+QString TestMainWindow::lastRecordLine(const QString &folder)
+{
+    const QStringList lines = recordLines(folder);
+    return lines.isEmpty() ? QString() : lines.last();
+}
+
 namespace {
 
 // The row without its time, which the test cannot know to the minute.
@@ -108,7 +114,7 @@ void TestMainWindow::rowWithoutCurrentReadingLeavesPowerEmpty()
     QVERIFY(openWithButton(sim));
     QVERIFY(waitForReading());
     saveValue();
-    QVERIFY2(!untimed(recordLines(folder.path()).last()).endsWith(",,"), "a reading is recorded");
+    QVERIFY2(!untimed(lastRecordLine(folder.path())).endsWith(",,"), "a reading is recorded");
 
     if (cause == "actionClose") {
         child<QAction>("actionClose")->trigger();
@@ -125,7 +131,7 @@ void TestMainWindow::rowWithoutCurrentReadingLeavesPowerEmpty()
     }
     // The labels may still show the last reading; the row must not pass it off as current.
     saveValue();
-    QCOMPARE(untimed(recordLines(folder.path()).last()), QStringLiteral("0.05,0,,"));
+    QCOMPARE(untimed(lastRecordLine(folder.path())), QStringLiteral("0.05,0,,"));
 }
 
 void TestMainWindow::unwritableFolderShowsNoteAndCatchesUp()
@@ -286,14 +292,14 @@ void TestMainWindow::rowCarriesSettingsTheInstrumentHeld()
     if (press)
         QTest::keyClick(child<QDoubleSpinBox>(field), Qt::Key_Return);
     QTest::mouseClick(child<QPushButton>("btnReset"), Qt::LeftButton);
-    const QString row = untimed(recordLines(folder.path()).last());
+    const QString row = untimed(lastRecordLine(folder.path()));
     QCOMPARE(row.section(QLatin1Char(','), 0, 1), first);
     QCOMPARE(row.endsWith(QLatin1String(",,")), press);
 
     // The first reading after the setting is current again.
     QVERIFY(waitForReading());
     saveValue();
-    const QString after = untimed(recordLines(folder.path()).last());
+    const QString after = untimed(lastRecordLine(folder.path()));
     QCOMPARE(after.section(QLatin1Char(','), 0, 1), next);
     QVERIFY2(after.section(QLatin1Char(','), 2, 2).endsWith(QLatin1String("dBm")),
              qPrintable(after));

@@ -113,7 +113,7 @@ void TestMainWindow::noReadingIsNeitherShownPlottedNorRecorded()
     tick();
     QCOMPARE(trendPoints().size(), 1);
     QMetaObject::invokeMethod(window.get(), "saveValue", Qt::DirectConnection);
-    QCOMPARE(recordLines(folder.path()).last().section(QLatin1Char(','), 1),
+    QCOMPARE(lastRecordLine(folder.path()).section(QLatin1Char(','), 1),
              QStringLiteral("0.05,0,,"));
 
     // Time went on meanwhile: the next reading lands two ticks after the first.
