@@ -110,6 +110,7 @@ void MainWindow::initChart()
     // The operator tools keep their own settings beside the panel's settings file.
     operatorTools = new OperatorTools(this, trendChart, ui->labelShowText,
                                       AppFolders::current().configFolder());
+    operatorTools->watchLink(link);
     connect(operatorTools, SIGNAL(reopenRequested(QString)), this, SLOT(reopenPortSlot(QString)));
     auto *trendColumn = new QVBoxLayout;
     trendColumn->setSpacing(2);

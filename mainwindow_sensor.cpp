@@ -28,6 +28,7 @@ void MainWindow::startSensorTask(const QString &task, void (SerialLogic::*comman
     readTimer->stop();
     // The readout keeps its text, but while the sensor is busy it is no current measurement.
     readingCurrent = false;
+    operatorTools->sensorTaskStarted();
     // Returns at once: the result arrives through the link's signals while the dialog waits.
     (link->*command)();
     loadingDialog->setTaskLabelText(task);

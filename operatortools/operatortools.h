@@ -12,6 +12,7 @@
 #include <functional>
 
 class GraphicsBase;
+class MetricsPublisher;
 class QAction;
 class QLabel;
 class QMainWindow;
@@ -21,10 +22,10 @@ class StatisticsRow;
 
 // The operator tools beside the panel: the statistics of the live trend, the power limits
 // (dashed lines on the chart, a red readout, a count of readings outside), the export of the
-// chart and of the live readings, the age of the last zero and the opt-in automatic reopen
-// after an unplug. The main window tells it what happened through the calls below and places
-// its statistics row; the tools send nothing to the instrument and never touch the panel's
-// five-line settings file, keeping their own settings beside it.
+// chart and of the live readings, the age of the last zero, the opt-in automatic reopen
+// after an unplug and the opt-in metrics for Prometheus. The main window tells it what happened
+// through the calls below and places its statistics row; the tools send nothing to the instrument
+// and never touch the panel's five-line settings file, keeping their own settings beside it.
 class OperatorTools : public QObject
 {
     Q_OBJECT
@@ -56,6 +57,11 @@ public:
     void linkClosed(); // closed by the operator
     void linkLost(); // closed by an unplug
     void zeroSucceeded();
+    void sensorTaskStarted(); // a zero or calibration runs: no current reading
+    void rowRecorded(bool withReading, int rowsWaiting);
+    // The link's identity, frequency, offset and read time-outs go into the metrics.
+    void watchLink(QObject *link);
+    const MetricsPublisher *metrics() const { return publisher; }
     void retranslate();
 
 public slots:
@@ -76,6 +82,8 @@ private:
     void showZeroAge();
     void showLinkNote(const QString &note);
     void applyLimits();
+    // Serves the metrics where the settings say, or stops; false when the address is refused.
+    bool applyMetrics();
     void showAlarm(bool alarm);
     static bool devicePresent(const QString &port);
 
@@ -92,6 +100,7 @@ private:
     QAction *actionSavePicture = nullptr;
     QAction *actionSaveData = nullptr;
     QTimer *tickTimer = nullptr;
+    MetricsPublisher *publisher = nullptr;
 
     OperatorSettings current;
     PowerLimits limits;

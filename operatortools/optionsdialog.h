@@ -4,12 +4,14 @@
 
 #include <QDialog>
 
+class MetricsOptionsBox;
+
 namespace Ui {
 class OptionsDialog;
 }
 
-// The operator's choice of power limits and automatic reconnect. The choice goes in and comes
-// back as an OperatorSettings value; storing and applying it is the caller's job.
+// The operator's choice of power limits, automatic reconnect and serving metrics. The choice goes
+// in and comes back as an OperatorSettings value; storing and applying it is the caller's job.
 class OptionsDialog : public QDialog
 {
     Q_OBJECT
@@ -27,4 +29,5 @@ private slots:
 
 private:
     Ui::OptionsDialog *ui = nullptr;
+    MetricsOptionsBox *metricsBox = nullptr;
 };

@@ -334,6 +334,25 @@
     </message>
 </context>
 <context>
+    <name>MetricsOptionsBox</name>
+    <message>
+        <source>Metrics</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Serve metrics on</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A port (on 127.0.0.1), or an IPv4 address and a port such as 0.0.0.0:9731. Prometheus reads GET /metrics there.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Give a port, or an IPv4 address and a port.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>OperatorTools</name>
     <message>
         <source>Tools</source>
@@ -389,6 +408,10 @@
     </message>
     <message>
         <source>CSV file (*.csv)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot serve metrics on %1: %2</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

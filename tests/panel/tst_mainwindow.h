@@ -111,6 +111,7 @@ private slots:
     void statisticsAndLimitsFollowLiveReadings();
     void unpluggedPortIsReopenedOnlyWhenChosen_data();
     void unpluggedPortIsReopenedOnlyWhenChosen();
+    void servesMetricsOfItsReadingsWhenAsked();
 
 private:
     struct SeenBox
