@@ -18,7 +18,9 @@ namespace {
 
 // civetweb's options: the listening address, two workers, and bounds on what one client may
 // cost. Without keep-alive a worker is free again as soon as its one response is out; the
-// request timeout also ends a client that sends its head slowly or never.
+// request timeout also ends a client that sends its head slowly or never. A head beyond 8 KiB
+// is refused with 400 (Debian's civetweb keeps to about 8 KiB whatever max_request_size says;
+// the option states the bound meant should the library honour it).
 std::vector<std::string> serverOptions(const MetricsAddress &address)
 {
     return {"listening_ports",    address.text().toStdString(),
