@@ -3,7 +3,6 @@
 #include "metermetrics.h"
 #include "seriallogic.h"
 
-#include <QDebug>
 #include <QTimer>
 
 #include <cmath>
