@@ -127,6 +127,11 @@ QStringList expectedBoxes(Fault fault)
         return {QStringLiteral("Warning: Calibration failed!")};
     case Fault::CalibrationSilent:
         return {QStringLiteral("Note: Calibration time out!")};
+    // Two polls in a row without a reply line within the wait (a line that overflows is none).
+    case Fault::Silence:
+    case Fault::Late:
+    case Fault::Garbage:
+        return {QStringLiteral("Note: The instrument does not answer.")};
     default:
         return {};
     }
@@ -640,9 +645,11 @@ void TestSoak::survivesRandomFaultsAndLeavesSoundFiles()
         }
     }
     QVERIFY(!sentReadings.isEmpty());
+    // A frequency or offset the instrument may no longer hold (its setting's reply was lost) is
+    // left empty.
     const QRegularExpression rowForm(
         QStringLiteral("^(\\d{4}/\\d{2}/\\d{2} "
-                       "\\d{2}:\\d{2}),([-+.e0-9]+),([-+.e0-9]+),(-?\\d+\\.\\d\\ddBm)?,(.*)$"));
+                       "\\d{2}:\\d{2}),([-+.e0-9]*),([-+.e0-9]*),(-?\\d+\\.\\d\\ddBm)?,(.*)$"));
     QVERIFY2(rows.size() >= seconds * 1000 / recordIntervalMs / 3,
              qPrintable(QStringLiteral("only %1 rows in %2 s").arg(rows.size()).arg(seconds)));
     int withReading = 0;
