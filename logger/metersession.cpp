@@ -213,7 +213,9 @@ void MeterSession::poll()
     pollTimedOut = false;
     powerAnswered = false;
     linkError.clear();
+    inExchange = true;
     serialLink->readMesureData();
+    inExchange = false;
     if (!linkError.isEmpty() || !serialLink->isOpen() || !powerAnswered) {
         loseLink(linkError.isEmpty() ? QStringLiteral("the port closed") : linkError);
         return;
@@ -283,6 +285,10 @@ void MeterSession::errorSlot(const QString &error)
 {
     if (linkError.isEmpty())
         linkError = error;
+    // An unplug between two polls: the link closed the port and says why; the next poll would
+    // only find it closed.
+    if (state == State::Polling && !inExchange && !serialLink->isOpen())
+        loseLink(error);
 }
 
 void MeterSession::readTimedOutSlot(const QString &command)

@@ -102,6 +102,7 @@ private:
     bool answered = false;
     QString identity;
     QString linkError;
+    bool inExchange = false; // a poll's exchange is under way
     bool pollTimedOut = false;
     bool powerAnswered = false;
     double powerValue = 0.0;

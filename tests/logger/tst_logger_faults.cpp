@@ -103,6 +103,10 @@ void TestLoggerFaults::keepsRecordingThroughFaults()
     QVERIFY(meter->control(QStringLiteral("reply #%&garbage\\n")));
     QVERIFY(meter->control(QStringLiteral("send \\x00\\x00noise")));
     QVERIFY(meter->control(QStringLiteral("reply RETURN:GET \\n")));
+    QVERIFY(meter->control(QStringLiteral("reply RETURN:GET abc,-1.00 dBm\\n")));
+    // Each fault ends in a gap told once readings are back.
+    const QString gap = QStringLiteral("Info: gap from ");
+    QVERIFY(logSays(gap, 1));
     QTest::qWait(2000);
 
     // Silence: lost after two unanswered polls, tried again until it speaks.
@@ -111,6 +115,7 @@ void TestLoggerFaults::keepsRecordingThroughFaults()
     QVERIFY(logSays(QStringLiteral("cannot open the instrument"), 1));
     QVERIFY(meter->control(QStringLiteral("mute off")));
     QVERIFY(logSays(QStringLiteral("instrument open on ") + meterLink, 2));
+    QVERIFY(logSays(gap, 2));
     QTest::qWait(2000);
 
     // Unplug, and back on another pseudo-terminal under the same stable name.
@@ -123,7 +128,8 @@ void TestLoggerFaults::keepsRecordingThroughFaults()
     QVERIFY(QFile::link(replugged->devicePath(), meterLink));
     meter = std::move(replugged);
     QVERIFY(logSays(QStringLiteral("instrument open on ") + meterLink, 3));
-    QTest::qWait(3000);
+    QVERIFY(logSays(gap, 3));
+    QTest::qWait(2000);
 
     QVERIFY2(logger.isRunning(), "the logger ended by itself");
     const qint64 ranMs = running.elapsed();
@@ -155,7 +161,7 @@ void TestLoggerFaults::keepsRecordingThroughFaults()
                  qPrintable(QStringLiteral("a reading nobody sent: %1").arg(row)));
     }
     QVERIFY2(without >= 3, qPrintable(QString::number(without))); // the silence and the unplug
-    QVERIFY2(withReading >= 8,
+    QVERIFY2(withReading >= 5,
              qPrintable(
                  QStringLiteral("%1 of %2 rows hold a reading").arg(withReading).arg(rows.size())));
 
@@ -167,8 +173,12 @@ void TestLoggerFaults::keepsRecordingThroughFaults()
     for (const QString &line : log)
         QVERIFY2(lineForm.match(line).hasMatch(), qPrintable(line));
     const QString all = log.join(QLatin1Char('\n'));
-    QVERIFY2(all.count(QLatin1String("Info: gap from ")) >= 3, qPrintable(all.right(4000)));
+    const QString notices
+        = log.filter(QRegularExpression(QStringLiteral("^(Info|Warning)"))).join(QLatin1Char('\n'));
+    QVERIFY2(all.count(gap) >= 3, qPrintable(notices));
     QCOMPARE(all.count(QLatin1String("link lost on ") + meterLink), 2);
+    QVERIFY(all.contains(QLatin1String("the instrument is silent")));
+    QVERIFY2(all.contains(QLatin1String("stopped working")), "the unplug is logged as such");
     QVERIFY(all.contains(QLatin1String("omx731-logger stopped")));
     qInfo("%d rows in %lld ms, %d with a reading; %d log lines", int(rows.size()), ranMs,
           withReading, int(log.size()));

@@ -37,6 +37,8 @@ private slots:
     void opensAndPolls();
     void openEndsAtTheFirstUnusableReply_data();
     void openEndsAtTheFirstUnusableReply();
+    void unusableMeasurementIsNoReading_data();
+    void unusableMeasurementIsNoReading();
     void oneLateReplyIsNoLoss();
     void silentInstrumentIsLostAndOpenedAgain();
     void findsItsInstrumentBySerialAgainAfterReplug();
@@ -107,6 +109,42 @@ void TestMeterSession::openEndsAtTheFirstUnusableReply()
     QCOMPARE(opened.count(), 0);
     QVERIFY(!session.link()->isOpen());
     QCOMPARE(sim.received(), asked);
+}
+
+void TestMeterSession::unusableMeasurementIsNoReading_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("first field no number") << "RETURN:GET abc,-1.00 dBm\\n";
+    QTest::newRow("not a finite number") << "RETURN:GET nan,nan dBm\\n";
+    QTest::newRow("three fields") << "RETURN:GET -1.00dBm,-1.00 dBm,x\\n";
+    QTest::newRow("another query's reply") << "RETURN:FREQ 50MHz\\n";
+    QTest::newRow("garbage") << "#%&!\\n";
+}
+
+void TestMeterSession::unusableMeasurementIsNoReading()
+{
+    QFETCH(QString, reply);
+    SimulatedInstrument sim;
+    QVERIFY(sim.start());
+    MeterSession session({sim.devicePath(), QString()}, PortCandidates());
+    shorten(session);
+    QSignalSpy opened(&session, &MeterSession::opened);
+    QSignalSpy noReading(&session, &MeterSession::noReading);
+    QSignalSpy readings(&session, &MeterSession::reading);
+    QSignalSpy lost(&session, &MeterSession::lost);
+    session.start();
+    QVERIFY(opened.wait(eventWaitMs));
+    QVERIFY(readings.wait(eventWaitMs));
+    QVERIFY(sim.control(QStringLiteral("reply ") + reply));
+    QVERIFY(noReading.wait(eventWaitMs));
+    // Nothing the instrument did not measure passes for a reading, and the poll goes on.
+    for (const QList<QVariant> &reading : qAsConst(readings))
+        QVERIFY2(reading.at(1).toString() != QLatin1String("-1.00 dBm"),
+                 qPrintable(reading.at(1).toString()));
+    readings.clear();
+    QVERIFY(readings.wait(eventWaitMs));
+    QCOMPARE(noReading.count(), 1);
+    QCOMPARE(lost.count(), 0);
 }
 
 void TestMeterSession::oneLateReplyIsNoLoss()
