@@ -119,6 +119,7 @@ void MainWindow::initChart()
     // The operator tools keep their own settings beside the panel's settings file.
     operatorTools = new OperatorTools(this, trendChart, ui->labelShowText,
                                       AppFolders::current().configFolder());
+    operatorTools->watchLink(link);
     connect(operatorTools, SIGNAL(reopenRequested(QString)), this, SLOT(reopenPortSlot(QString)));
     connect(operatorTools, SIGNAL(tableOffsetDue()), this, SLOT(applyTableOffsetSlot()));
     auto *trendColumn = new QVBoxLayout;

@@ -3,6 +3,7 @@
 #include "ui_mainwindow.h"
 
 #include "datarecorder.h"
+#include "operatortools.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -53,6 +54,7 @@ void MainWindow::saveValue()
     sample.power = ui->labelCurrentPower->text();
     sample.convertedPower = ui->labelShowText->text();
     recorder->record(ui->lineEditPath->text(), sample);
+    operatorTools->rowRecorded(readingCurrent, recorder->pendingRows());
     showRecordState();
 }
 

@@ -33,6 +33,7 @@ void MainWindow::startSensorTask(const QString &task, const QString &failure,
     readingCurrent = false;
     sensorFailure = failure;
     sensorWaiting = true;
+    operatorTools->sensorTaskStarted();
     // Returns at once: the result arrives through the link's signals while the dialog waits.
     (link->*command)();
     // Over already when the port was lost on the way (that box was the one report) or the

@@ -1,4 +1,4 @@
-# cmake --install: the two programs in bin/, the font under share/omx731-panel/ (where the panel
+# cmake --install: the three programs in bin/, the logger's systemd unit and examples, the font under share/omx731-panel/ (where the panel
 # looks for it when installed), the desktop entry, the icon in the icon theme's sizes and the
 # AppStream metadata. CPack turns the same tree into a Debian package.
 include(GNUInstallDirs)
@@ -26,10 +26,15 @@ foreach(size IN LISTS OMX_THEME_ICON_SIZES)
 endforeach()
 add_custom_target(omx_theme_icons ALL DEPENDS ${OMX_THEME_ICONS})
 
-install(TARGETS omx731-panel omx731-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS omx731-panel omx731-sim omx731-logger RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${OMX_FONT} DESTINATION ${OMX_PACKAGE_DATA_DIR}/font)
 install(FILES ${OMX_DESKTOP_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${OMX_METAINFO_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The logger's service template and the examples for Prometheus and Grafana.
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/omx731-logger@.service
+        DESTINATION lib/systemd/system)
+install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/packaging/examples/
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME omx731-panel)
@@ -39,7 +44,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "control panel of the OMX731 RF power mete
 set(CPACK_PACKAGE_DESCRIPTION "Reads, sets and records the OMX731 RF power meter (1 kHz to 40 GHz)
 over a serial port: live reading, trend chart, zero and calibration, a CSV
 record file per day. Includes omx731-sim, a simulated instrument on a
-pseudo-terminal, to try the panel without hardware.")
+pseudo-terminal, to try the panel without hardware, and omx731-logger, which
+records the instrument without a screen as a systemd service and serves its
+readings to Prometheus.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 # The library dependencies come from dpkg-shlibdeps; the Chinese interface wants a CJK font.

@@ -3,6 +3,8 @@
 #include "chartexport.h"
 #include "dropprogress.h"
 #include "graphicsbase.h"
+#include "metricsaddress.h"
+#include "metricspublisher.h"
 #include "optionsdialog.h"
 #include "statisticsrow.h"
 
@@ -67,9 +69,12 @@ OperatorTools::OperatorTools(QMainWindow *window, GraphicsBase *chart, QLabel *r
     tickTimer->start(tickMs);
 
     dropProgress = new DropProgress(window, chart);
+    publisher = new MetricsPublisher(QStringLiteral(OMX_VERSION), this);
+
     buildMenu();
     current = OperatorSettings::load(settingsFolder);
     applyLimits();
+    applyMetrics();
     showStatistics();
     loadRememberedTable();
     showOffsetTable();
@@ -135,6 +140,44 @@ void OperatorTools::applySettings(const OperatorSettings &settings)
         reconnect.disarm();
     applyLimits();
     showStatistics();
+    if (!applyMetrics())
+        QMessageBox::warning(window, tr("Warning"),
+                             tr("Cannot serve metrics on %1: %2")
+                                 .arg(current.metricsAddress, publisher->errorString()),
+                             QMessageBox::Ok);
+}
+
+bool OperatorTools::applyMetrics()
+{
+    const std::optional<MetricsAddress> address = MetricsAddress::parse(current.metricsAddress);
+    if (current.metricsAddress.isEmpty() || !address) {
+        publisher->stopServing();
+        return current.metricsAddress.isEmpty();
+    }
+    // Started anew also for the same address: civetweb reuses it at once.
+    if (!publisher->serve(*address)) {
+        qWarning() << "cannot serve metrics on" << address->text() << publisher->errorString();
+        return false;
+    }
+    qInfo()
+        << "metrics on"
+        << QStringLiteral("http://%1:%2/metrics").arg(address->host).arg(publisher->servingPort());
+    return true;
+}
+
+void OperatorTools::watchLink(QObject *link)
+{
+    publisher->watchLink(link);
+}
+
+void OperatorTools::sensorTaskStarted()
+{
+    publisher->noReading();
+}
+
+void OperatorTools::rowRecorded(bool withReading, int rowsWaiting)
+{
+    publisher->rowRecorded(withReading, rowsWaiting);
 }
 
 void OperatorTools::applyLimits()
@@ -153,6 +196,10 @@ void OperatorTools::readingPlotted(double dBm, const QString &text)
 
 void OperatorTools::readingShown(double dBm, bool valid)
 {
+    if (valid)
+        publisher->readingReceived(dBm);
+    else
+        publisher->noReading();
     showAlarm(valid && limits.isOutside(dBm));
 }
 
@@ -178,6 +225,7 @@ void OperatorTools::showStatistics()
 
 void OperatorTools::linkOpened(const QString &port)
 {
+    publisher->setPort(port.isEmpty() ? QStringLiteral("demo") : port);
     linkOpen = true;
     lastZero = QDateTime();
     reconnect.disarm();
@@ -194,6 +242,7 @@ void OperatorTools::linkOpened(const QString &port)
 
 void OperatorTools::linkClosed()
 {
+    publisher->noReading();
     linkOpen = false;
     reconnect.disarm();
     lostPort.clear();
@@ -212,6 +261,7 @@ void OperatorTools::linkLost()
     if (!linkOpen)
         return;
     linkOpen = false;
+    publisher->linkLost();
     showAlarm(false);
     showZeroAge();
     // Without the reopen chosen, the panel's own unplug box is all there is to say.

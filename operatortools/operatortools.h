@@ -15,6 +15,7 @@
 
 class DropProgress;
 class GraphicsBase;
+class MetricsPublisher;
 class QAction;
 class QDoubleSpinBox;
 class QPushButton;
@@ -26,11 +27,11 @@ class StatisticsRow;
 
 // The operator tools beside the panel: the statistics of the live trend, the power limits
 // (dashed lines on the chart, a red readout, a count of readings outside), the export of the
-// chart and of the live readings, the age of the last zero and the opt-in automatic reopen
-// after an unplug, and the offset table. The main window tells it what happened through the
-// calls below and places its statistics row; the tools send nothing to the instrument (the
-// table's offset is handed to the window, which sends it) and never touch the panel's five-line
-// settings file, keeping their own settings beside it.
+// chart and of the live readings, the age of the last zero, the opt-in automatic reopen
+// after an unplug, the opt-in metrics for Prometheus and the offset table. The main window
+// tells it what happened through the calls below and places its statistics row; the tools
+// send nothing to the instrument (the table's offset is handed to the window, which sends it)
+// and never touch the panel's five-line settings file, keeping their own settings beside it.
 class OperatorTools : public QObject
 {
     Q_OBJECT
@@ -79,6 +80,11 @@ public:
     // The table's offset for the frequency confirmed last, once; none while nothing is due. The
     // window asks once the exchange (or the open's questions) that confirmed it is over.
     std::optional<double> takeTableOffset();
+    void sensorTaskStarted(); // a zero or calibration runs: no current reading
+    void rowRecorded(bool withReading, int rowsWaiting);
+    // The link's identity, frequency, offset and read time-outs go into the metrics.
+    void watchLink(QObject *link);
+    const MetricsPublisher *metrics() const { return publisher; }
     void retranslate();
 
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -104,6 +110,8 @@ private:
     void showZeroAge();
     void showLinkNote(const QString &note);
     void applyLimits();
+    // Serves the metrics where the settings say, or stops; false when the address is refused.
+    bool applyMetrics();
     void showAlarm(bool alarm);
     void loadRememberedTable();
     void showOffsetTable();
@@ -128,6 +136,7 @@ private:
     QLabel *labelOffsetNote = nullptr;
     QDoubleSpinBox *offsetField = nullptr;
     QPushButton *offsetButton = nullptr;
+    MetricsPublisher *publisher = nullptr;
 
     OperatorSettings current;
     PowerLimits limits;

@@ -1,9 +1,12 @@
 #include "optionsdialog.h"
 #include "ui_optionsdialog.h"
 
+#include "metricsoptionsbox.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+
 #include <QPushButton>
 
 OptionsDialog::OptionsDialog(QWidget *parent)
@@ -12,6 +15,12 @@ OptionsDialog::OptionsDialog(QWidget *parent)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
+    // A group of its own, above the buttons.
+    metricsBox = new MetricsOptionsBox(this);
+    metricsBox->setObjectName(QStringLiteral("groupBoxMetrics"));
+    ui->verticalLayoutOptions->insertWidget(ui->verticalLayoutOptions->indexOf(ui->buttonBox),
+                                            metricsBox);
+    connect(metricsBox, SIGNAL(changed()), this, SLOT(updateControls()));
     for (QCheckBox *box : {ui->checkBoxUpperLimit, ui->checkBoxLowerLimit})
         connect(box, SIGNAL(toggled(bool)), this, SLOT(updateControls()));
     for (QDoubleSpinBox *box : {ui->doubleSpinBoxUpperLimit, ui->doubleSpinBoxLowerLimit})
@@ -39,6 +48,7 @@ void OptionsDialog::setSettings(const OperatorSettings &settings)
     if (settings.lowerLimit)
         ui->doubleSpinBoxLowerLimit->setValue(*settings.lowerLimit);
     ui->checkBoxAutoReconnect->setChecked(settings.autoReconnect);
+    metricsBox->setAddress(settings.metricsAddress);
     updateControls();
 }
 
@@ -50,6 +60,7 @@ OperatorSettings OptionsDialog::settings() const
     if (ui->checkBoxLowerLimit->isChecked())
         result.lowerLimit = ui->doubleSpinBoxLowerLimit->value();
     result.autoReconnect = ui->checkBoxAutoReconnect->isChecked();
+    result.metricsAddress = metricsBox->address();
     return result;
 }
 
@@ -61,7 +72,7 @@ void OptionsDialog::updateControls()
     const bool crossed
         = chosen.upperLimit && chosen.lowerLimit && *chosen.lowerLimit >= *chosen.upperLimit;
     ui->labelLimitsCrossed->setVisible(crossed);
-    ui->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(!crossed);
+    ui->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(!crossed && metricsBox->isAcceptable());
 }
 
 void OptionsDialog::setOffsetTable(const OffsetTable &shown)

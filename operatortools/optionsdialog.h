@@ -6,15 +6,17 @@
 #include <QDialog>
 
 #include <functional>
+class MetricsOptionsBox;
 
 namespace Ui {
 class OptionsDialog;
 }
 
-// The operator's choice of power limits and automatic reconnect, and of an offset table. The
-// choice goes in and comes back as an OperatorSettings value and an OffsetTable (empty for
-// none); storing and applying them is the caller's job. A file that is no table is refused here,
-// in a "Warning" box naming its line, and the table shown before stays.
+// The operator's choice of power limits, automatic reconnect and serving metrics, and of an
+// offset table. The choice goes in and comes back as an OperatorSettings value and an
+// OffsetTable (empty for none); storing and applying them is the caller's job. A file that is
+// no table is refused here, in a "Warning" box naming its line, and the table shown before
+// stays.
 class OptionsDialog : public QDialog
 {
     Q_OBJECT
@@ -50,4 +52,5 @@ private:
     OffsetTable table;
     bool tableChanged = false;
     OpenFileQuestion askOpenFile;
+    MetricsOptionsBox *metricsBox = nullptr;
 };

@@ -405,6 +405,25 @@ it holds no x,y pair.</source>
     </message>
 </context>
 <context>
+    <name>MetricsOptionsBox</name>
+    <message>
+        <source>Metrics</source>
+        <translation>指标</translation>
+    </message>
+    <message>
+        <source>Serve metrics on</source>
+        <translation>指标服务地址</translation>
+    </message>
+    <message>
+        <source>A port (on 127.0.0.1), or an IPv4 address and a port such as 0.0.0.0:9731. Prometheus reads GET /metrics there.</source>
+        <translation>一个端口（在 127.0.0.1 上），或一个 IPv4 地址和端口，例如 0.0.0.0:9731。Prometheus 在该处读取 GET /metrics。</translation>
+    </message>
+    <message>
+        <source>Give a port, or an IPv4 address and a port.</source>
+        <translation>请输入一个端口，或一个 IPv4 地址和端口。</translation>
+    </message>
+</context>
+<context>
     <name>OperatorTools</name>
     <message>
         <source>Tools</source>
@@ -481,6 +500,10 @@ it holds no x,y pair.</source>
     <message>
         <source>Offset table: %1</source>
         <translation>偏移表：%1</translation>
+    </message>
+    <message>
+        <source>Cannot serve metrics on %1: %2</source>
+        <translation>无法在 %1 上提供指标：%2</translation>
     </message>
 </context>
 <context>

@@ -399,6 +399,25 @@ it holds no x,y pair.</source>
     </message>
 </context>
 <context>
+    <name>MetricsOptionsBox</name>
+    <message>
+        <source>Metrics</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Serve metrics on</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A port (on 127.0.0.1), or an IPv4 address and a port such as 0.0.0.0:9731. Prometheus reads GET /metrics there.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Give a port, or an IPv4 address and a port.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>OperatorTools</name>
     <message>
         <source>Tools</source>
@@ -473,6 +492,9 @@ it holds no x,y pair.</source>
     </message>
     <message>
         <source>Offset table: %1</source>
+    </message>
+    <message>
+        <source>Cannot serve metrics on %1: %2</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

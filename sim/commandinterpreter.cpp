@@ -7,8 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 
-const char *const CommandInterpreter::identity
-    = "OMX731 RF Power Meter,SIM-000731,FW 1.0 (simulated)";
+const char *const CommandInterpreter::defaultSerialNumber = "SIM-000731";
 const char *const CommandInterpreter::errorReply = "RETURN:ERR";
 
 namespace {
@@ -102,8 +101,9 @@ CommandInterpreter::Answer reply(const std::string &text)
 
 } // namespace
 
-CommandInterpreter::CommandInterpreter(MeterModel &meter)
+CommandInterpreter::CommandInterpreter(MeterModel &meter, const std::string &serialNumber)
     : m_meter(meter)
+    , m_identity("OMX731 RF Power Meter," + serialNumber + ",FW 1.0 (simulated)")
 { }
 
 CommandInterpreter::Answer CommandInterpreter::interpret(const std::string &line,
@@ -133,7 +133,7 @@ CommandInterpreter::Answer CommandInterpreter::interpret(const std::string &line
 CommandInterpreter::Answer CommandInterpreter::query(const std::string &keyword)
 {
     if (keyword == "*IDN?")
-        return reply(std::string("RETURN:IDN ") + identity);
+        return reply("RETURN:IDN " + m_identity);
     if (keyword == "FREQ?") {
         return reply("RETURN:FREQ " + PowerText::frequency(m_meter.frequencyValue())
                      + unitText(m_meter.frequencyUnit()));

@@ -22,10 +22,12 @@ public:
         std::string text; // the reply line with its "\n", for Kind::Reply
     };
 
-    static const char *const identity;
+    static const char *const defaultSerialNumber;
     static const char *const errorReply;
 
-    explicit CommandInterpreter(MeterModel &meter);
+    // serialNumber is the second field of the identity.
+    explicit CommandInterpreter(MeterModel &meter,
+                                const std::string &serialNumber = defaultSerialNumber);
 
     // While settingsConfirmed is false every setting is refused with the error reply and not
     // applied, as by a meter that does not accept them.
@@ -36,4 +38,5 @@ private:
     bool applySetting(const std::string &keyword, const std::string &argument);
 
     MeterModel &m_meter;
+    std::string m_identity;
 };

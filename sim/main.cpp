@@ -47,7 +47,7 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: omx731-sim [--record FILE] [--sent FILE] [--seed N] [--zero-ms MS] "
-                 "[--cal-ms MS]\n");
+                 "[--cal-ms MS] [--serial-number S]\n");
     return 2;
 }
 
@@ -80,6 +80,8 @@ int main(int argc, char **argv)
             options.zeroMs = int(number);
         else if (name == "--cal-ms" && parseNumber(value, 3600000, number))
             options.calibrationMs = int(number);
+        else if (name == "--serial-number" && value && *value && !std::strpbrk(value, ",\r\n"))
+            options.serialNumber = value;
         else
             return usage();
         ++i;

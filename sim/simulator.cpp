@@ -40,7 +40,7 @@ Simulator::Simulator(const Options &options, PseudoTerminal &line, int stopFd)
     , m_line(line)
     , m_stopFd(stopFd)
     , m_meter(options.seed)
-    , m_interpreter(m_meter)
+    , m_interpreter(m_meter, m_options.serialNumber)
 {
     m_writer.setFd(m_line.masterFd());
 }

@@ -26,6 +26,7 @@ public:
         std::uint64_t seed = 731;
         int zeroMs = 3000;
         int calibrationMs = 4000;
+        std::string serialNumber = CommandInterpreter::defaultSerialNumber;
     };
 
     // stopFd becomes readable when the program is asked to end (a signal).

@@ -15,6 +15,7 @@ packages=(
   python3 python3-serial
   util-linux
   clang-14 libclang-rt-14-dev
+  prometheus-cpp-dev prometheus
 )
 
 missing=()

@@ -46,6 +46,13 @@ for size in 16 22 24 32 48 64 128 256; do
   icon=/usr/share/icons/hicolor/${size}x${size}/apps/omx731-panel.png
   identify -format '%wx%h' "$icon" | grep -qx "${size}x${size}" || fail "icon $icon is not ${size}x${size}"
 done
+# The logger: the program, its service template and the examples.
+for f in /usr/bin/omx731-logger /usr/lib/systemd/system/omx731-logger@.service \
+         /usr/share/doc/omx731-panel/examples/{README.md,prometheus-omx731.yml,grafana-omx731-dashboard.json}; do
+  [ -f "$f" ] || fail "not installed: $f"
+done
+/usr/bin/omx731-logger --version | grep -q '^omx731-logger ' || fail "the installed logger does not run"
+
 desktop-file-validate "$desktop"
 appstreamcli validate --no-net "$metainfo"
 

@@ -34,6 +34,7 @@ OperatorSettings OperatorSettings::load(const QString &folder)
     result.upperLimit = readLimit(settings, QStringLiteral("UpperLimit"));
     result.lowerLimit = readLimit(settings, QStringLiteral("LowerLimit"));
     result.autoReconnect = settings.value(QStringLiteral("Link/autoReconnect"), false).toBool();
+    result.metricsAddress = settings.value(QStringLiteral("Metrics/address")).toString();
     return result;
 }
 
@@ -43,6 +44,7 @@ bool OperatorSettings::save(const QString &folder) const
     writeLimit(settings, QStringLiteral("UpperLimit"), upperLimit);
     writeLimit(settings, QStringLiteral("LowerLimit"), lowerLimit);
     settings.setValue(QStringLiteral("Link/autoReconnect"), autoReconnect);
+    settings.setValue(QStringLiteral("Metrics/address"), metricsAddress);
     settings.sync();
     return settings.status() == QSettings::NoError;
 }

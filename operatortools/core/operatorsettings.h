@@ -12,6 +12,8 @@ struct OperatorSettings
     std::optional<double> lowerLimit;
     // Reopen the same port by itself after an unplug closed the link; off unless chosen.
     bool autoReconnect = false;
+    // Where the panel serves its metrics to Prometheus ("PORT" or "HOST:PORT"); empty: off.
+    QString metricsAddress;
 
     static QString fileName() { return QStringLiteral("operator.ini"); }
 

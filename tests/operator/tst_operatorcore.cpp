@@ -208,15 +208,23 @@ void TestOperatorCore::settingsRoundTripAndSurviveGarbage()
     QVERIFY(folder.isValid());
     const OperatorSettings defaults = OperatorSettings::load(folder.path());
     QVERIFY(!defaults.upperLimit && !defaults.lowerLimit && !defaults.autoReconnect);
+    QVERIFY(defaults.metricsAddress.isEmpty());
 
     OperatorSettings chosen;
     chosen.upperLimit = -3.5;
     chosen.autoReconnect = true;
+    chosen.metricsAddress = QStringLiteral("0.0.0.0:9731");
     QVERIFY(chosen.save(folder.path()));
     const OperatorSettings read = OperatorSettings::load(folder.path());
     QCOMPARE(read.upperLimit.value_or(0.0), -3.5);
     QVERIFY(!read.lowerLimit);
     QVERIFY(read.autoReconnect);
+    QCOMPARE(read.metricsAddress, QStringLiteral("0.0.0.0:9731"));
+    {
+        QFile stored(folder.filePath(OperatorSettings::fileName()));
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QVERIFY(stored.readAll().contains("[Metrics]\naddress=0.0.0.0:9731\n"));
+    }
 
     QFile file(folder.filePath(OperatorSettings::fileName()));
     QVERIFY(file.open(QIODevice::WriteOnly));

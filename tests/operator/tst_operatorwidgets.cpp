@@ -9,8 +9,10 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -27,6 +29,8 @@ private slots:
     void exportRefusesWhatItCannotWrite();
     void optionsDialogRoundTripAndRefusesCrossedLimits();
     void optionsDialogLoadsShowsAndClearsATable();
+    void optionsDialogMetricsGroupTakesOnlyAnAddress_data();
+    void optionsDialogMetricsGroupTakesOnlyAnAddress();
     void statisticsRowShowsFiguresAndLimitCount();
     void dropProgressShowsOnceADropTakesLong();
 };
@@ -136,6 +140,69 @@ void TestOperatorWidgets::optionsDialogRoundTripAndRefusesCrossedLimits()
     upperValue->setValue(-10.0);
     QVERIFY(ok->isEnabled());
     QCOMPARE(dialog.settings().upperLimit.value_or(0.0), -10.0);
+}
+
+void TestOperatorWidgets::optionsDialogMetricsGroupTakesOnlyAnAddress_data()
+{
+    QTest::addColumn<bool>("serve");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("stored"); // empty: off
+
+    QTest::newRow("off by default") << false << "" << true << "";
+    QTest::newRow("off keeps nothing") << false << "9731" << true << "";
+    QTest::newRow("bare port") << true << "9731" << true << "9731";
+    QTest::newRow("address and port") << true << " 0.0.0.0:9100 " << true << "0.0.0.0:9100";
+    QTest::newRow("on without address") << true << "" << false << "";
+    QTest::newRow("host name") << true << "lab-pc:9731" << false << "";
+}
+
+void TestOperatorWidgets::optionsDialogMetricsGroupTakesOnlyAnAddress()
+{
+    QFETCH(bool, serve);
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    QFETCH(QString, stored);
+    OptionsDialog dialog;
+    dialog.setSettings(OperatorSettings());
+    auto *box = dialog.findChild<QGroupBox *>("groupBoxMetrics");
+    auto *check = dialog.findChild<QCheckBox *>("checkBoxServeMetrics");
+    auto *address = dialog.findChild<QLineEdit *>("lineEditMetricsAddress");
+    auto *ok = dialog.findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok);
+    QVERIFY(box && check && address && ok);
+    QVERIFY(!check->isChecked());
+    QVERIFY(!address->isEnabled());
+    check->setChecked(serve);
+    address->setText(typed);
+    QCOMPARE(ok->isEnabled(), accepted);
+    auto *bad = dialog.findChild<QLabel *>("labelMetricsAddressBad");
+    QCOMPARE(bad->isVisibleTo(&dialog), !accepted);
+    if (!accepted) {
+        // The note is drawn, in red, inside the dialog: somewhere in its rectangle a red pixel.
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QImage picture = dialog.grab().toImage();
+        const QRect area(bad->mapTo(&dialog, QPoint(0, 0)), bad->size());
+        QVERIFY(picture.rect().contains(area));
+        bool red = false;
+        for (int y = area.top(); y <= area.bottom() && !red; ++y) {
+            for (int x = area.left(); x <= area.right() && !red; ++x) {
+                const QColor c = picture.pixelColor(x * picture.width() / dialog.width(),
+                                                    y * picture.height() / dialog.height());
+                red = c.red() > 150 && c.green() < 90 && c.blue() < 90;
+            }
+        }
+        QVERIFY2(red, "the note on a bad address is not drawn in red");
+    }
+    if (accepted)
+        QCOMPARE(dialog.settings().metricsAddress, stored);
+
+    // What was stored comes back as it was.
+    OperatorSettings chosen;
+    chosen.metricsAddress = QStringLiteral("127.0.0.1:9200");
+    dialog.setSettings(chosen);
+    QVERIFY(check->isChecked() && address->isEnabled());
+    QCOMPARE(dialog.settings().metricsAddress, chosen.metricsAddress);
 }
 
 void TestOperatorWidgets::statisticsRowShowsFiguresAndLimitCount()

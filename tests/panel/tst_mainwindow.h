@@ -126,6 +126,7 @@ private slots:
     void unpluggedPortIsReopenedOnlyWhenChosen_data();
     void unpluggedPortIsReopenedOnlyWhenChosen();
     void offsetTableFollowsTheConfirmedFrequency();
+    void servesMetricsOfItsReadingsWhenAsked();
 
 private:
     struct SeenBox

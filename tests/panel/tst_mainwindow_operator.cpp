@@ -1,7 +1,8 @@
 // The operator tools inside the window: the remembered port, the statistics and limits of the
-// live trend, the reopen after an unplug and the offset table.
+// live trend, the reopen after an unplug, the offset table and the metrics served when asked.
 #include "tst_mainwindow.h"
 
+#include "metricspublisher.h"
 #include "offsettable.h"
 #include "operatortools.h"
 #include "seriallogic.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -163,6 +165,20 @@ QString lastRecordRow(const QString &folder)
     return lines.isEmpty() ? QString() : lines.last().section(QLatin1Char(','), 1);
 }
 
+// GET /metrics on 127.0.0.1:port: the body, or a null array when nothing answers.
+QByteArray scrape(int port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+    if (!socket.waitForConnected(3000))
+        return QByteArray();
+    socket.write("GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    QByteArray answer;
+    while (socket.waitForReadyRead(3000))
+        answer += socket.readAll();
+    return answer.mid(answer.indexOf("\r\n\r\n") + 4);
+}
+
 } // namespace
 
 // A cable's .s2p chosen before the open: the instrument holds the cable's loss at each frequency
@@ -251,4 +267,41 @@ void TestMainWindow::offsetTableFollowsTheConfirmedFrequency()
     QVERIFY2(lastRecordRow(folder.path()).startsWith("10,-3.5,"),
              qPrintable(lastRecordRow(folder.path())));
     QVERIFY(takeBoxes().isEmpty());
+}
+
+void TestMainWindow::servesMetricsOfItsReadingsWhenAsked()
+{
+    QVERIFY(createWindow());
+    auto *tools = window->findChild<OperatorTools *>();
+    QVERIFY(tools);
+    QVERIFY2(!tools->metrics()->isServing(), "metrics are off unless asked for");
+    OperatorSettings chosen;
+    chosen.metricsAddress = QStringLiteral("0"); // a free port on 127.0.0.1
+    tools->applySettings(chosen);
+    QVERIFY(tools->metrics()->isServing());
+    const int port = tools->metrics()->servingPort();
+
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+    QVERIFY(waitForReading());
+    timer("readTimer")->stop(); // the readout and the metrics hold the same reading now
+    const QString labels
+        = QStringLiteral("{port=\"%1\",serial=\"SIM-000731\"}").arg(sim.devicePath());
+    QByteArray body = scrape(port);
+    const double shown = child<QLabel>("labelCurrentPower")->text().toDouble();
+    QVERIFY2(
+        body.contains(("omx731_power_dbm" + labels + " " + QString::number(shown) + "\n").toUtf8()),
+        body.constData());
+    QVERIFY(body.contains(("omx731_frequency_hz" + labels + " 50000000\n").toUtf8()));
+    QVERIFY(body.contains(("omx731_reading_valid" + labels + " 1\n").toUtf8()));
+
+    // Closed, there is no reading: the gauge goes, it does not stay at the last value.
+    QTest::mouseClick(child<QPushButton>("btnClose"), Qt::LeftButton);
+    body = scrape(port);
+    QVERIFY(!body.contains("omx731_power_dbm"));
+    QVERIFY(body.contains(("omx731_reading_valid" + labels + " 0\n").toUtf8()));
+
+    tools->applySettings(OperatorSettings());
+    QVERIFY(!tools->metrics()->isServing());
+    QVERIFY(scrape(port).isNull());
 }

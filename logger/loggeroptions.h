@@ -1,0 +1,27 @@
+#pragma once
+
+#include "metricsaddress.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The logger's command line. Exactly one of --device and --serial names the instrument.
+struct LoggerOptions
+{
+    QString device; // --device PATH
+    QString serial; // --serial SERIAL
+    QString recordFolder; // --record DIR; empty: the default folder
+    int everySeconds = 60; // --every SECONDS, at least 1
+    std::optional<MetricsAddress> metrics; // --metrics HOST:PORT
+    bool help = false;
+    bool version = false;
+
+    static constexpr int longestInterval = 24 * 60 * 60;
+
+    // arguments without the program name. False, with the reason in error, for anything it does
+    // not take: an unknown option, a missing or bad value, a stray argument, no instrument or two.
+    static bool parse(const QStringList &arguments, LoggerOptions &options, QString &error);
+    static QString usage();
+};

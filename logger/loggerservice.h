@@ -1,0 +1,75 @@
+#pragma once
+
+#include "datarecorder.h"
+#include "gapjournal.h"
+#include "metersession.h"
+#include "metricsaddress.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class MetricsPublisher;
+class QTimer;
+
+// The logger's work: one instrument kept open (MeterSession), one record row each interval
+// whether or not there is a reading (DataRecorder, the panel's rows and day files), the gaps
+// told in the log, and the figures for Prometheus when an address is given.
+class LoggerService : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Settings
+    {
+        MeterSession::Target target;
+        QString recordFolder;
+        int everySeconds = 60;
+        std::optional<MetricsAddress> metrics;
+        QString version;
+    };
+
+    LoggerService(const Settings &settings, const PortCandidates &candidates,
+                  QObject *parent = nullptr,
+                  DataRecorder::Clock clock = &QDateTime::currentDateTime);
+    ~LoggerService() override;
+
+    // Serves the metrics (when asked) and starts opening the instrument. False, logged, when
+    // the metrics address cannot be listened on.
+    bool start();
+    // Writes the rows still waiting, ends an open gap in the log and closes the port.
+    void stop();
+
+    MeterSession *session() const { return meter; }
+    MetricsPublisher *metrics() const { return publisher; }
+    const DataRecorder *recorder() const { return rows; }
+
+private slots:
+    void rowTick();
+    void openedSlot(const QString &port, const QString &identity);
+    void openFailedSlot(const QString &reason, int retryMs);
+    void lostSlot(const QString &reason, int retryMs);
+    void readingSlot(double dBm, const QString &text);
+    void noReadingSlot();
+    void frequencySlot(double value, const QString &unit);
+    void offsetSlot(double dB);
+    void readTimedOutSlot(const QString &command);
+
+private:
+    void readingGone();
+    void takeRow();
+
+    Settings settings;
+    DataRecorder::Clock clock;
+    MeterSession *meter = nullptr;
+    MetricsPublisher *publisher = nullptr;
+    DataRecorder *rows = nullptr;
+    QTimer *rowTimer = nullptr;
+    QElapsedTimer runTime;
+    qint64 rowsTaken = 0;
+    RecordSample sample;
+    GapJournal gaps;
+    bool stopped = false;
+};

@@ -1,0 +1,104 @@
+// omx731-logger: records an OMX731 power meter without a screen (see README.md).
+#include "appfolders.h"
+#include "loggeroptions.h"
+#include "loggerservice.h"
+#include "messagehandler.h"
+#include "portcandidates.h"
+#include "stopsignals.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+
+#include <cstdio>
+
+namespace {
+
+// Under systemd the unit's state directory holds the log and the records; otherwise the
+// panel's folders do.
+QString stateDirectory()
+{
+    return qEnvironmentVariable("STATE_DIRECTORY").section(QLatin1Char(':'), 0, 0);
+}
+
+QString logBaseFolder()
+{
+    const QString state = stateDirectory();
+    return state.isEmpty() ? AppFolders::current().logBaseFolder() : state;
+}
+
+void loggerMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &msg)
+{
+    static thread_local bool writing = false;
+    const QDateTime now = QDateTime::currentDateTime();
+    if (writing) {
+        std::fprintf(stderr, "%s\n", MessageLog::logLine(type, msg, now).toLocal8Bit().constData());
+        return;
+    }
+    writing = true;
+    static const QString base = logBaseFolder();
+    MessageLog::write(type, context, msg, now, stderr, base);
+    writing = false;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("omx731-logger"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(OMX_VERSION));
+
+    LoggerOptions options;
+    QString error;
+    if (!LoggerOptions::parse(app.arguments().mid(1), options, error)) {
+        std::fprintf(stderr, "omx731-logger: %s\n\n%s", qPrintable(error),
+                     qPrintable(LoggerOptions::usage()));
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(qPrintable(LoggerOptions::usage()), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("omx731-logger %s\n", OMX_VERSION);
+        return 0;
+    }
+
+    qInstallMessageHandler(loggerMessageHandler);
+    LoggerService::Settings settings;
+    settings.target = {options.device, options.serial};
+    settings.recordFolder = options.recordFolder;
+    if (settings.recordFolder.isEmpty()) {
+        const QString state = stateDirectory();
+        settings.recordFolder = state.isEmpty()
+            ? AppFolders::current().defaultRecordFolder()
+            : QDir(state).filePath(QStringLiteral("DataRecord"));
+    }
+    QDir().mkpath(settings.recordFolder);
+    settings.everySeconds = options.everySeconds;
+    settings.metrics = options.metrics;
+    settings.version = QStringLiteral(OMX_VERSION);
+
+    qInfo().noquote() << QStringLiteral("omx731-logger %1: %2, a row every %3 s, records in %4, "
+                                        "log in %5")
+                             .arg(QStringLiteral(OMX_VERSION),
+                                  options.serial.isEmpty()
+                                      ? QStringLiteral("device %1").arg(options.device)
+                                      : QStringLiteral("serial %1").arg(options.serial))
+                             .arg(options.everySeconds)
+                             .arg(settings.recordFolder, logBaseFolder());
+
+    StopSignals stopSignals;
+    LoggerService service(settings, PortCandidates::fromEnvironment());
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &app, [&](int signalNumber) {
+        qInfo() << "stop requested by signal" << signalNumber;
+        service.stop();
+        app.quit();
+    });
+    if (!service.start())
+        return 1;
+    const int code = app.exec();
+    qInfo() << "omx731-logger stopped";
+    return code;
+}

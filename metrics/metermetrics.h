@@ -1,0 +1,60 @@
+#pragma once
+
+#include <prometheus/metric_family.h>
+
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// What one scrape shows of one instrument: every figure labelled with the instrument's serial
+// number and the port it is on. A gauge that has no value now (no reading yet, a gap, a zero
+// running; a frequency or offset not reported yet) is left out, not shown as 0.
+struct MeterMetrics
+{
+    QString serial; // the second field of the identity
+    QString port; // the stable name of the port
+    QString identity; // the "*IDN?" reply without its header
+    QString version; // of the program that serves the metrics
+
+    std::optional<double> powerDbm; // the current reading
+    bool readingValid = false;
+    std::optional<double> frequencyHz;
+    std::optional<double> offsetDb;
+
+    quint64 readings = 0;
+    quint64 readTimeouts = 0;
+    quint64 linkLosses = 0;
+    quint64 rowsWithReading = 0;
+    quint64 rowsWithoutReading = 0;
+    int rowsWaiting = 0;
+
+    bool operator==(const MeterMetrics &other) const;
+    bool operator!=(const MeterMetrics &other) const { return !(*this == other); }
+
+    std::vector<prometheus::MetricFamily> families() const;
+    // The families in the Prometheus text format, as GET /metrics serves them.
+    std::string text() const;
+
+    // The serial number in an identity "maker model,serial,firmware": its second field,
+    // trimmed; empty when there is none.
+    static QString serialNumber(const QString &identity);
+    // A frequency with the instrument's unit text ("Hz", "KHz", "MHz", "GHz") in hertz; none
+    // for a unit it does not know.
+    static std::optional<double> hertz(double value, const QString &unit);
+};
+
+namespace MetricNames {
+inline constexpr const char *power = "omx731_power_dbm";
+inline constexpr const char *readingValid = "omx731_reading_valid";
+inline constexpr const char *frequency = "omx731_frequency_hz";
+inline constexpr const char *offset = "omx731_offset_db";
+inline constexpr const char *readings = "omx731_readings_total";
+inline constexpr const char *readTimeouts = "omx731_read_timeouts_total";
+inline constexpr const char *linkLosses = "omx731_link_losses_total";
+inline constexpr const char *recordRows = "omx731_record_rows_total";
+inline constexpr const char *recordRowsWaiting = "omx731_record_rows_waiting";
+inline constexpr const char *info = "omx731_info";
+} // namespace MetricNames

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Where the metrics are served: an IPv4 address and a port. Written "HOST:PORT", or a bare
+// "PORT" for the loopback address 127.0.0.1; HOST is an IPv4 address in dotted form or
+// "localhost". Port 0 lets the system choose a free one (the endpoint tells which).
+struct MetricsAddress
+{
+    QString host;
+    int port = 0;
+
+    static std::optional<MetricsAddress> parse(const QString &text);
+    // "HOST:PORT", the form civetweb listens on.
+    QString text() const;
+    bool operator==(const MetricsAddress &other) const
+    {
+        return host == other.host && port == other.port;
+    }
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "metermetrics.h"
+#include "metricsendpoint.h"
+
+#include <QObject>
+#include <QString>
+
+// Keeps the figures of one instrument up to date from what its owner reports, and serves them
+// when asked to. The logger and the panel both feed one; the link's identity, frequency, offset
+// and read time-outs can be followed straight from its signals (watchLink).
+class MetricsPublisher : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit MetricsPublisher(const QString &version, QObject *parent = nullptr);
+    ~MetricsPublisher() override;
+
+    // Serves the figures on address from now on; false, with the reason in errorString(), when
+    // it cannot listen there.
+    bool serve(const MetricsAddress &address);
+    void stopServing();
+    bool isServing() const { return endpoint.isServing(); }
+    int servingPort() const { return endpoint.port(); }
+    QString errorString() const { return endpoint.errorString(); }
+
+    const MeterMetrics &metrics() const { return current; }
+
+    // Connects the identity, frequency, offset and read time-out signals of a SerialLogic.
+    void watchLink(QObject *link);
+
+    void setPort(const QString &port);
+    void setSerial(const QString &serial);
+    void setIdentity(const QString &identity); // the serial number too, when it has one
+    void setFrequency(double value, const QString &unit);
+    void setOffset(double dB);
+    void readingReceived(double dBm);
+    void noReading(); // no current reading: a bad reply, a zero running, a closed link
+    void readTimedOut();
+    void linkLost(); // also no reading
+    void rowRecorded(bool withReading, int rowsWaiting);
+    void setRowsWaiting(int rowsWaiting);
+
+private slots:
+    void identitySlot(const QString &identity);
+    void frequencySlot(const double &value, const QString &unit);
+    void offsetSlot(const double &dB);
+    void readTimedOutSlot(const QString &command);
+
+private:
+    void publish();
+
+    MeterMetrics current;
+    MeterMetrics published;
+    MetricsEndpoint endpoint;
+};

@@ -1,0 +1,198 @@
+// The logger program against the simulated instrument with faults: garbage, a silence, an
+// unplug and a return on another device path found again by --serial. Afterwards every interval
+// has its row, every reading in a row is one the instrument sent, each gap is in the log, the
+// process ran throughout and SIGTERM ends it with 0.
+#include "loggerprocess.h"
+#include "sentreadings.h"
+#include "simulatedinstrument.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString serial = QStringLiteral("SN-FAULTS-1");
+// Long enough for a loaded machine under the sanitizers.
+const int eventWaitMs = 20000;
+
+QStringList linesOf(const QStringList &files, bool dropHeader)
+{
+    QStringList lines;
+    for (const QString &path : files) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QStringList fileLines = QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'));
+        if (fileLines.last().isEmpty())
+            fileLines.removeLast();
+        if (dropHeader && !fileLines.isEmpty())
+            fileLines.removeFirst();
+        lines += fileLines;
+    }
+    return lines;
+}
+
+QStringList filesUnder(const QString &folder, const QString &filter)
+{
+    QStringList files;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({filter}, QDir::Files, QDir::Name))
+        files << dir.filePath(name);
+    for (const QString &sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        files += filesUnder(dir.filePath(sub), filter);
+    return files;
+}
+
+} // namespace
+
+class TestLoggerFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void keepsRecordingThroughFaults();
+    void badArgumentsExitWithUsage();
+};
+
+void TestLoggerFaults::keepsRecordingThroughFaults()
+{
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QDir dir(scratch.path());
+    QVERIFY(dir.mkpath(QStringLiteral("ports")));
+    QVERIFY(dir.mkpath(QStringLiteral("state")));
+    const QString meterLink = dir.filePath(QStringLiteral("ports/usb-meter"));
+    QStringList sentFiles;
+    const auto startMeter = [&](SimulatedInstrument &sim) {
+        sentFiles << dir.filePath(QStringLiteral("sent-%1.bin").arg(sentFiles.size()));
+        return sim.start({QStringLiteral("--serial-number"), serial, QStringLiteral("--sent"),
+                          sentFiles.last(), QStringLiteral("--seed"),
+                          QString::number(sentFiles.size())});
+    };
+
+    SimulatedInstrument other;
+    QVERIFY(other.start({QStringLiteral("--serial-number"), QStringLiteral("SN-OTHER")}));
+    QVERIFY(QFile::link(other.devicePath(), dir.filePath(QStringLiteral("ports/usb-other"))));
+    auto meter = std::make_unique<SimulatedInstrument>();
+    QVERIFY(startMeter(*meter));
+    QVERIFY(QFile::link(meter->devicePath(), meterLink));
+
+    LoggerProcess logger;
+    logger.setEnvironment(QStringLiteral("OMX731_LOGGER_PORTS"), dir.filePath("ports/*"));
+    logger.setEnvironment(QStringLiteral("STATE_DIRECTORY"), dir.filePath("state"));
+    const QString records = dir.filePath(QStringLiteral("records"));
+    QElapsedTimer running;
+    running.start();
+    QVERIFY(logger.start({QStringLiteral("--serial"), serial, QStringLiteral("--record"), records,
+                          QStringLiteral("--every"), QStringLiteral("1")}));
+    const auto logSays = [&](const QString &text, int times) {
+        return QTest::qWaitFor(
+            [&] { return QString::fromLocal8Bit(logger.errorOutput()).count(text) >= times; },
+            eventWaitMs);
+    };
+    QVERIFY(logSays(QStringLiteral("instrument open on ") + meterLink, 1));
+    QTest::qWait(3000);
+
+    // Garbage: replies that are no reading, and bytes nobody asked for.
+    QVERIFY(meter->control(QStringLiteral("reply #%&garbage\\n")));
+    QVERIFY(meter->control(QStringLiteral("send \\x00\\x00noise")));
+    QVERIFY(meter->control(QStringLiteral("reply RETURN:GET \\n")));
+    QVERIFY(meter->control(QStringLiteral("reply RETURN:GET abc,-1.00 dBm\\n")));
+    // Each fault ends in a gap told once readings are back.
+    const QString gap = QStringLiteral("Info: gap from ");
+    QVERIFY(logSays(gap, 1));
+    QTest::qWait(2000);
+
+    // Silence: lost after two unanswered polls, tried again until it speaks.
+    QVERIFY(meter->control(QStringLiteral("mute on")));
+    QVERIFY(logSays(QStringLiteral("the instrument is silent"), 1));
+    QVERIFY(logSays(QStringLiteral("cannot open the instrument"), 1));
+    QVERIFY(meter->control(QStringLiteral("mute off")));
+    QVERIFY(logSays(QStringLiteral("instrument open on ") + meterLink, 2));
+    QVERIFY(logSays(gap, 2));
+    QTest::qWait(2000);
+
+    // Unplug, and back on another pseudo-terminal under the same stable name.
+    auto replugged = std::make_unique<SimulatedInstrument>();
+    QVERIFY(startMeter(*replugged));
+    QVERIFY(meter->control(QStringLiteral("vanish")));
+    QVERIFY(logSays(QStringLiteral("link lost on ") + meterLink, 2));
+    QTest::qWait(1500);
+    QVERIFY(QFile::remove(meterLink));
+    QVERIFY(QFile::link(replugged->devicePath(), meterLink));
+    meter = std::move(replugged);
+    QVERIFY(logSays(QStringLiteral("instrument open on ") + meterLink, 3));
+    QVERIFY(logSays(gap, 3));
+    QTest::qWait(2000);
+
+    QVERIFY2(logger.isRunning(), "the logger ended by itself");
+    const qint64 ranMs = running.elapsed();
+    QVERIFY(logger.terminate(10000));
+    QCOMPARE(logger.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(logger.exitCode(), 0);
+
+    // Every interval has its row; readings only where the instrument sent them.
+    const QStringList rows = linesOf(filesUnder(records, QStringLiteral("*.csv")), true);
+    QVERIFY2(qAbs(rows.size() - int(ranMs / 1000)) <= 1,
+             qPrintable(QStringLiteral("%1 rows in %2 ms").arg(rows.size()).arg(ranMs)));
+    QSet<QString> sent;
+    for (const QString &file : qAsConst(sentFiles))
+        sent += sentReadings(file);
+    QVERIFY(!sent.isEmpty());
+    const QRegularExpression rowForm(QStringLiteral(
+        "^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2},0\\.05,0,(?:(-?\\d+\\.\\d\\d)dBm,(.+)|,)$"));
+    int withReading = 0;
+    int without = 0;
+    for (const QString &row : rows) {
+        const QRegularExpressionMatch match = rowForm.match(row);
+        QVERIFY2(match.hasMatch(), qPrintable(row));
+        if (match.captured(1).isEmpty()) {
+            ++without;
+            continue;
+        }
+        ++withReading;
+        QVERIFY2(sent.contains(match.captured(1) + QLatin1Char(',') + match.captured(2)),
+                 qPrintable(QStringLiteral("a reading nobody sent: %1").arg(row)));
+    }
+    QVERIFY2(without >= 3, qPrintable(QString::number(without))); // the silence and the unplug
+    QVERIFY2(withReading >= 5,
+             qPrintable(
+                 QStringLiteral("%1 of %2 rows hold a reading").arg(withReading).arg(rows.size())));
+
+    // The log: every line in its form, each gap told, the port by its stable name.
+    const QStringList log = linesOf(filesUnder(dir.filePath("state/Log"), "*.txt"), false);
+    const QRegularExpression lineForm(QStringLiteral(
+        "^(Debug|Info|Warning|Critical|Fatal): .*\\(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d "
+        "\\d{3}\\)\\r$"));
+    for (const QString &line : log)
+        QVERIFY2(lineForm.match(line).hasMatch(), qPrintable(line));
+    const QString all = log.join(QLatin1Char('\n'));
+    const QString notices
+        = log.filter(QRegularExpression(QStringLiteral("^(Info|Warning)"))).join(QLatin1Char('\n'));
+    QVERIFY2(all.count(gap) >= 3, qPrintable(notices));
+    QCOMPARE(all.count(QLatin1String("link lost on ") + meterLink), 2);
+    QVERIFY(all.contains(QLatin1String("the instrument is silent")));
+    QVERIFY2(all.contains(QLatin1String("stopped working")), "the unplug is logged as such");
+    QVERIFY(all.contains(QLatin1String("omx731-logger stopped")));
+    qInfo("%d rows in %lld ms, %d with a reading; %d log lines", int(rows.size()), ranMs,
+          withReading, int(log.size()));
+}
+
+void TestLoggerFaults::badArgumentsExitWithUsage()
+{
+    LoggerProcess logger;
+    QVERIFY(logger.start({QStringLiteral("--device"), QStringLiteral("/dev/null"),
+                          QStringLiteral("--every"), QStringLiteral("0")}));
+    QVERIFY(QTest::qWaitFor([&] { return !logger.isRunning(); }, eventWaitMs));
+    QCOMPARE(logger.exitCode(), 2);
+    QVERIFY(logger.errorOutput().contains("usage: omx731-logger"));
+}
+
+QTEST_GUILESS_MAIN(TestLoggerFaults)
+#include "tst_logger_faults.moc"

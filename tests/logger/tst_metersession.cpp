@@ -1,0 +1,236 @@
+// The logger's session against the simulated instrument on a pseudo-terminal: the open
+// sequence and its rules, the poll, a silent instrument, an unplug, and the instrument found by
+// its serial number among two, again after a re-plug under another device path.
+#include "metersession.h"
+#include "seriallogic.h"
+#include "simulatedinstrument.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const int readWaitMs = 400;
+// Long enough for a loaded machine under the sanitizers; the events take milliseconds.
+const int eventWaitMs = 8000;
+
+QString identityOf(const QString &serial)
+{
+    return QStringLiteral("OMX731 RF Power Meter,%1,FW 1.0 (simulated)").arg(serial);
+}
+
+void shorten(MeterSession &session)
+{
+    session.setTimeouts(500, readWaitMs);
+    session.setRetryDelay(RetryDelay(100, 400));
+}
+
+} // namespace
+
+class TestMeterSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void opensAndPolls();
+    void openEndsAtTheFirstUnusableReply_data();
+    void openEndsAtTheFirstUnusableReply();
+    void unusableMeasurementIsNoReading_data();
+    void unusableMeasurementIsNoReading();
+    void oneLateReplyIsNoLoss();
+    void silentInstrumentIsLostAndOpenedAgain();
+    void findsItsInstrumentBySerialAgainAfterReplug();
+};
+
+void TestMeterSession::opensAndPolls()
+{
+    SimulatedInstrument sim;
+    QVERIFY(sim.start());
+    MeterSession session({sim.devicePath(), QString()}, PortCandidates());
+    shorten(session);
+    QSignalSpy opened(&session, &MeterSession::opened);
+    QSignalSpy frequency(&session, &MeterSession::frequencyReported);
+    QSignalSpy readings(&session, &MeterSession::reading);
+    session.start();
+    QVERIFY(opened.wait(eventWaitMs));
+    QCOMPARE(opened.first().at(0).toString(), sim.devicePath());
+    QCOMPARE(opened.first().at(1).toString(), identityOf("SIM-000731"));
+    QCOMPARE(frequency.count(), 1);
+    QCOMPARE(frequency.first().at(0).toDouble(), 50.0);
+    QCOMPARE(frequency.first().at(1).toString(), QStringLiteral("MHz"));
+    QVERIFY(QTest::qWaitFor([&] { return readings.count() >= 3; }, eventWaitMs));
+    QVERIFY(sim.received().startsWith("*IDN?\nFREQ?\nAVER:COUN?\nREL?\nOFFS?\nUNIT:POW?\nGET?\n"));
+    const double dBm = readings.last().at(0).toDouble();
+    QVERIFY2(dBm < -15 && dBm > -25, qPrintable(QString::number(dBm)));
+}
+
+void TestMeterSession::openEndsAtTheFirstUnusableReply_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QByteArray>("asked"); // what the instrument received before the open ended
+
+    QTest::newRow("silent") << QStringList{"mute on"} << "no identity" << QByteArray("*IDN?\n");
+    QTest::newRow("empty identity")
+        << QStringList{"reply RETURN:IDN \\n"} << "no identity" << QByteArray("*IDN?\n");
+    QTest::newRow("garbage for FREQ?")
+        << QStringList{"reply RETURN:IDN OMX731,SN9,FW\\n", "reply #%&!\\n"}
+        << "no usable reply to FREQ?" << QByteArray("*IDN?\nFREQ?\n");
+    QTest::newRow("another header for FREQ?")
+        << QStringList{"reply RETURN:IDN OMX731,SN9,FW\\n", "reply RETURN:OFFS 1.00dB\\n"}
+        << "no usable reply to FREQ?" << QByteArray("*IDN?\nFREQ?\n");
+    QTest::newRow("no line end for REL?")
+        << QStringList{"reply RETURN:IDN OMX731,SN9,FW\\n", "reply RETURN:FREQ 50MHz\\n",
+                       "reply RETURN:AVER:COUN 16\\n", "reply RETURN:REL OFF"}
+        << "no usable reply to REL?" << QByteArray("*IDN?\nFREQ?\nAVER:COUN?\nREL?\n");
+}
+
+void TestMeterSession::openEndsAtTheFirstUnusableReply()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(QString, reason);
+    QFETCH(QByteArray, asked);
+    SimulatedInstrument sim;
+    QVERIFY(sim.start());
+    for (const QString &fault : faults)
+        QVERIFY(sim.control(fault));
+    MeterSession session({sim.devicePath(), QString()}, PortCandidates());
+    shorten(session);
+    session.setRetryDelay(RetryDelay(60000, 60000)); // one try only
+    QSignalSpy failed(&session, &MeterSession::openFailed);
+    QSignalSpy opened(&session, &MeterSession::opened);
+    session.start();
+    QVERIFY(failed.wait(eventWaitMs));
+    QVERIFY2(failed.first().at(0).toString().endsWith(reason),
+             qPrintable(failed.first().at(0).toString()));
+    QCOMPARE(failed.first().at(1).toInt(), 60000);
+    QCOMPARE(opened.count(), 0);
+    QVERIFY(!session.link()->isOpen());
+    QCOMPARE(sim.received(), asked);
+}
+
+void TestMeterSession::unusableMeasurementIsNoReading_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("first field no number") << "RETURN:GET abc,-1.00 dBm\\n";
+    QTest::newRow("not a finite number") << "RETURN:GET nan,nan dBm\\n";
+    QTest::newRow("three fields") << "RETURN:GET -1.00dBm,-1.00 dBm,x\\n";
+    QTest::newRow("another query's reply") << "RETURN:FREQ 50MHz\\n";
+    QTest::newRow("garbage") << "#%&!\\n";
+}
+
+void TestMeterSession::unusableMeasurementIsNoReading()
+{
+    QFETCH(QString, reply);
+    SimulatedInstrument sim;
+    QVERIFY(sim.start());
+    MeterSession session({sim.devicePath(), QString()}, PortCandidates());
+    shorten(session);
+    QSignalSpy opened(&session, &MeterSession::opened);
+    QSignalSpy noReading(&session, &MeterSession::noReading);
+    QSignalSpy readings(&session, &MeterSession::reading);
+    QSignalSpy lost(&session, &MeterSession::lost);
+    session.start();
+    QVERIFY(opened.wait(eventWaitMs));
+    QVERIFY(readings.wait(eventWaitMs));
+    QVERIFY(sim.control(QStringLiteral("reply ") + reply));
+    QVERIFY(noReading.wait(eventWaitMs));
+    // Nothing the instrument did not measure passes for a reading, and the poll goes on.
+    for (const QList<QVariant> &reading : qAsConst(readings))
+        QVERIFY2(reading.at(1).toString() != QLatin1String("-1.00 dBm"),
+                 qPrintable(reading.at(1).toString()));
+    readings.clear();
+    QVERIFY(readings.wait(eventWaitMs));
+    QCOMPARE(noReading.count(), 1);
+    QCOMPARE(lost.count(), 0);
+}
+
+void TestMeterSession::oneLateReplyIsNoLoss()
+{
+    SimulatedInstrument sim;
+    QVERIFY(sim.start());
+    MeterSession session({sim.devicePath(), QString()}, PortCandidates());
+    shorten(session);
+    QSignalSpy opened(&session, &MeterSession::opened);
+    QSignalSpy lost(&session, &MeterSession::lost);
+    QSignalSpy noReading(&session, &MeterSession::noReading);
+    QSignalSpy readings(&session, &MeterSession::reading);
+    session.start();
+    QVERIFY(opened.wait(eventWaitMs));
+    QVERIFY(sim.control(QStringLiteral("late %1").arg(readWaitMs + 300)));
+    QVERIFY(noReading.wait(eventWaitMs));
+    readings.clear();
+    QVERIFY(QTest::qWaitFor([&] { return readings.count() >= 3; }, eventWaitMs));
+    QCOMPARE(lost.count(), 0);
+    QCOMPARE(noReading.count(), 1);
+}
+
+void TestMeterSession::silentInstrumentIsLostAndOpenedAgain()
+{
+    SimulatedInstrument sim;
+    QVERIFY(sim.start());
+    MeterSession session({sim.devicePath(), QString()}, PortCandidates());
+    shorten(session);
+    QSignalSpy opened(&session, &MeterSession::opened);
+    QSignalSpy lost(&session, &MeterSession::lost);
+    QSignalSpy timeouts(&session, &MeterSession::readTimedOut);
+    QSignalSpy failed(&session, &MeterSession::openFailed);
+    session.start();
+    QVERIFY(opened.wait(eventWaitMs));
+    QVERIFY(sim.control(QStringLiteral("mute on")));
+    QVERIFY(lost.wait(eventWaitMs));
+    QVERIFY2(lost.first().at(0).toString().contains(QLatin1String("silent")),
+             qPrintable(lost.first().at(0).toString()));
+    QCOMPARE(timeouts.count(), MeterSession::silentPollLimit);
+    QVERIFY(!session.link()->isOpen());
+    // Tries go on while it stays silent, then it is opened again.
+    QVERIFY(failed.wait(eventWaitMs));
+    QVERIFY(sim.control(QStringLiteral("mute off")));
+    QVERIFY(QTest::qWaitFor([&] { return opened.count() == 2; }, eventWaitMs));
+    QVERIFY(session.isPolling());
+}
+
+void TestMeterSession::findsItsInstrumentBySerialAgainAfterReplug()
+{
+    // Links in a folder of the test's own play the part of /dev/serial/by-id/.
+    QTemporaryDir byId;
+    QVERIFY(byId.isValid());
+    SimulatedInstrument other;
+    auto wanted = std::make_unique<SimulatedInstrument>();
+    QVERIFY(other.start({QStringLiteral("--serial-number"), QStringLiteral("SN-OTHER")}));
+    QVERIFY(wanted->start({QStringLiteral("--serial-number"), QStringLiteral("SN-WANTED")}));
+    const QString otherLink = byId.filePath(QStringLiteral("usb-meter-a"));
+    const QString wantedLink = byId.filePath(QStringLiteral("usb-meter-b"));
+    QVERIFY(QFile::link(other.devicePath(), otherLink));
+    QVERIFY(QFile::link(wanted->devicePath(), wantedLink));
+
+    MeterSession session({QString(), QStringLiteral("SN-WANTED")},
+                         PortCandidates({byId.filePath(QStringLiteral("*"))}, byId.path()));
+    shorten(session);
+    QSignalSpy opened(&session, &MeterSession::opened);
+    QSignalSpy lost(&session, &MeterSession::lost);
+    session.start();
+    QVERIFY(opened.wait(eventWaitMs));
+    QCOMPARE(opened.first().at(0).toString(), wantedLink);
+    QCOMPARE(opened.first().at(1).toString(), identityOf("SN-WANTED"));
+    // The other meter was asked who it is, and nothing more.
+    QCOMPARE(other.received(), QByteArray("*IDN?\n"));
+
+    // Unplugged, then back on another device path under its stable name. The new one starts
+    // first, so that it cannot get the freed pseudo-terminal's number.
+    auto replugged = std::make_unique<SimulatedInstrument>();
+    QVERIFY(replugged->start({QStringLiteral("--serial-number"), QStringLiteral("SN-WANTED")}));
+    QVERIFY(wanted->control(QStringLiteral("vanish")));
+    QVERIFY(lost.wait(eventWaitMs));
+    wanted = std::move(replugged);
+    QVERIFY(QFile::remove(wantedLink));
+    QVERIFY(QFile::link(wanted->devicePath(), wantedLink));
+    QVERIFY(QTest::qWaitFor([&] { return opened.count() == 2; }, eventWaitMs));
+    QCOMPARE(opened.last().at(0).toString(), wantedLink);
+    QVERIFY(wanted->received().startsWith("*IDN?\nFREQ?\n"));
+}
+
+QTEST_GUILESS_MAIN(TestMeterSession)
+#include "tst_metersession.moc"

@@ -1,0 +1,153 @@
+// The HTTP endpoint alone: it serves the figures published last, only reads, and bounds what a
+// client may cost: a head too large is refused, a client that sends nothing or trickles is cut.
+#include "metermetrics.h"
+#include "metricsendpoint.h"
+
+#include <QDeadlineTimer>
+#include <QTcpSocket>
+#include <QTest>
+
+namespace {
+
+// Generous watchdog: the server's own bound is 5 s.
+const int cutWithinMs = 20000;
+
+QByteArray exchange(int port, const QByteArray &request)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+    if (!socket.waitForConnected(3000))
+        return QByteArray();
+    socket.write(request);
+    QByteArray answer;
+    while (socket.waitForReadyRead(3000))
+        answer += socket.readAll();
+    return answer;
+}
+
+} // namespace
+
+class TestMetricsEndpoint : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void servesWhatWasPublishedLast();
+    void onlyReads_data();
+    void onlyReads();
+    void refusesAnOversizedHead();
+    void cutsAClientThatSendsNothing_data();
+    void cutsAClientThatSendsNothing();
+    void refusesAPortInUse();
+
+private:
+    std::unique_ptr<MetricsEndpoint> endpoint;
+    int port = 0;
+};
+
+void TestMetricsEndpoint::init()
+{
+    endpoint = std::make_unique<MetricsEndpoint>();
+    QVERIFY2(endpoint->start(*MetricsAddress::parse(QStringLiteral("0"))),
+             qPrintable(endpoint->errorString()));
+    port = endpoint->port();
+    QVERIFY(port > 0);
+    MeterMetrics metrics;
+    metrics.serial = QStringLiteral("SN1");
+    metrics.powerDbm = -12.5;
+    endpoint->publish(metrics);
+}
+
+void TestMetricsEndpoint::cleanup()
+{
+    endpoint.reset();
+}
+
+void TestMetricsEndpoint::servesWhatWasPublishedLast()
+{
+    const QByteArray get = "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    QByteArray answer = exchange(port, get);
+    QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.constData());
+    QVERIFY(answer.contains("omx731_power_dbm{port=\"\",serial=\"SN1\"} -12.5\n"));
+
+    MeterMetrics later;
+    later.serial = QStringLiteral("SN1");
+    endpoint->publish(later);
+    answer = exchange(port, get);
+    QVERIFY(!answer.contains("omx731_power_dbm"));
+    QVERIFY(answer.contains("omx731_reading_valid{port=\"\",serial=\"SN1\"} 0\n"));
+}
+
+void TestMetricsEndpoint::onlyReads_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::newRow("POST") << QByteArray("POST /metrics HTTP/1.1\r\nHost: x\r\nContent-Length: "
+                                        "24\r\n\r\nomx731_power_dbm 0.0\n...");
+    QTest::newRow("PUT") << QByteArray("PUT /metrics HTTP/1.1\r\nHost: x\r\nContent-Length: 1\r\n"
+                                       "\r\n0");
+    QTest::newRow("DELETE") << QByteArray("DELETE /metrics HTTP/1.1\r\nHost: x\r\n\r\n");
+    QTest::newRow("another path") << QByteArray("GET /config HTTP/1.1\r\nHost: x\r\n\r\n");
+}
+
+void TestMetricsEndpoint::onlyReads()
+{
+    QFETCH(QByteArray, request);
+    const QByteArray answer = exchange(port, request);
+    QVERIFY2(!answer.startsWith("HTTP/1.1 2"), answer.constData());
+    const QByteArray after
+        = exchange(port, "GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    QVERIFY(after.contains("serial=\"SN1\"} -12.5\n"));
+}
+
+void TestMetricsEndpoint::refusesAnOversizedHead()
+{
+    // A head of 7 KiB is served; one of 9 KiB, beyond the endpoint's 8 KiB, is not.
+    const auto get = [&](int padding) {
+        return exchange(port,
+                        "GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\nX-Pad: "
+                            + QByteArray(padding, 'a') + "\r\n\r\n");
+    };
+    QVERIFY(get(7 * 1024).startsWith("HTTP/1.1 200"));
+    const QByteArray refused = get(9 * 1024);
+    QVERIFY2(!refused.startsWith("HTTP/1.1 200") && !refused.contains("omx731_"),
+             refused.left(200).constData());
+}
+
+void TestMetricsEndpoint::cutsAClientThatSendsNothing_data()
+{
+    QTest::addColumn<int>("trickleMs"); // 0: sends nothing at all
+    QTest::newRow("silent") << 0;
+    QTest::newRow("a byte every 200 ms") << 200;
+}
+
+void TestMetricsEndpoint::cutsAClientThatSendsNothing()
+{
+    QFETCH(int, trickleMs);
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+    QVERIFY(socket.waitForConnected(3000));
+    const QDeadlineTimer watchdog(cutWithinMs);
+    while (socket.state() == QAbstractSocket::ConnectedState && !watchdog.hasExpired()) {
+        if (trickleMs > 0)
+            socket.write("G");
+        socket.waitForDisconnected(trickleMs > 0 ? trickleMs : 500);
+    }
+    QVERIFY2(socket.state() != QAbstractSocket::ConnectedState,
+             "the endpoint keeps a client that sends no request");
+    // The endpoint still serves others.
+    QVERIFY(exchange(port, "GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+                .startsWith("HTTP/1.1 200"));
+}
+
+void TestMetricsEndpoint::refusesAPortInUse()
+{
+    MetricsEndpoint second;
+    QVERIFY(!second.start({QStringLiteral("127.0.0.1"), port}));
+    QVERIFY(!second.isServing());
+    QVERIFY(!second.errorString().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestMetricsEndpoint)
+#include "tst_metricsendpoint.moc"
