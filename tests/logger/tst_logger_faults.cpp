@@ -121,10 +121,12 @@ void TestLoggerFaults::keepsRecordingThroughFaults()
     // Unplug, and back on another pseudo-terminal under the same stable name.
     auto replugged = std::make_unique<SimulatedInstrument>();
     QVERIFY(startMeter(*replugged));
+    // The stable name goes with the adapter: left dangling, it would point at a pseudo-terminal
+    // number that another test's simulator may be given next.
+    QVERIFY(QFile::remove(meterLink));
     QVERIFY(meter->control(QStringLiteral("vanish")));
     QVERIFY(logSays(QStringLiteral("link lost on ") + meterLink, 2));
     QTest::qWait(1500);
-    QVERIFY(QFile::remove(meterLink));
     QVERIFY(QFile::link(replugged->devicePath(), meterLink));
     meter = std::move(replugged);
     QVERIFY(logSays(QStringLiteral("instrument open on ") + meterLink, 3));

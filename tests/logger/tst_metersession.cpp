@@ -222,10 +222,12 @@ void TestMeterSession::findsItsInstrumentBySerialAgainAfterReplug()
     // first, so that it cannot get the freed pseudo-terminal's number.
     auto replugged = std::make_unique<SimulatedInstrument>();
     QVERIFY(replugged->start({QStringLiteral("--serial-number"), QStringLiteral("SN-WANTED")}));
+    // The stable name goes with the adapter: left dangling, it would point at a pseudo-terminal
+    // number that another test's simulator may be given next.
+    QVERIFY(QFile::remove(wantedLink));
     QVERIFY(wanted->control(QStringLiteral("vanish")));
     QVERIFY(lost.wait(eventWaitMs));
     wanted = std::move(replugged);
-    QVERIFY(QFile::remove(wantedLink));
     QVERIFY(QFile::link(wanted->devicePath(), wantedLink));
     QVERIFY(QTest::qWaitFor([&] { return opened.count() == 2; }, eventWaitMs));
     QCOMPARE(opened.last().at(0).toString(), wantedLink);
