@@ -141,7 +141,7 @@ void Simulator::handleRequest(const std::string &line)
 {
     const CommandInterpreter::Answer answer
         = m_interpreter.interpret(line, m_faults.settingsConfirmed());
-    if (answer.kind == CommandInterpreter::Answer::Kind::Silent || m_faults.muted())
+    if (answer.kind == CommandInterpreter::Answer::Kind::Silent || !m_faults.takeAnswer())
         return;
 
     std::string replacement;

@@ -66,6 +66,7 @@ private slots:
     void procedureDurationForTheNextOnly();
 
     void muteSilencesReplies();
+    void muteAfterAnswersTheFirstRequestsOnly();
     void delayHoldsBackRepliesInOrder();
     void lateHoldsBackTheNextReplyOnly();
     void replyReplacesTheNextAnswers_data();
@@ -484,6 +485,18 @@ void TestSimulator::muteSilencesReplies()
     QCOMPARE(readFor(100), QByteArray());
 }
 
+void TestSimulator::muteAfterAnswersTheFirstRequestsOnly()
+{
+    // An instrument that tells who it is and then falls silent.
+    QVERIFY(m_sim->control("mute after 1"));
+    QVERIFY(ask("*IDN?\n").startsWith("RETURN:IDN "));
+    m_port->write("FREQ?\nAVER:COUN?\n");
+    QVERIFY(m_sim->waitForReceived("*IDN?\nFREQ?\nAVER:COUN?\n"));
+    QCOMPARE(readFor(300), QByteArray());
+    QVERIFY(m_sim->control("mute off"));
+    QCOMPARE(ask("AVER:COUN?\n"), QByteArray("RETURN:AVER:COUN 16\n"));
+}
+
 void TestSimulator::delayHoldsBackRepliesInOrder()
 {
     QVERIFY(m_sim->control("delay 400"));
@@ -788,6 +801,7 @@ void TestSimulator::refusesMalformedInstructions_data()
 
     QTest::newRow("unknown") << "unplug";
     QTest::newRow("mute without state") << "mute";
+    QTest::newRow("mute after nothing") << "mute after 0";
     QTest::newRow("negative delay") << "delay -1";
     QTest::newRow("split without time") << "split 3";
     QTest::newRow("unknown escape") << R"(reply \q)";
