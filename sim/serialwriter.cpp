@@ -72,6 +72,8 @@ void SerialWriter::write()
             data = chunk.bytes.data() + chunk.offset;
             size = chunk.bytes.size() - chunk.offset;
         }
+        // Taken before the write: the client may read the bytes before the write returns here.
+        const Clock::time_point attempt = Clock::now();
         const ssize_t written = ::write(m_fd, data, size);
         if (written < 0) {
             if (errno == EINTR)
@@ -96,20 +98,19 @@ void SerialWriter::write()
         }
         if (finished) {
             if (!chunk.note.empty())
-                recordNote(chunk.note);
+                recordNote(chunk.note, attempt);
             m_waitingBytes -= chunk.bytes.size();
             m_waiting.pop_front();
         }
     }
 }
 
-void SerialWriter::recordNote(const std::string &note)
+void SerialWriter::recordNote(const std::string &note, Clock::time_point sentAt)
 {
     if (!m_states)
         return;
     const auto sent
-        = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch())
-              .count();
+        = std::chrono::duration_cast<std::chrono::microseconds>(sentAt.time_since_epoch()).count();
     const std::string line = "sent=" + std::to_string(sent) + "\t" + note + "\n";
     m_states->append(line.data(), line.size());
 }

@@ -23,7 +23,8 @@ public:
     // Every byte the line took is appended there too (the --sent file); null for none.
     void setSentRecord(ReceivedRecord *record) { m_sent = record; }
     // Once the line has taken the last byte of a scheduled piece that carries a note, the note
-    // is appended there, after the time it went out (the --states file); null for none.
+    // is appended there, after the moment of that last write (the --states file); null for
+    // none.
     void setStatesRecord(ReceivedRecord *record) { m_states = record; }
 
     // Queues bytes to go out at due, but never before bytes scheduled earlier. A note, when not
@@ -56,7 +57,7 @@ private:
 
     void enqueue(Chunk chunk);
     void write();
-    void recordNote(const std::string &note);
+    void recordNote(const std::string &note, Clock::time_point sentAt);
 
     int m_fd = -1;
     ReceivedRecord *m_sent = nullptr;

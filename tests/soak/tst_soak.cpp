@@ -360,7 +360,7 @@ private:
     void answerModalBoxes();
     // Takes the rows written since the last call, each with the reading the readout held.
     void collectRows(bool afterBox = false);
-    void readingReported();
+    void readingReported(double dialValue, const QString &showText);
     void endReading(const QString &why);
     int currentPlug() const { return int(statesFiles.size()) - 1; }
 
@@ -476,17 +476,19 @@ void TestSoak::collectRows(bool afterBox)
     lastCollected = now;
 }
 
-void TestSoak::readingReported()
+void TestSoak::readingReported(double dialValue, const QString &showText)
 {
     // Rows written before this report belong to what the readout held until now.
     collectRows();
     const QString power = child<QLabel>(QStringLiteral("labelCurrentPower"))->text();
-    if (power == QStringLiteral("--")) {
-        endReading(QStringLiteral("a report of no reading"));
+    const QString text = child<QLabel>(QStringLiteral("labelShowText"))->text();
+    // A report the readout did not take as it stands is no reading, whatever it kept showing.
+    if (power == QStringLiteral("--") || power != QStringLiteral("%1").arg(dialValue, 0, 'f', 2)
+        || text != showText) {
+        endReading(QStringLiteral("a report the readout did not show"));
         return;
     }
-    readings.push_back({monotonicMicroseconds(), currentPlug(), power,
-                        child<QLabel>(QStringLiteral("labelShowText"))->text()});
+    readings.push_back({monotonicMicroseconds(), currentPlug(), power, text});
     currentReading = int(readings.size()) - 1;
 }
 
@@ -914,9 +916,24 @@ QStringList TestSoak::checkReadingsAndRows(const QStringList &rows, int &withRea
             }
         }
         if (matched[k] < 0) {
-            faults << QStringLiteral("readout: \"%1\" and \"%2\" shown, which no reply carried; "
-                                     "the last reply before: %3")
-                          .arg(shown.power, shown.text, lastSentBefore(shown.plug, shown.us));
+            // Said of a reply that carries the same texts but went out too late or was shown
+            // already.
+            QString same;
+            for (int r = 0; r < replies.size(); ++r) {
+                QString power, display;
+                if (readingOfReply(replies[r].reply, power, display) && power == shown.power
+                    && display == shown.text)
+                    same += QStringLiteral(" #%1 at %2 us").arg(r).arg(replies[r].sentUs);
+            }
+            faults << QStringLiteral("readout: \"%1\" and \"%2\" shown at %3 us (after reply "
+                                     "#%4), which no reply carried then%5; the last reply "
+                                     "before: %6")
+                          .arg(shown.power, shown.text)
+                          .arg(shown.us)
+                          .arg(lastMatch[std::size_t(shown.plug)])
+                          .arg(same.isEmpty() ? QString()
+                                              : QStringLiteral(" (the same:%1)").arg(same),
+                               lastSentBefore(shown.plug, shown.us));
         } else {
             lastMatch[std::size_t(shown.plug)] = matched[k];
         }
