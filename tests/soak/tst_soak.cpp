@@ -471,6 +471,9 @@ void TestSoak::collectRows(bool afterBox)
     for (int i = rowsCollected; i < rows.size(); ++i) {
         seenRows.push_back({rows[i], currentPlug(), currentReading, noReadingWhy, afterBox,
                             monotonicMicroseconds(), lastCollected.addSecs(-1), now});
+        // In the log beside the link's lines, for a look when a check fails.
+        qDebug("soak: row %d seen, the readout holding reading %d%s", i, currentReading,
+               afterBox ? " (after a box)" : "");
     }
     rowsCollected = rows.size();
     lastCollected = now;
@@ -490,11 +493,13 @@ void TestSoak::readingReported(double dialValue, const QString &showText)
     }
     readings.push_back({monotonicMicroseconds(), currentPlug(), power, text});
     currentReading = int(readings.size()) - 1;
+    qDebug("soak: reading %d shown", currentReading);
 }
 
 void TestSoak::endReading(const QString &why)
 {
     collectRows();
+    qDebug("soak: no reading after %s", qPrintable(why));
     currentReading = -1;
     noReadingWhy = why;
 }
