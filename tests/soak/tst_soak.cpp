@@ -460,8 +460,12 @@ void TestSoak::collectRows(bool afterBox)
     if (!scratch)
         return;
     // A box ends the reading: the rows seen from now on were written with the box up.
+    // The next box may come up at the address of the last one, so that is forgotten as soon as
+    // no box is up.
     auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-    if (box && box->isVisible() && box != lastBoxNoted) {
+    if (!box || !box->isVisible()) {
+        lastBoxNoted = nullptr;
+    } else if (box != lastBoxNoted) {
         lastBoxNoted = box;
         collectRows(true);
         endReading(QStringLiteral("a box: ") + box->text());
