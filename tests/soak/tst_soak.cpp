@@ -1002,12 +1002,14 @@ QStringList TestSoak::checkReadingsAndRows(const QStringList &rows, int &withRea
             if (r < 0)
                 continue; // reported with the readout
             const SentReply &held = sent[std::size_t(shown.plug)][r];
-            if (frequency != recordGigahertz(held.frequency))
+            // An empty settings column says the panel does not know the value (its setting's
+            // reply was lost): no value, and so no false one.
+            if (!frequency.isEmpty() && frequency != recordGigahertz(held.frequency))
                 faults << where
                         + QStringLiteral(": frequency column, the simulator held for the "
                                          "reading: %1")
                               .arg(heldState(held));
-            if (offset != recordOffset(held.offset))
+            if (!offset.isEmpty() && offset != recordOffset(held.offset))
                 faults << where
                         + QStringLiteral(": offset column, the simulator held for the reading: %1")
                               .arg(heldState(held));
@@ -1030,6 +1032,10 @@ QStringList TestSoak::checkReadingsAndRows(const QStringList &rows, int &withRea
                 since = sent[std::size_t(seen.plug)][matched[k]].sentUs;
         }
         const QVector<SentReply> &replies = sent[std::size_t(seen.plug)];
+        const auto holds = [&](const SentReply &reply) {
+            return (frequency.isEmpty() || frequency == recordGigahertz(reply.frequency))
+                && (offset.isEmpty() || offset == recordOffset(reply.offset));
+        };
         bool held = false;
         const SentReply *before = nullptr;
         for (const SentReply &reply : replies) {
@@ -1039,13 +1045,10 @@ QStringList TestSoak::checkReadingsAndRows(const QStringList &rows, int &withRea
                 before = &reply;
                 continue;
             }
-            held = held
-                || (frequency == recordGigahertz(reply.frequency)
-                    && offset == recordOffset(reply.offset));
+            held = held || holds(reply);
         }
         if (!held && before)
-            held = frequency == recordGigahertz(before->frequency)
-                && offset == recordOffset(before->offset);
+            held = holds(*before);
         if (!held)
             faults << where
                     + QStringLiteral(": frequency and offset columns, which the simulator did "
