@@ -156,7 +156,10 @@ const QString silentInstrumentBox = QStringLiteral("Note: The instrument does no
 bool boxExpected(Fault fault, const QString &seen, const QString &devicePath)
 {
     switch (fault) {
+    // Two polls in a row without a reply line within the wait (a line that overflows is none).
     case Fault::Silence:
+    case Fault::Late:
+    case Fault::Garbage:
         return seen == silentInstrumentBox;
     case Fault::HalfOpen:
         return seen == QStringLiteral("Note: Failed to open %1").arg(devicePath);
