@@ -45,6 +45,8 @@ MainWindow::MainWindow(QWidget *parent)
         ui->comboBoxCom->setEditText(ipAddress); // a device path typed and opened last time
 
     updateFrequency(50.0, QStringLiteral("MHz"));
+    // A preset for the field, not what an instrument reported.
+    confirmedFrequency.reset();
 }
 
 MainWindow::~MainWindow()
@@ -93,6 +95,9 @@ void MainWindow::initLink()
     connect(link, SIGNAL(updateSetZeroFailed()), this, SLOT(updateSetZeroFailed()));
     connect(link, SIGNAL(updateCalibrationSuccess()), this, SLOT(updateCalibrationSuccess()));
     connect(link, SIGNAL(updateCalibrationFailed()), this, SLOT(updateCalibrationFailed()));
+    connect(link, SIGNAL(readTimedOut(QString)), this, SLOT(readTimedOutSlot(QString)));
+    connect(link, SIGNAL(settingNotConfirmed(QString)), this,
+            SLOT(settingNotConfirmedSlot(QString)));
 
     // Created after the link, so that at destruction the link lets go of the demo's device
     // before the demo program ends.

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class ConnectDialog;
 class DataRecorder;
@@ -107,6 +108,10 @@ private slots:
     void refreshPortList(const QStringList &present);
     // Tries the record rows the folder did not take yet.
     void retryRecordSlot();
+    // The link got no reply line within its wait; only the measurement's count.
+    void readTimedOutSlot(const QString &command);
+    // The setting under way was not confirmed by the instrument.
+    void settingNotConfirmedSlot(const QString &command);
 
 private:
     void initForm();
@@ -143,8 +148,18 @@ private:
     static constexpr int readoutPixelSize = 120;
     // Runs one setting exchange with the poll stopped and resumes the poll afterwards, whether
     // the instrument confirmed the setting or not; a send failure ends in the error box, which
-    // keeps the poll stopped.
-    template<typename Exchange> void exchangeSetting(Exchange exchange);
+    // keeps the poll stopped. The reading shown was taken before the setting and ends with it;
+    // refusedNote goes into the status bar when the instrument does not confirm.
+    using SettingQuery = void (SerialLogic::*)();
+    template<typename Exchange>
+    void exchangeSetting(const QString &refusedNote, SettingQuery readBack, Exchange exchange);
+    // What the instrument holds for a setting whose exchange lost a reply is not known: the
+    // record leaves it out until readBack, asked after the next answered poll, reports it.
+    void forgetSetting(SettingQuery readBack);
+    void askPendingReadBack();
+    void showSettingNote(const QString &note);
+    QString relativeRefusedNote() const;
+    QString powerUnitRefusedNote() const;
 
     // Zero and calibration share one start: the poll stops while the instrument is busy.
     void startSensorTask(const QString &task, void (SerialLogic::*command)());
@@ -201,6 +216,27 @@ private:
     bool readingCurrent = false;
     // The instrument told its identity since the open began asking.
     bool identityAnswered = false;
+    // Counts the reports of the five settings, so that an open can tell a question answered.
+    int settingReports = 0;
+    // The setting exchange under way was not confirmed.
+    bool settingRefused = false;
+    // The measurement request under way got no reply line; polls in a row that got none.
+    bool measurementTimedOut = false;
+    // Another request got no reply line since this was last cleared.
+    bool exchangeTimedOut = false;
+    SettingQuery pendingReadBack = nullptr;
+    int silentPolls = 0;
+
+    // What the instrument last reported or confirmed for the frequency (a value in its unit)
+    // and the offset (dB). Record rows carry these, never a field's content, which may be what
+    // the operator typed and the instrument did not take. Unknown until the first report.
+    struct InstrumentFrequency
+    {
+        double value = 0.0;
+        QString unit; // as reported: "KHz", "MHz", "GHz", or none
+    };
+    std::optional<InstrumentFrequency> confirmedFrequency;
+    std::optional<double> confirmedOffset;
     // The port as the operator chose it and the device the link opened for it; they differ for
     // the demo instrument, whose pseudo-terminal the operator never chose.
     QString chosenPort;

@@ -102,6 +102,9 @@ bool MainWindow::openPort(const QString &port, const int &baudRate)
     }
 
     qDebug() << "open success: " << port << baudRate;
+    silentPolls = 0;
+    pendingReadBack = nullptr; // the questions of the open ask everything anew
+    showSettingNote(QString());
     setGroupsEnabled(true);
     labelPort->setText(tr("%1/%2").arg(port).arg(baudRate));
     labelState->setText(tr("<font color = blue>Open</font>"));
@@ -135,26 +138,33 @@ bool MainWindow::askOpeningQueries(const QString &port)
         return errorBoxCount != boxesBefore || !link->isOpen();
     };
 
-    identityAnswered = false;
-    link->queryIDN();
-    if (failed())
-        return false;
-    if (!identityAnswered) {
-        // Whatever is on this port, it is no instrument: the port did not open.
+    // Whatever is on this port, it is no instrument the panel can show: the port did not open.
+    // Shown as it stands, the construction values would pass for the instrument's settings.
+    const auto notAnInstrument = [&] {
         link->closePort();
         link->delayClose();
         errorMessageBox(QStringLiteral("Failed to open %1").arg(port));
         return false;
-    }
+    };
+
+    identityAnswered = false;
+    link->queryIDN();
+    if (failed())
+        return false;
+    if (!identityAnswered)
+        return notAnInstrument();
 
     using Query = void (SerialLogic::*)();
     const Query settingQueries[] = {&SerialLogic::queryFrequency, &SerialLogic::queryAverageCount,
                                     &SerialLogic::queryMeasureState, &SerialLogic::queryOffset,
                                     &SerialLogic::queryPowerUnit};
     for (const Query query : settingQueries) {
+        const int reportsBefore = settingReports;
         (link->*query)();
         if (failed())
             return false;
+        if (settingReports == reportsBefore)
+            return notAnInstrument();
     }
     return true;
 }

@@ -43,9 +43,12 @@ void MainWindow::setFolderQuestion(const FolderQuestion &question)
 void MainWindow::saveValue()
 {
     RecordSample sample;
-    sample.frequency = ui->doubleSpinBoxFreq->value();
-    sample.frequencyUnit = ui->comboBoxUnit->currentText();
-    sample.offset = ui->doubleSpinBoxOffset->value();
+    // The settings the reading was taken at, as the instrument reported them.
+    if (confirmedFrequency) {
+        sample.frequency = confirmedFrequency->value;
+        sample.frequencyUnit = confirmedFrequency->unit;
+    }
+    sample.offset = confirmedOffset;
     sample.readingCurrent = readingCurrent;
     sample.power = ui->labelCurrentPower->text();
     sample.convertedPower = ui->labelShowText->text();

@@ -6,6 +6,8 @@
 
 #include "seriallogic.h"
 
+#include <QDebug>
+#include <QStatusBar>
 #include <QTimer>
 
 namespace {
@@ -50,7 +52,20 @@ QString frequencyText(const double &value, const int &factor)
     return text;
 }
 
+// How long the status bar says that a setting was not accepted.
+const int settingNoteMs = 10000;
+
 } // namespace
+
+QString MainWindow::relativeRefusedNote() const
+{
+    return tr("The instrument did not accept the relative measurement setting.");
+}
+
+QString MainWindow::powerUnitRefusedNote() const
+{
+    return tr("The instrument did not accept the power unit.");
+}
 
 void MainWindow::resumePolling()
 {
@@ -58,68 +73,134 @@ void MainWindow::resumePolling()
         readTimer->start(500);
 }
 
-template<typename Exchange> void MainWindow::exchangeSetting(Exchange exchange)
+template<typename Exchange>
+void MainWindow::exchangeSetting(const QString &refusedNote, SettingQuery readBack,
+                                 Exchange exchange)
 {
     readTimer->stop();
+    // What is shown was measured at the old setting: no row, point or readout may pair it with
+    // the new one. The first reading answered after the exchange is current again.
+    showNoReading();
+    freshReading = false;
+    showSettingNote(QString());
+    settingRefused = false;
+    exchangeTimedOut = false;
     const int errorBoxesBefore = errorBoxCount;
     exchange();
-    // An unconfirmed setting produces no reply slot, which would leave the poll stopped.
-    if (errorBoxCount == errorBoxesBefore)
-        resumePolling();
+    if (errorBoxCount != errorBoxesBefore)
+        return;
+    if (settingRefused)
+        showSettingNote(refusedNote);
+    // A reply lost in the exchange (the setting's or its read-back's): the instrument may hold
+    // the old value or the new one.
+    if (exchangeTimedOut)
+        forgetSetting(readBack);
+    // An unconfirmed setting may produce no reply slot, which would leave the poll stopped.
+    resumePolling();
+}
+
+void MainWindow::forgetSetting(SettingQuery readBack)
+{
+    if (readBack == &SerialLogic::queryFrequency)
+        confirmedFrequency.reset();
+    else if (readBack == &SerialLogic::queryOffset)
+        confirmedOffset.reset();
+    pendingReadBack = readBack;
+}
+
+void MainWindow::askPendingReadBack()
+{
+    if (!pendingReadBack)
+        return;
+    const SettingQuery readBack = pendingReadBack;
+    pendingReadBack = nullptr;
+    readTimer->stop();
+    exchangeTimedOut = false;
+    const int errorBoxesBefore = errorBoxCount;
+    (link->*readBack)();
+    if (errorBoxCount != errorBoxesBefore)
+        return;
+    if (exchangeTimedOut)
+        pendingReadBack = readBack; // asked again after the next answered poll
+    resumePolling();
+}
+
+void MainWindow::settingNotConfirmedSlot(const QString &command)
+{
+    qInfo() << "the instrument did not confirm" << command;
+    settingRefused = true;
+}
+
+void MainWindow::showSettingNote(const QString &note)
+{
+    // A note, not a box: the field already shows what the instrument holds. It stands in for
+    // the status labels a while, which leave no room beside them.
+    if (note.isEmpty())
+        ui->statusBar->clearMessage();
+    else
+        ui->statusBar->showMessage(note, settingNoteMs);
 }
 
 void MainWindow::on_btnSetFreq_clicked()
 {
     const QString value = frequencyText(ui->doubleSpinBoxFreq->value(), frequencyFactor);
     const QString unit = ui->comboBoxUnit->currentText();
-    exchangeSetting([&] { link->setFrequency(value, unit); });
+    exchangeSetting(tr("The instrument did not accept the frequency."),
+                    &SerialLogic::queryFrequency, [&] { link->setFrequency(value, unit); });
 }
 
 void MainWindow::on_btnSetOffset_clicked()
 {
     const double offset = ui->doubleSpinBoxOffset->value();
-    exchangeSetting([&] { link->setOffset(offset); });
+    exchangeSetting(tr("The instrument did not accept the offset."), &SerialLogic::queryOffset,
+                    [&] { link->setOffset(offset); });
 }
 
 void MainWindow::on_btnSetAverageCount_clicked()
 {
     const int count = ui->spinBoxAverageCount->value();
-    exchangeSetting([&] { link->setAverageCount(count); });
+    exchangeSetting(tr("The instrument did not accept the averaging count."),
+                    &SerialLogic::queryAverageCount, [&] { link->setAverageCount(count); });
 }
 
 void MainWindow::on_radioButtonRelativeON_toggled(const bool &checked)
 {
     readTimer->stop();
     if (checked)
-        exchangeSetting([&] { link->setMeasureState(QStringLiteral("ON")); });
+        exchangeSetting(relativeRefusedNote(), &SerialLogic::queryMeasureState,
+                        [&] { link->setMeasureState(QStringLiteral("ON")); });
 }
 
 void MainWindow::on_radioButtonRelativeOFF_toggled(const bool &checked)
 {
     readTimer->stop();
     if (checked)
-        exchangeSetting([&] { link->setMeasureState(QStringLiteral("OFF")); });
+        exchangeSetting(relativeRefusedNote(), &SerialLogic::queryMeasureState,
+                        [&] { link->setMeasureState(QStringLiteral("OFF")); });
 }
 
 void MainWindow::on_radioButtonRelativeON_clicked()
 {
     // A click on the checked button re-issues the relative measurement (the "Update").
     if (ui->radioButtonRelativeON->isChecked())
-        exchangeSetting([&] { link->setMeasureState(QStringLiteral("ON")); });
+        exchangeSetting(relativeRefusedNote(), &SerialLogic::queryMeasureState,
+                        [&] { link->setMeasureState(QStringLiteral("ON")); });
 }
 
 void MainWindow::on_radioButtondBm_toggled(const bool &checked)
 {
     readTimer->stop();
     if (checked)
-        exchangeSetting([&] { link->setPowerUnit(QStringLiteral("dBm")); });
+        exchangeSetting(powerUnitRefusedNote(), &SerialLogic::queryPowerUnit,
+                        [&] { link->setPowerUnit(QStringLiteral("dBm")); });
 }
 
 void MainWindow::on_radioButtonW_toggled(const bool &checked)
 {
     readTimer->stop();
     if (checked)
-        exchangeSetting([&] { link->setPowerUnit(QStringLiteral("W")); });
+        exchangeSetting(powerUnitRefusedNote(), &SerialLogic::queryPowerUnit,
+                        [&] { link->setPowerUnit(QStringLiteral("W")); });
 }
 
 void MainWindow::on_comboBoxUnit_currentIndexChanged(const QString &arg1)
@@ -146,6 +227,8 @@ void MainWindow::rebuildUnitList()
 
 void MainWindow::updateFrequency(const double &freq, const QString &unit)
 {
+    confirmedFrequency = InstrumentFrequency{freq, unit};
+    ++settingReports;
     ui->comboBoxUnit->setCurrentText(unit);
     ui->doubleSpinBoxFreq->setValue(freq);
     resumePolling();
@@ -153,18 +236,22 @@ void MainWindow::updateFrequency(const double &freq, const QString &unit)
 
 void MainWindow::updateOffset(const double &offset)
 {
+    confirmedOffset = offset;
+    ++settingReports;
     ui->doubleSpinBoxOffset->setValue(offset);
     resumePolling();
 }
 
 void MainWindow::updateAverageCount(const int &count)
 {
+    ++settingReports;
     ui->spinBoxAverageCount->setValue(count);
     resumePolling();
 }
 
 void MainWindow::updateRelState(const QString &state)
 {
+    ++settingReports;
     const bool relative = state == QLatin1String("ON");
     QRadioButton *shown = relative ? ui->radioButtonRelativeON : ui->radioButtonRelativeOFF;
     const bool wasBlocked = shown->blockSignals(true);
@@ -177,6 +264,7 @@ void MainWindow::updateRelState(const QString &state)
 
 void MainWindow::updatePowerUnit(const QString &unit)
 {
+    ++settingReports;
     const bool dBm = unit == QLatin1String("dBm") || unit == QLatin1String("DBM");
     QRadioButton *shown = dBm ? ui->radioButtondBm : ui->radioButtonW;
     const bool wasBlocked = shown->blockSignals(true);

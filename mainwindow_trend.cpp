@@ -23,11 +23,35 @@ const double noReadingValue = 100.0;
 const double trendSecondsLimit = 3600.0;
 const int trendSeries = 1;
 const int minimumReadoutPixelSize = 24;
+// Measurement requests in a row without a reply line before the instrument counts as silent:
+// one may be lost to a slow moment, two cost the operator twice the link's wait.
+const int silentPollLimit = 2;
+const QString measurementRequest = QStringLiteral("GET?");
 } // namespace
 
 void MainWindow::readValue()
 {
+    measurementTimedOut = false;
     link->readMesureData();
+    if (!measurementTimedOut) {
+        silentPolls = 0;
+        askPendingReadBack();
+        return;
+    }
+    if (++silentPolls < silentPollLimit)
+        return;
+    // Each further poll would block the window for another wait, for ever: the link ends as
+    // after any link error, the record goes on with empty power fields.
+    silentPolls = 0;
+    errorMessageBox(tr("The instrument does not answer."));
+}
+
+void MainWindow::readTimedOutSlot(const QString &command)
+{
+    if (command == measurementRequest)
+        measurementTimedOut = true;
+    else
+        exchangeTimedOut = true;
 }
 
 void MainWindow::updatePower(const double &dialValue, const QString &showText)

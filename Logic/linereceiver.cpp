@@ -58,15 +58,16 @@ bool LineReceiver::takeReply(const QString &header, QString &line)
             lineTooLong = true; // overflowed() drops it with the rest
             return false;
         }
-        if (!ReplyRules::isLateReply(buffer.left(end), header)) {
+        if (!ReplyRules::isStaleLine(buffer.left(end), header)) {
             // Only the first line counts; anything after it in the buffer is dropped with it.
             line = buffer.left(end);
             clear();
             return true;
         }
-        // An earlier command's reply that came after its read gave up: the reply to this
-        // command may still follow, in the same chunk or later.
-        qDebug() << "discard late reply: " << buffer.left(end);
+        // Not this command's reply (an earlier command's that came after its read gave up, the
+        // tail of a line cut at a deadline): the reply to this command may still follow, in the
+        // same chunk or later.
+        qDebug() << "pass over stale line: " << buffer.left(end);
         buffer.remove(0, end + 1);
         if (!lineBytes.isEmpty())
             lineBytes.removeFirst();

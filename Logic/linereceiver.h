@@ -31,8 +31,8 @@ public:
     }
     const QString &text() const { return buffer; }
 
-    // Takes the first complete line that is not a late reply for header (see
-    // ReplyRules::isLateReply), without its line end; late replies before it are passed over.
+    // Takes the first complete line that is not stale for header (see ReplyRules::isStaleLine),
+    // without its line end; stale lines before it are passed over.
     // Everything after the line taken is dropped with it.
     bool takeReply(const QString &header, QString &line);
 

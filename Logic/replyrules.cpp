@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <cmath>
+
 namespace ReplyRules {
 
 namespace {
@@ -16,6 +18,16 @@ bool stripHeader(QString &text, const QString &header)
     return true;
 }
 
+// A C-locale number, surrounding blanks allowed; "nan" and "inf" measure nothing.
+std::optional<double> finiteNumber(const QString &text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
 } // namespace
 
 QString valueHeader(const QString &header)
@@ -23,15 +35,22 @@ QString valueHeader(const QString &header)
     return header + QLatin1Char(' ');
 }
 
-bool isLateReply(const QString &line, const QString &header)
+bool isOwnReply(const QString &line, const QString &header)
 {
-    if (!line.startsWith(QLatin1String("RETURN:")))
-        return false; // "OK", "ERR" and other bare lines keep their meaning
-    // A query knows the one header its reply carries. A setting's confirmation has none, and a
-    // procedure's wait ends on any line, so for those only the replies known to belong to other
-    // commands are passed over.
+    return line.startsWith(header)
+        && (line.size() == header.size() || line.at(header.size()) == QLatin1Char(' '));
+}
+
+bool isStaleLine(const QString &line, const QString &header)
+{
+    // A query knows the one header its reply carries.
     if (!header.isEmpty() && header != procedureHeader())
-        return !line.startsWith(header);
+        return !isOwnReply(line, header);
+    // A setting's confirmation has none, and a procedure's wait ends on any line, so for those
+    // only the replies known to belong to other commands are passed over; "OK", "ERR" and other
+    // bare lines keep their meaning.
+    if (!line.startsWith(QLatin1String("RETURN:")))
+        return false;
     static const QStringList replyHeaders{
         idnHeader(),          frequencyHeader(),    offsetHeader(),      powerUnitHeader(),
         measureStateHeader(), averageCountHeader(), measurementHeader(), procedureHeader()};
@@ -55,22 +74,28 @@ QString identity(QString line)
     return line;
 }
 
-Frequency frequency(QString line)
+std::optional<Frequency> frequency(QString line)
 {
+    if (!stripHeader(line, valueHeader(frequencyHeader())))
+        return std::nullopt;
     Frequency result;
-    if (stripHeader(line, valueHeader(frequencyHeader())) && line.contains(QLatin1String("Hz"))) {
+    if (line.contains(QLatin1String("Hz"))) {
         result.unit = line.right(3);
         line.remove(result.unit);
     }
-    result.value = line.toDouble();
+    const std::optional<double> value = finiteNumber(line);
+    if (!value)
+        return std::nullopt;
+    result.value = *value;
     return result;
 }
 
-double offset(QString line)
+std::optional<double> offset(QString line)
 {
-    if (stripHeader(line, valueHeader(offsetHeader())))
-        line.remove(QStringLiteral("dB"));
-    return line.toDouble();
+    if (!stripHeader(line, valueHeader(offsetHeader())))
+        return std::nullopt;
+    line.remove(QStringLiteral("dB"));
+    return finiteNumber(line);
 }
 
 QString powerUnit(QString line)
@@ -85,10 +110,15 @@ QString measureState(QString line)
     return line;
 }
 
-int averageCount(QString line)
+std::optional<int> averageCount(QString line)
 {
-    stripHeader(line, valueHeader(averageCountHeader()));
-    return line.toInt();
+    if (!stripHeader(line, valueHeader(averageCountHeader())))
+        return std::nullopt;
+    bool ok = false;
+    const int count = line.toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return count;
 }
 
 PowerReading measurement(QString line)
@@ -101,7 +131,10 @@ PowerReading measurement(QString line)
     if (fields.size() != 2)
         return reading;
     QString power = fields.first();
-    reading.dialValue = power.remove(QStringLiteral("dBm")).toDouble();
+    const std::optional<double> dialValue = finiteNumber(power.remove(QStringLiteral("dBm")));
+    if (!dialValue)
+        return reading;
+    reading.dialValue = *dialValue;
     reading.text = fields.last();
     return reading;
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // How values are read out of the instrument's reply lines, and which lines belong to which
 // command. Pure functions of the line: sending, reading and the signals stay in SerialLogic.
 namespace ReplyRules {
@@ -45,9 +47,13 @@ inline QString procedureHeader()
 // With its one space before the value, as a reply carries it.
 QString valueHeader(const QString &header);
 
-// A line that carries another command's "RETURN:" header, left over from an exchange whose read
-// gave up. An empty header is a setting's.
-bool isLateReply(const QString &line, const QString &header);
+// A query's own reply: the line is its header, alone or followed by a space and the value.
+bool isOwnReply(const QString &line, const QString &header);
+
+// A line that is not the reply being read and is passed over: for a query every line without
+// its own header (a late reply of an earlier exchange, a setting's "OK", the tail of a line cut
+// at a deadline); for a setting (empty header) and a procedure, a reply of another query.
+bool isStaleLine(const QString &line, const QString &header);
 
 // A setting is confirmed by any line that holds "OK".
 bool confirmsSetting(const QString &reply);
@@ -58,14 +64,15 @@ struct Frequency
     QString unit; // the last three characters when the reply holds "Hz", otherwise empty
 };
 
-// Each takes the reply line of its query without line ends. A line without the query's header
-// is converted as it is (0 for a number, the whole line for a text).
+// Each takes the reply line of its query without line ends. A number query gives nothing for a
+// line without its header or whose value is no finite number: 0 would pass for a value the
+// instrument holds. A text query passes a line without its header on whole.
 QString identity(QString line);
-Frequency frequency(QString line);
-double offset(QString line);
+std::optional<Frequency> frequency(QString line);
+std::optional<double> offset(QString line);
 QString powerUnit(QString line);
 QString measureState(QString line);
-int averageCount(QString line);
+std::optional<int> averageCount(QString line);
 
 // 100.0 with an empty text: no valid reading.
 struct PowerReading
@@ -74,7 +81,8 @@ struct PowerReading
     QString text;
 };
 
-// The measurement reply, line ends anywhere in it ignored.
+// The measurement reply, line ends anywhere in it ignored. A first field that is no finite
+// number, "dBm" after it aside, is no reading.
 PowerReading measurement(QString line);
 
 enum class ProcedureResult {

@@ -268,12 +268,28 @@ bool SerialLogic::exchange(const QByteArray &cmd, const QString &header, QString
     return true;
 }
 
-bool SerialLogic::sendSetting(const QString &cmd, QString &reply)
+SerialLogic::SettingReply SerialLogic::sendSetting(const QString &cmd)
 {
     if (!sendRequest(cmd.toLatin1()))
-        return false;
-    readData(reply); // an unanswered setting leaves the reply empty, i.e. unconfirmed
-    return true;
+        return SettingReply::NotSent;
+    QString reply;
+    if (!readData(reply))
+        return SettingReply::Unanswered;
+    return confirmsSetting(reply) ? SettingReply::Confirmed : SettingReply::Refused;
+}
+
+void SerialLogic::finishSetting(SettingReply reply, const QString &cmd,
+                                void (SerialLogic::*query)())
+{
+    // A port that failed during the exchange has been reported and closed.
+    if (reply == SettingReply::NotSent || !serialPort->isOpen())
+        return;
+    if (reply != SettingReply::Unanswered)
+        (this->*query)();
+    if (reply != SettingReply::Confirmed && serialPort->isOpen()) {
+        qDebug() << "setting not confirmed: " << cmd.trimmed();
+        emit settingNotConfirmed(cmd.trimmed());
+    }
 }
 
 void SerialLogic::queryIDN()
@@ -289,44 +305,43 @@ void SerialLogic::queryFrequency()
     QString text;
     if (!exchange(QByteArrayLiteral("FREQ?\n"), frequencyHeader(), text))
         return;
-    const Frequency reply = frequency(text);
-    qDebug() << "read frequency: " << reply.value << reply.unit;
-    emit updateFrequency(reply.value, reply.unit);
+    const std::optional<Frequency> reply = frequency(text);
+    if (!reply) {
+        qDebug() << "no frequency in reply: " << text;
+        return;
+    }
+    qDebug() << "read frequency: " << reply->value << reply->unit;
+    emit updateFrequency(reply->value, reply->unit);
 }
 
 void SerialLogic::setFrequency(const QString &value, const QString &unit)
 {
     qDebug() << "send frequency: " << value << unit;
-    QString reply;
-    if (!sendSetting(QStringLiteral("FREQ %1%2\n").arg(value, unit), reply))
-        return;
-    if (confirmsSetting(reply)) {
-        queryFrequency();
-        return;
+    const QString cmd = QStringLiteral("FREQ %1%2\n").arg(value, unit);
+    SettingReply reply = sendSetting(cmd);
+    // Older firmware refuses the unit and takes the frequency in GHz as a bare number. An
+    // instrument that did not answer at all is silent, not old: it is not asked again.
+    if (reply == SettingReply::Refused) {
+        if (unit == QLatin1String("GHz"))
+            reply = sendOlderFrequency(value.toDouble());
+        else if (unit == QLatin1String("MHz"))
+            reply = sendOlderFrequency(value.toDouble() / 1000.0);
+        else if (unit == QLatin1String("KHz"))
+            reply = sendOlderFrequency(value.toDouble() / 1000000.0);
     }
-    if (!serialPort->isOpen())
-        return; // the port failed during the exchange and has been reported
-
-    // Older firmware takes the frequency in GHz as a bare number.
-    double gigahertz = 0.0;
-    if (unit == QLatin1String("GHz"))
-        gigahertz = value.toDouble();
-    else if (unit == QLatin1String("MHz"))
-        gigahertz = value.toDouble() / 1000.0;
-    else if (unit == QLatin1String("KHz"))
-        gigahertz = value.toDouble() / 1000000.0;
-    else
-        return;
-    setFrequency(gigahertz);
+    finishSetting(reply, cmd, &SerialLogic::queryFrequency);
 }
 
 void SerialLogic::setFrequency(const double &value)
 {
-    qDebug() << "send old frequency: " << value;
-    QString reply;
-    if (sendSetting(QStringLiteral("FREQ %1\n").arg(twoDecimals(value)), reply)
-        && confirmsSetting(reply))
-        queryFrequency();
+    finishSetting(sendOlderFrequency(value), QStringLiteral("FREQ %1").arg(twoDecimals(value)),
+                  &SerialLogic::queryFrequency);
+}
+
+SerialLogic::SettingReply SerialLogic::sendOlderFrequency(const double &gigahertz)
+{
+    qDebug() << "send old frequency: " << gigahertz;
+    return sendSetting(QStringLiteral("FREQ %1\n").arg(twoDecimals(gigahertz)));
 }
 
 void SerialLogic::queryOffset()
@@ -334,15 +349,18 @@ void SerialLogic::queryOffset()
     QString text;
     if (!exchange(QByteArrayLiteral("OFFS?\n"), offsetHeader(), text))
         return;
-    emit updateOffset(offset(text));
+    const std::optional<double> value = offset(text);
+    if (!value) {
+        qDebug() << "no offset in reply: " << text;
+        return;
+    }
+    emit updateOffset(*value);
 }
 
 void SerialLogic::setOffset(const double &value)
 {
-    QString reply;
-    if (sendSetting(QStringLiteral("OFFS %1\n").arg(twoDecimals(value)), reply)
-        && confirmsSetting(reply))
-        queryOffset();
+    const QString cmd = QStringLiteral("OFFS %1\n").arg(twoDecimals(value));
+    finishSetting(sendSetting(cmd), cmd, &SerialLogic::queryOffset);
 }
 
 void SerialLogic::queryPowerUnit()
@@ -355,9 +373,8 @@ void SerialLogic::queryPowerUnit()
 
 void SerialLogic::setPowerUnit(const QString &unit)
 {
-    QString reply;
-    if (sendSetting(QStringLiteral("UNIT:POW %1\n").arg(unit), reply) && confirmsSetting(reply))
-        queryPowerUnit();
+    const QString cmd = QStringLiteral("UNIT:POW %1\n").arg(unit);
+    finishSetting(sendSetting(cmd), cmd, &SerialLogic::queryPowerUnit);
 }
 
 void SerialLogic::queryMeasureState()
@@ -370,9 +387,8 @@ void SerialLogic::queryMeasureState()
 
 void SerialLogic::setMeasureState(const QString &state)
 {
-    QString reply;
-    if (sendSetting(QStringLiteral("REL %1\n").arg(state), reply) && confirmsSetting(reply))
-        queryMeasureState();
+    const QString cmd = QStringLiteral("REL %1\n").arg(state);
+    finishSetting(sendSetting(cmd), cmd, &SerialLogic::queryMeasureState);
 }
 
 void SerialLogic::queryAverageCount()
@@ -380,14 +396,18 @@ void SerialLogic::queryAverageCount()
     QString text;
     if (!exchange(QByteArrayLiteral("AVER:COUN?\n"), averageCountHeader(), text))
         return;
-    emit updateAverageCount(averageCount(text));
+    const std::optional<int> count = averageCount(text);
+    if (!count) {
+        qDebug() << "no averaging count in reply: " << text;
+        return;
+    }
+    emit updateAverageCount(*count);
 }
 
 void SerialLogic::setAverageCount(const int &count)
 {
-    QString reply;
-    if (sendSetting(QStringLiteral("AVER:COUN %1\n").arg(count), reply) && confirmsSetting(reply))
-        queryAverageCount();
+    const QString cmd = QStringLiteral("AVER:COUN %1\n").arg(count);
+    finishSetting(sendSetting(cmd), cmd, &SerialLogic::queryAverageCount);
 }
 
 void SerialLogic::readMesureData()
@@ -398,8 +418,11 @@ void SerialLogic::readMesureData()
     // 100.0 with an empty text tells the window that no valid reading was obtained.
     PowerReading reading;
     QString line;
-    if (readReply(measurementHeader(), line))
+    if (readReply(measurementHeader(), line)) {
         reading = measurement(line);
+        if (reading.dialValue == 100.0 && reading.text.isEmpty())
+            qDebug() << "no reading in reply: " << line;
+    }
     emit updatePower(reading.dialValue, reading.text);
 }
 

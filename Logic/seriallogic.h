@@ -63,6 +63,10 @@ signals:
     // port stayed open; command is the request without its line end. The window counts these to
     // tell a silent instrument from a slow one.
     void readTimedOut(QString command);
+    // A setting the instrument did not confirm, in any form tried: refused (its query then read
+    // the value it holds back) or unanswered. command is the setting as first sent, without its
+    // line end.
+    void settingNotConfirmed(QString command);
 
 public slots:
     void delayClose();
@@ -97,11 +101,17 @@ private:
     // Sends a query and reads the reply line that carries its header; false when either step
     // failed.
     bool exchange(const QByteArray &cmd, const QString &header, QString &reply);
-    // Reads one line within one read wait, passing over late replies of earlier commands (see
-    // ReplyRules::isLateReply); an empty header is a setting's.
+    // Reads one line within one read wait, passing over stale lines (see
+    // ReplyRules::isStaleLine); an empty header is a setting's.
     bool readReply(const QString &header, QString &str);
-    // Sends a setting and reads its reply (empty after a failed read); false when the send failed.
-    bool sendSetting(const QString &cmd, QString &reply);
+
+    enum class SettingReply { NotSent, Unanswered, Confirmed, Refused };
+    // Sends a setting and reads its reply line.
+    SettingReply sendSetting(const QString &cmd);
+    SettingReply sendOlderFrequency(const double &gigahertz);
+    // Ends a setting: whatever the instrument answered, confirmed or not, its query shows the
+    // value it holds now. An unanswered setting asks nothing more of a silent instrument.
+    void finishSetting(SettingReply reply, const QString &cmd, void (SerialLogic::*query)());
     void discardStaleInput();
     void dispatchAsyncResult(const QString &line);
 

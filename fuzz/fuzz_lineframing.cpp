@@ -75,7 +75,7 @@ Outcome feed(const QByteArray &stream, const std::vector<int> &sizes, const QStr
         QString line;
         if (receiver.takeReply(header, line)) {
             FUZZ_CHECK(!line.contains(QLatin1Char('\n')));
-            FUZZ_CHECK(!isLateReply(line, header));
+            FUZZ_CHECK(!isStaleLine(line, header));
             FUZZ_CHECK(line.size() <= LineReceiver::byteLimit);
             FUZZ_CHECK(receiver.isEmpty());
             if (!outcome.taken) {
@@ -92,7 +92,7 @@ Outcome feed(const QByteArray &stream, const std::vector<int> &sizes, const QStr
                 FUZZ_CHECK(receiver.isEmpty());
                 partial = longest = 0;
             } else {
-                // Only late replies were passed over; what is left is the partial line.
+                // Only stale lines were passed over; what is left is the partial line.
                 FUZZ_CHECK(!receiver.text().contains(QLatin1Char('\n')));
                 longest = 0;
             }

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cmath>
+#include <optional>
+
 using namespace ReplyRules;
 
 namespace {
@@ -14,18 +17,17 @@ const QString queryHeaders[]
     = {idnHeader(),          frequencyHeader(),    offsetHeader(),     powerUnitHeader(),
        measureStateHeader(), averageCountHeader(), measurementHeader()};
 
-// A query takes a "RETURN:" line only when it carries its own header; bare lines it takes as
-// they are.
+// A query takes only a line that is its header, alone or followed by a space.
 void checkOwnership(const QString &line)
 {
     const bool isReply = line.startsWith(QLatin1String("RETURN:"));
     for (const QString &header : queryHeaders) {
-        const bool taken = !isLateReply(line, header);
-        FUZZ_CHECK(taken == (!isReply || line.startsWith(header)));
+        const bool taken = !isStaleLine(line, header);
+        FUZZ_CHECK(taken == (line == header || line.startsWith(valueHeader(header))));
     }
     // A setting and a procedure are never answered by another query's reply.
     for (const QString &header : {QString(), procedureHeader()}) {
-        if (!isLateReply(line, header))
+        if (!isStaleLine(line, header))
             continue;
         FUZZ_CHECK(isReply);
         bool knownOther = false;
@@ -37,22 +39,30 @@ void checkOwnership(const QString &line)
     }
 }
 
+// A number query gives a finite number only from a line with its header.
 void checkNumbers(const QString &line)
 {
-    const Frequency f = frequency(line);
-    FUZZ_CHECK(f.unit.size() <= 3);
+    const std::optional<Frequency> f = frequency(line);
     if (!line.startsWith(valueHeader(frequencyHeader()))) {
-        FUZZ_CHECK(f.unit.isEmpty());
-        FUZZ_CHECK(fuzzsupport::sameNumber(f.value, line.toDouble()));
-    } else if (!f.unit.isEmpty()) {
+        FUZZ_CHECK(!f);
+    } else if (f) {
+        FUZZ_CHECK(f->unit.size() <= 3);
+        FUZZ_CHECK(std::isfinite(f->value));
         // Every header is removed before the unit is taken, also one in the middle.
-        FUZZ_CHECK(QString(line).remove(valueHeader(frequencyHeader())).endsWith(f.unit));
+        if (!f->unit.isEmpty())
+            FUZZ_CHECK(QString(line).remove(valueHeader(frequencyHeader())).endsWith(f->unit));
     }
 
+    const std::optional<double> offs = offset(line);
     if (!line.startsWith(valueHeader(offsetHeader())))
-        FUZZ_CHECK(fuzzsupport::sameNumber(offset(line), line.toDouble()));
+        FUZZ_CHECK(!offs);
+    else if (offs)
+        FUZZ_CHECK(std::isfinite(*offs));
+    const std::optional<int> count = averageCount(line);
     if (!line.startsWith(valueHeader(averageCountHeader())))
-        FUZZ_CHECK(averageCount(line) == line.toInt());
+        FUZZ_CHECK(!count);
+    else if (count)
+        FUZZ_CHECK(*count == QString(line).remove(valueHeader(averageCountHeader())).toInt());
 }
 
 void checkTexts(const QString &line)
@@ -78,16 +88,22 @@ void checkMeasurement(const QString &line)
     const PowerReading reading = measurement(line);
     const QString plain = QString(line).remove(QLatin1Char('\n'));
     const bool ownReply = plain.startsWith(valueHeader(measurementHeader()));
-    // The header holds no comma, so a usable reply is one with exactly one comma after it.
-    const bool usable = ownReply && plain.count(QLatin1Char(',')) == 1;
+    // The header holds no comma, so a usable reply is one with exactly one comma after it and
+    // a finite number before it.
+    // Every header is removed, also one inside the display text.
+    const QString fields = QString(plain).remove(valueHeader(measurementHeader()));
+    bool isNumber = false;
+    const double number
+        = fields.section(QLatin1Char(','), 0, 0).remove(QStringLiteral("dBm")).toDouble(&isNumber);
+    const bool usable
+        = ownReply && plain.count(QLatin1Char(',')) == 1 && isNumber && std::isfinite(number);
     if (!usable) {
         FUZZ_CHECK(reading.dialValue == 100.0);
         FUZZ_CHECK(reading.text.isEmpty());
         return;
     }
-    // Every header is removed, also one inside the display text.
-    const QString fields = QString(plain).remove(valueHeader(measurementHeader()));
     const QString display = fields.mid(fields.indexOf(QLatin1Char(',')) + 1);
+    FUZZ_CHECK(fuzzsupport::sameNumber(reading.dialValue, number));
     FUZZ_CHECK(reading.text == display);
 }
 

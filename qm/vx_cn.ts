@@ -256,6 +256,30 @@
         <translation>无读数</translation>
     </message>
     <message>
+        <source>The instrument does not answer.</source>
+        <translation>仪器无应答。</translation>
+    </message>
+    <message>
+        <source>The instrument did not accept the frequency.</source>
+        <translation>仪器未接受该频率设置。</translation>
+    </message>
+    <message>
+        <source>The instrument did not accept the offset.</source>
+        <translation>仪器未接受该偏移设置。</translation>
+    </message>
+    <message>
+        <source>The instrument did not accept the averaging count.</source>
+        <translation>仪器未接受该平均次数设置。</translation>
+    </message>
+    <message>
+        <source>The instrument did not accept the relative measurement setting.</source>
+        <translation>仪器未接受相对测量设置。</translation>
+    </message>
+    <message>
+        <source>The instrument did not accept the power unit.</source>
+        <translation>仪器未接受该功率单位设置。</translation>
+    </message>
+    <message>
         <source>Last %1 minutes</source>
         <translation>最近%1分钟</translation>
     </message>

@@ -254,6 +254,30 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>The instrument does not answer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The instrument did not accept the frequency.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The instrument did not accept the offset.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The instrument did not accept the averaging count.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The instrument did not accept the relative measurement setting.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The instrument did not accept the power unit.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Last %1 minutes</source>
         <translation type="unfinished"></translation>
     </message>

@@ -69,7 +69,7 @@ QString DataRecorder::row(const QDateTime &time, const RecordSample &sample)
     return QStringLiteral("%1,%2,%3,%4,%5\n")
         .arg(time.toString(QStringLiteral("yyyy/MM/dd hh:mm")),
              frequencyInGigahertz(sample.frequency, sample.frequencyUnit),
-             numberText(sample.offset), power, converted);
+             sample.offset ? numberText(*sample.offset) : QString(), power, converted);
 }
 
 bool DataRecorder::record(const QString &folder, const RecordSample &sample)

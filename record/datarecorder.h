@@ -8,13 +8,14 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 
-// What one record row holds: the window's fields at the moment of recording.
+// What one record row holds: the instrument's settings and reading at the moment of recording.
 struct RecordSample
 {
-    double frequency = 0.0; // the frequency field, in frequencyUnit
-    QString frequencyUnit; // "KHz", "MHz" or "GHz"
-    double offset = 0.0; // dB
+    double frequency = 0.0; // in frequencyUnit
+    QString frequencyUnit; // "KHz", "MHz" or "GHz"; any other (none known) leaves the field empty
+    std::optional<double> offset; // dB; an empty field when not known
     // The power texts are a measurement sent for the latest poll of a live link. When they are
     // not, the row keeps its time, frequency and offset and leaves both power fields empty.
     bool readingCurrent = false;

@@ -1,6 +1,7 @@
 // The command language as the link speaks it to the simulated instrument: the bytes of every
-// command, how each reply becomes a value, when a setting counts as confirmed, the older
-// frequency form, and what a query does when its reply never comes.
+// command, how each reply becomes a value, which replies give none, when a setting counts as
+// confirmed and how it is read back, the older frequency form, and what a query does when its
+// reply never comes.
 
 #include "simulatedlink.h"
 
@@ -16,12 +17,15 @@ private slots:
     void commandBytes();
     void replyValue_data();
     void replyValue();
+    void replyWithoutValue_data();
+    void replyWithoutValue();
     void unansweredQuery_data();
     void unansweredQuery();
     void settingConfirmation_data();
     void settingConfirmation();
     void frequencyFallback_data();
     void frequencyFallback();
+    void lateConfirmation_isNotTakenForTheQuery();
 };
 
 void TestSerialLogicCommands::commandBytes_data()
@@ -100,10 +104,8 @@ void TestSerialLogicCommands::replyValue_data()
     const QByteArray idn = SIGNAL(updateIDN(QString));
     QTest::newRow("identity") << identity << "RETURN:IDN OMX731,SN42,FW 2.1" << idn
                               << QVariantList{QStringLiteral("OMX731,SN42,FW 2.1")};
-    QTest::newRow("identity without header")
-        << identity << "OMX731" << idn << QVariantList{QStringLiteral("OMX731")};
     QTest::newRow("identity header removed anywhere")
-        << identity << "ID RETURN:IDN X" << idn << QVariantList{QStringLiteral("ID X")};
+        << identity << "RETURN:IDN ID RETURN:IDN X" << idn << QVariantList{QStringLiteral("ID X")};
 
     const LinkCall frequency = [](SerialLogic &l) {
         l.queryFrequency();
@@ -121,10 +123,6 @@ void TestSerialLogicCommands::replyValue_data()
         << frequency << "RETURN:FREQ 100Hz" << freq << QVariantList{10.0, QStringLiteral("0Hz")};
     QTest::newRow("frequency without Hz")
         << frequency << "RETURN:FREQ 2.4" << freq << QVariantList{2.4, QString()};
-    QTest::newRow("frequency without header")
-        << frequency << "FREQ 50MHz" << freq << QVariantList{0.0, QString()};
-    QTest::newRow("frequency not a number")
-        << frequency << "RETURN:FREQ fastMHz" << freq << QVariantList{0.0, QStringLiteral("MHz")};
 
     const LinkCall offset = [](SerialLogic &l) {
         l.queryOffset();
@@ -132,10 +130,8 @@ void TestSerialLogicCommands::replyValue_data()
     const QByteArray offs = SIGNAL(updateOffset(double));
     QTest::newRow("offset") << offset << "RETURN:OFFS -1.50dB" << offs << QVariantList{-1.5};
     QTest::newRow("offset without dB") << offset << "RETURN:OFFS 3" << offs << QVariantList{3.0};
-    QTest::newRow("offset without header") << offset << "-1.50dB" << offs << QVariantList{0.0};
-    QTest::newRow("offset line that is a number") << offset << "-1.5" << offs << QVariantList{-1.5};
-    QTest::newRow("offset not a number")
-        << offset << "RETURN:OFFS high" << offs << QVariantList{0.0};
+    QTest::newRow("offset with blanks")
+        << offset << "RETURN:OFFS  -2.5 dB" << offs << QVariantList{-2.5};
 
     const LinkCall powerUnit = [](SerialLogic &l) {
         l.queryPowerUnit();
@@ -143,8 +139,6 @@ void TestSerialLogicCommands::replyValue_data()
     const QByteArray unit = SIGNAL(updatePowUnit(QString));
     QTest::newRow("power unit") << powerUnit << "RETURN:UNIT:POW dBm" << unit
                                 << QVariantList{QStringLiteral("dBm")};
-    QTest::newRow("power unit without header")
-        << powerUnit << "POW W" << unit << QVariantList{QStringLiteral("POW W")};
 
     QTest::newRow("relative state")
         << LinkCall([](SerialLogic &l) { l.queryMeasureState(); }) << "RETURN:REL ON"
@@ -155,9 +149,6 @@ void TestSerialLogicCommands::replyValue_data()
     };
     const QByteArray aver = SIGNAL(updateAverageCount(int));
     QTest::newRow("averaging") << average << "RETURN:AVER:COUN 16" << aver << QVariantList{16};
-    QTest::newRow("averaging not a number")
-        << average << "RETURN:AVER:COUN many" << aver << QVariantList{0};
-    QTest::newRow("averaging without header") << average << "COUN 16" << aver << QVariantList{0};
 
     const LinkCall measure = [](SerialLogic &l) {
         l.readMesureData();
@@ -170,15 +161,6 @@ void TestSerialLogicCommands::replyValue_data()
     QTest::newRow("measurement text unchanged")
         << measure << "RETURN:GET -20dBm, +0.03 dB " << power
         << QVariantList{-20.0, QStringLiteral(" +0.03 dB ")};
-    QTest::newRow("measurement number not a number")
-        << measure << "RETURN:GET low,LOW" << power << QVariantList{0.0, QStringLiteral("LOW")};
-    // Anything but exactly two fields after the header is no reading: 100 and no text.
-    QTest::newRow("measurement with three fields")
-        << measure << "RETURN:GET -1dBm,a,b" << power << QVariantList{100.0, QString()};
-    QTest::newRow("measurement with one field")
-        << measure << "RETURN:GET -1dBm" << power << QVariantList{100.0, QString()};
-    QTest::newRow("measurement without header")
-        << measure << "GET -1dBm,x" << power << QVariantList{100.0, QString()};
 }
 
 void TestSerialLogicCommands::replyValue()
@@ -196,6 +178,95 @@ void TestSerialLogicCommands::replyValue()
 
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0), values);
+}
+
+void TestSerialLogicCommands::replyWithoutValue_data()
+{
+    QTest::addColumn<LinkCall>("call");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QByteArray>("signal");
+    QTest::addColumn<QVariantList>("values"); // empty: the signal must not come
+
+    // A query takes only a line with its own header; anything else is passed over until its
+    // deadline. A value that is no number is none: reported as 0 it would pass for one the
+    // instrument holds.
+    const LinkCall identity = [](SerialLogic &l) {
+        l.queryIDN();
+    };
+    const LinkCall frequency = [](SerialLogic &l) {
+        l.queryFrequency();
+    };
+    const LinkCall offset = [](SerialLogic &l) {
+        l.queryOffset();
+    };
+    const LinkCall average = [](SerialLogic &l) {
+        l.queryAverageCount();
+    };
+    const QByteArray freq = SIGNAL(updateFrequency(double, QString));
+    const QByteArray offs = SIGNAL(updateOffset(double));
+    const QByteArray aver = SIGNAL(updateAverageCount(int));
+    QTest::newRow("identity without header")
+        << identity << "OMX731" << QByteArray(SIGNAL(updateIDN(QString))) << QVariantList{};
+    QTest::newRow("frequency without header")
+        << frequency << "FREQ 50MHz" << freq << QVariantList{};
+    QTest::newRow("frequency not a number")
+        << frequency << "RETURN:FREQ fastMHz" << freq << QVariantList{};
+    QTest::newRow("frequency not finite")
+        << frequency << "RETURN:FREQ infGHz" << freq << QVariantList{};
+    QTest::newRow("offset without header") << offset << "-1.50dB" << offs << QVariantList{};
+    QTest::newRow("offset not a number") << offset << "RETURN:OFFS high" << offs << QVariantList{};
+    QTest::newRow("offset empty") << offset << "RETURN:OFFS " << offs << QVariantList{};
+    QTest::newRow("averaging not a number")
+        << average << "RETURN:AVER:COUN many" << aver << QVariantList{};
+    QTest::newRow("averaging without header") << average << "COUN 16" << aver << QVariantList{};
+    QTest::newRow("power unit without header")
+        << LinkCall([](SerialLogic &l) { l.queryPowerUnit(); }) << "POW W"
+        << QByteArray(SIGNAL(updatePowUnit(QString))) << QVariantList{};
+
+    // The measurement reports no reading as 100 with no text.
+    const LinkCall measure = [](SerialLogic &l) {
+        l.readMesureData();
+    };
+    const QByteArray power = SIGNAL(updatePower(double, QString));
+    const QVariantList noReading{100.0, QString()};
+    QTest::newRow("measurement number not a number")
+        << measure << "RETURN:GET low,LOW" << power << noReading;
+    QTest::newRow("measurement of errors") << measure << "RETURN:GET ERR,ERR" << power << noReading;
+    QTest::newRow("measurement of empty fields") << measure << "RETURN:GET ," << power << noReading;
+    QTest::newRow("measurement with three fields")
+        << measure << "RETURN:GET -1dBm,a,b" << power << noReading;
+    QTest::newRow("measurement with one field")
+        << measure << "RETURN:GET -1dBm" << power << noReading;
+    QTest::newRow("measurement without header") << measure << "GET -1dBm,x" << power << noReading;
+}
+
+void TestSerialLogicCommands::replyWithoutValue()
+{
+    QFETCH(LinkCall, call);
+    QFETCH(QString, reply);
+    QFETCH(QByteArray, signal);
+    QFETCH(QVariantList, values);
+    SimulatedLink t;
+    QVERIFY(t.open());
+    QVERIFY(t.sim.control("reply " + reply + "\\n"));
+    QSignalSpy spy(&t.link, signal.constData());
+    QSignalSpy errors(&t.link, SIGNAL(errors(QString)));
+
+    call(t.link);
+
+    if (values.isEmpty()) {
+        QVERIFY2(spy.isEmpty(),
+                 qPrintable("emitted " + QVariant(spy.value(0)).toStringList().join(", ")));
+    } else {
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0), values);
+    }
+    QVERIFY(errors.isEmpty());
+    // The exchange is over: the next query gets its own reply.
+    QSignalSpy counts(&t.link, SIGNAL(updateAverageCount(int)));
+    t.link.queryAverageCount();
+    QCOMPARE(counts.count(), 1);
+    QCOMPARE(counts.at(0).at(0).toInt(), 16);
 }
 
 void TestSerialLogicCommands::unansweredQuery_data()
@@ -253,34 +324,52 @@ void TestSerialLogicCommands::unansweredQuery()
 
 void TestSerialLogicCommands::settingConfirmation_data()
 {
-    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QStringList>("instructions");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QVariant>("readBack"); // the offset reported after it; invalid: none
     QTest::addColumn<bool>("confirmed");
 
-    QTest::newRow("OK") << "OK\\n" << true;
-    QTest::newRow("OK inside a longer word") << "BOOKED\\n" << true;
-    QTest::newRow("lower-case ok") << "ok\\n" << false;
-    QTest::newRow("error") << "RETURN:ERR\\n" << false;
-    QTest::newRow("OK without line end") << "OK" << false;
+    // Whatever the instrument answered, its query then shows what it holds; a given reply
+    // stands in for the answer while the setting still takes effect.
+    const QByteArray readBack = "OFFS 3.00\nOFFS?\n";
+    QTest::newRow("OK") << QStringList{"reply OK\\n"} << readBack << QVariant(3.0) << true;
+    QTest::newRow("OK inside a longer word")
+        << QStringList{"reply BOOKED\\n"} << readBack << QVariant(3.0) << true;
+    QTest::newRow("lower-case ok")
+        << QStringList{"reply ok\\n"} << readBack << QVariant(3.0) << false;
+    QTest::newRow("refused") << QStringList{"unconfirmed on"} << readBack << QVariant(0.0) << false;
+    // No reply line: a silent instrument is not asked again.
+    QTest::newRow("OK without line end")
+        << QStringList{"reply OK"} << QByteArray("OFFS 3.00\n") << QVariant() << false;
+    QTest::newRow("silent") << QStringList{"mute on"} << QByteArray("OFFS 3.00\n") << QVariant()
+                            << false;
 }
 
 void TestSerialLogicCommands::settingConfirmation()
 {
-    QFETCH(QString, reply);
+    QFETCH(QStringList, instructions);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QVariant, readBack);
     QFETCH(bool, confirmed);
     SimulatedLink t;
     QVERIFY(t.open());
-    QVERIFY(t.sim.control("reply " + reply));
+    QVERIFY(t.control(instructions));
     QSignalSpy offsets(&t.link, SIGNAL(updateOffset(double)));
+    QSignalSpy notConfirmed(&t.link, SIGNAL(settingNotConfirmed(QString)));
     QSignalSpy errors(&t.link, SIGNAL(errors(QString)));
     t.sim.clearReceived();
 
     t.link.setOffset(3.0);
 
-    const QByteArray expected = confirmed ? "OFFS 3.00\nOFFS?\n" : "OFFS 3.00\n";
     QVERIFY2(
-        t.sim.waitForReceived(expected),
+        t.sim.waitForReceived(bytes),
         qPrintable("the instrument received \"" + QString::fromLatin1(t.sim.received()) + '"'));
-    QCOMPARE(offsets.count(), confirmed ? 1 : 0);
+    QCOMPARE(offsets.count(), readBack.isValid() ? 1 : 0);
+    if (readBack.isValid())
+        QCOMPARE(offsets.at(0).at(0).toDouble(), readBack.toDouble());
+    QCOMPARE(notConfirmed.count(), confirmed ? 0 : 1);
+    if (!confirmed)
+        QCOMPARE(notConfirmed.at(0).at(0).toString(), QStringLiteral("OFFS 3.00"));
     QVERIFY2(errors.isEmpty(), "an unconfirmed setting was reported as an error");
 }
 
@@ -299,22 +388,31 @@ void TestSerialLogicCommands::frequencyFallback_data()
         << "2.4"
         << "GHz" << QStringList{"reply RETURN:ERR\\n"}
         << QByteArray("FREQ 2.4GHz\nFREQ 2.40\nFREQ?\n");
+    // Refused in every form: the frequency the instrument holds is read back.
     QTest::newRow("GHz retried, both refused")
         << "2.4"
-        << "GHz" << refused << QByteArray("FREQ 2.4GHz\nFREQ 2.40\n");
+        << "GHz" << refused << QByteArray("FREQ 2.4GHz\nFREQ 2.40\nFREQ?\n");
     QTest::newRow("MHz retried in GHz")
         << "500"
-        << "MHz" << refused << QByteArray("FREQ 500MHz\nFREQ 0.50\n");
+        << "MHz" << refused << QByteArray("FREQ 500MHz\nFREQ 0.50\nFREQ?\n");
     QTest::newRow("below 5 MHz rounds to zero")
         << "4"
-        << "MHz" << refused << QByteArray("FREQ 4MHz\nFREQ 0.00\n");
+        << "MHz" << refused << QByteArray("FREQ 4MHz\nFREQ 0.00\nFREQ?\n");
     QTest::newRow("KHz retried in GHz")
         << "250000"
-        << "KHz" << refused << QByteArray("FREQ 250000KHz\nFREQ 0.25\n");
+        << "KHz" << refused << QByteArray("FREQ 250000KHz\nFREQ 0.25\nFREQ?\n");
     QTest::newRow("other unit not retried") << "100"
-                                            << "Hz" << refused << QByteArray("FREQ 100Hz\n");
+                                            << "Hz" << refused << QByteArray("FREQ 100Hz\nFREQ?\n");
     QTest::newRow("unit case matters") << "2.4"
-                                       << "ghz" << refused << QByteArray("FREQ 2.4ghz\n");
+                                       << "ghz" << refused << QByteArray("FREQ 2.4ghz\nFREQ?\n");
+    // Refused, then the older form unanswered: the instrument fell silent, nothing follows.
+    QTest::newRow("older form unanswered") << "2.4"
+                                           << "GHz" << QStringList{"reply RETURN:ERR\\n", "reply "}
+                                           << QByteArray("FREQ 2.4GHz\nFREQ 2.40\n");
+    // No answer at all is a silent instrument, not an old one.
+    QTest::newRow("first form unanswered")
+        << "2.4"
+        << "GHz" << QStringList{"mute on"} << QByteArray("FREQ 2.4GHz\n");
 }
 
 void TestSerialLogicCommands::frequencyFallback()
@@ -335,6 +433,31 @@ void TestSerialLogicCommands::frequencyFallback()
         t.sim.waitForReceived(bytes),
         qPrintable("the instrument received \"" + QString::fromLatin1(t.sim.received()) + '"'));
     QCOMPARE(frequencies.count(), bytes.endsWith("FREQ?\n") ? 1 : 0);
+    // Nothing more was sent after the time it took.
+    QTest::qWait(100);
+    QCOMPARE(t.sim.received(), bytes);
+}
+
+void TestSerialLogicCommands::lateConfirmation_isNotTakenForTheQuery()
+{
+    SimulatedLink t;
+    QVERIFY(t.open());
+    // The instrument confirms after the read gave up: the setting is unconfirmed, but not
+    // refused, so the older form must not follow.
+    QVERIFY(t.sim.control(QStringLiteral("late 500")));
+    QSignalSpy notConfirmed(&t.link, SIGNAL(settingNotConfirmed(QString)));
+    t.sim.clearReceived();
+    t.link.setFrequency(QStringLiteral("2400"), QStringLiteral("MHz"));
+    QCOMPARE(notConfirmed.count(), 1);
+    QCOMPARE(t.sim.received(), QByteArray("FREQ 2400MHz\n"));
+
+    // The late "OK" comes while the next query waits: it is no frequency.
+    QSignalSpy frequencies(&t.link, SIGNAL(updateFrequency(double, QString)));
+    LinkLog log;
+    t.link.queryFrequency();
+    QCOMPARE(frequencies.count(), 1);
+    QCOMPARE(frequencies.at(0), (QVariantList{2400.0, QStringLiteral("MHz")}));
+    QVERIFY2(log.contains(QStringLiteral("pass over stale line")), qPrintable(log.all()));
 }
 
 QTEST_GUILESS_MAIN(TestSerialLogicCommands)

@@ -30,6 +30,8 @@ private slots:
     void endlessTrickle_endsReadAtDeadlineOrBound();
     void lateReply_isNotTakenForNextCommand_data();
     void lateReply_isNotTakenForNextCommand();
+    void lineWithoutOwnHeader_isPassedOverByQuery_data();
+    void lineWithoutOwnHeader_isPassedOverByQuery();
     void timedOutSend_dropsUnsentBytes();
     void characterSplitBetweenChunks_isDecodedWhole_data();
     void characterSplitBetweenChunks_isDecodedWhole();
@@ -410,8 +412,49 @@ void TestSerialLogicTransport::lateReply_isNotTakenForNextCommand()
 
     QVERIFY2(values.count() == 1, qPrintable("no single value; log:\n" + log.all()));
     QCOMPARE(values.at(0).at(0), value);
-    QVERIFY2(log.contains(QStringLiteral("discard late reply")),
-             qPrintable("the late reply was not logged as discarded; log:\n" + log.all()));
+    QVERIFY2(log.contains(QStringLiteral("pass over stale line")),
+             qPrintable("the late reply was not logged as passed over; log:\n" + log.all()));
+}
+
+void TestSerialLogicTransport::lineWithoutOwnHeader_isPassedOverByQuery_data()
+{
+    QTest::addColumn<QStringList>("instructions");
+    QTest::addColumn<bool>("offsetFirst"); // an offset query that times out goes first
+    QTest::addColumn<QString>("unit");
+
+    // Bare lines before the reply: a setting's answers and text nobody asked for.
+    QTest::newRow("bare lines")
+        << QStringList{"reply OK\\nRETURN:ERR\\n25dB\\nRETURN:UNIT:POW W\\n"} << false << "W";
+    // A header that only begins like the query's own is another one.
+    QTest::newRow("longer header")
+        << QStringList{"reply RETURN:UNIT:POWER W\\nRETURN:UNIT:POW W\\n"} << false << "W";
+    // An offset reply cut at its read's deadline: its tail comes while the unit is asked.
+    QTest::newRow("tail of a reply cut at the deadline")
+        << QStringList{"reply RETURN:OFFS 1.25dB\\n", "split 14 450"} << true << "dBm";
+}
+
+void TestSerialLogicTransport::lineWithoutOwnHeader_isPassedOverByQuery()
+{
+    QFETCH(QStringList, instructions);
+    QFETCH(bool, offsetFirst);
+    QFETCH(QString, unit);
+    SimulatedLink t;
+    QVERIFY(t.open({}, 300));
+    QVERIFY(t.control(instructions));
+    LinkLog log;
+    if (offsetFirst) {
+        QSignalSpy offsets(&t.link, SIGNAL(updateOffset(double)));
+        t.link.queryOffset();
+        QVERIFY2(offsets.isEmpty(), "half an offset reply gave a value");
+    }
+
+    QSignalSpy units(&t.link, SIGNAL(updatePowUnit(QString)));
+    t.link.queryPowerUnit();
+
+    QVERIFY2(units.count() == 1, qPrintable("no single unit; log:\n" + log.all()));
+    QCOMPARE(units.at(0).at(0).toString(), unit);
+    QVERIFY2(log.contains(QStringLiteral("pass over stale line")),
+             qPrintable("nothing was passed over; log:\n" + log.all()));
 }
 
 void TestSerialLogicTransport::timedOutSend_dropsUnsentBytes()

@@ -54,6 +54,10 @@ private slots:
     void portWithoutInstrumentDoesNotOpen_data();
     void portWithoutInstrumentDoesNotOpen();
     void deviceVanishingDuringOpenEndsInOneBox();
+    void halfAnsweringOpenFails_data();
+    void halfAnsweringOpenFails();
+    void silentInstrumentEndsInOneNote_data();
+    void silentInstrumentEndsInOneNote();
     void readoutShowsNoReadingOnceLinkIsGone_data();
     void readoutShowsNoReadingOnceLinkIsGone();
     void portListRefreshKeepsChoice_data();
@@ -72,16 +76,18 @@ private slots:
     void relativeMeasurementSwitching();
     void replySlotsShowStateWithoutSending_data();
     void replySlotsShowStateWithoutSending();
-    void unconfirmedSettingResumesPolling_data();
-    void unconfirmedSettingResumesPolling();
+    void refusedSettingIsReadBackAndNoted_data();
+    void refusedSettingIsReadBackAndNoted();
     void sendFailureInSettingKeepsPollStopped();
 
     // tst_mainwindow_trend.cpp
     void readoutShowsTwoDecimalsAndPlotsShownValue();
+    void readingAfterStaleLinesIsShown_data();
+    void readingAfterStaleLinesIsShown();
     void readoutTextIsNeverCutOff_data();
     void readoutTextIsNeverCutOff();
-    void noReadingIsNeitherShownNorPlotted_data();
-    void noReadingIsNeitherShownNorPlotted();
+    void noReadingIsNeitherShownPlottedNorRecorded_data();
+    void noReadingIsNeitherShownPlottedNorRecorded();
     void stoppedPollPlotsNothing();
     void emptyReadoutAfterLanguageSwitchPlotsNothing();
     void trendStartsOverAfterOneHour();
@@ -104,6 +110,8 @@ private slots:
     void chooserAppliesDataRecordRule_data();
     void chooserAppliesDataRecordRule();
     void resetWritesAtOnceAndRestartsInterval();
+    void rowCarriesSettingsTheInstrumentHeld_data();
+    void rowCarriesSettingsTheInstrumentHeld();
 
     // tst_mainwindow_operator.cpp
     void openedPortIsPreselectedAtNextStart_data();
@@ -153,6 +161,8 @@ private:
     // A fresh window that records into folder.
     bool createRecordingWindow(const QString &folder);
     void saveValue();
+    // Every record line in folder, the day files in date order.
+    static QStringList recordLines(const QString &folder);
 };
 
 // Waits shorter than the instrument's own, for tests that provoke time-outs.

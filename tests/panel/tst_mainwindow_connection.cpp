@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -482,4 +483,117 @@ void TestMainWindow::demoOpensAgainAfterItDied()
     QVERIFY(demo->isRunning());
     QVERIFY(child<QPushButton>("btnClose")->isEnabled());
     QVERIFY(child<QLabel>("labelIdn")->text().startsWith(QStringLiteral("OMX731")));
+}
+
+void TestMainWindow::halfAnsweringOpenFails_data()
+{
+    QTest::addColumn<QStringList>("instructions");
+    QTest::addColumn<QString>("muteBefore"); // the instrument falls silent before this query
+    QTest::addColumn<QByteArray>("sent");
+
+    const QString identity = QStringLiteral("reply RETURN:IDN OMX731\\n");
+    QTest::newRow("silent from the frequency on") << QStringList{} << "FREQ?\n"
+                                                  << QByteArray("*IDN?\nFREQ?\n");
+    QTest::newRow("silent from the offset on")
+        << QStringList{} << "OFFS?\n"
+        << QByteArray("*IDN?\nFREQ?\nAVER:COUN?\nREL?\nOFFS?\n");
+    QTest::newRow("frequency answered by an error") << QStringList{identity, "reply RETURN:ERR\\n"}
+                                                    << QString() << QByteArray("*IDN?\nFREQ?\n");
+    QTest::newRow("frequency that is no number")
+        << QStringList{identity, "reply RETURN:FREQ ERR\\n"} << QString()
+        << QByteArray("*IDN?\nFREQ?\n");
+}
+
+void TestMainWindow::halfAnsweringOpenFails()
+{
+    QFETCH(QStringList, instructions);
+    QFETCH(QString, muteBefore);
+    QFETCH(QByteArray, sent);
+    QVERIFY(createWindow());
+    SimulatedInstrument sim;
+    QVERIFY(sim.start());
+    for (const QString &instruction : instructions)
+        QVERIFY(sim.control(instruction));
+    const QMetaObject::Connection mute
+        = connect(link(), &SerialLogic::displayLog, this, [&](const QString &command) {
+              if (command == muteBefore)
+                  sim.control(QStringLiteral("mute on"));
+          });
+
+    const bool opened = openWithButton(sim);
+    disconnect(mute);
+
+    // As for a port where nothing answers: the construction values are no instrument's.
+    QVERIFY2(!opened, "an open that got no answer to its questions succeeded");
+    QCOMPARE(takeBoxes(), QStringList("Note: Failed to open " + sim.devicePath()));
+    QVERIFY(!link()->isOpen());
+    QVERIFY2(closedLookMismatch().isEmpty(), qPrintable(closedLookMismatch()));
+    QVERIFY(!timer("readTimer")->isActive());
+    QVERIFY(!timer("saveTimer")->isActive());
+    QTest::qWait(700);
+    QCOMPARE(sim.received(), sent);
+
+    QVERIFY(sim.control(QStringLiteral("mute off")));
+    sim.clearReceived();
+    QVERIFY(openWithButton(sim));
+    QCOMPARE(sim.received(), openingQueries);
+}
+
+void TestMainWindow::silentInstrumentEndsInOneNote_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("reported");
+
+    QTest::newRow("silent") << "mute on" << true;
+    // One reply later than the wait is a slow moment, not a silent instrument.
+    QTest::newRow("one reply late") << "late 1500" << false;
+}
+
+void TestMainWindow::silentInstrumentEndsInOneNote()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, reported);
+    QTemporaryDir folder;
+    QVERIFY(createWindow(QStringLiteral("language:en\nIP:\nPath:%1\nInterval:1\nPeriod:10\n")
+                             .arg(folder.path())
+                             .toUtf8()));
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+    QVERIFY(waitForReading());
+
+    QVERIFY(sim.control(fault));
+    sim.clearReceived();
+    if (!reported) {
+        // Longer than two polls of one read wait each and the pause between them.
+        QTest::qWait(2 * testReadTimeoutMs + 1500);
+        QVERIFY(takeBoxes().isEmpty());
+        QVERIFY(timer("readTimer")->isActive());
+        QVERIFY(waitForReading());
+        QCOMPARE(child<QLabel>("labelState")->text(),
+                 QStringLiteral("<font color = blue>Open</font>"));
+        return;
+    }
+
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), 1, 4 * testReadTimeoutMs + 2000);
+    QCOMPARE(takeBoxes(), QStringList("Note: The instrument does not answer."));
+    QCOMPARE(sim.received(), QByteArray("GET?\nGET?\n"));
+    QVERIFY2(closedLookMismatch().isEmpty(), qPrintable(closedLookMismatch()));
+    QVERIFY(!timer("readTimer")->isActive());
+    sim.clearReceived();
+    QTest::qWait(1500);
+    QCOMPARE(sim.received(), QByteArray());
+    QVERIFY(takeBoxes().isEmpty());
+
+    // The record goes on, showing the gap.
+    QVERIFY(timer("saveTimer")->isActive());
+    QMetaObject::invokeMethod(window.get(), "saveValue", Qt::DirectConnection);
+    QCOMPARE(recordLines(folder.path()).last().section(QLatin1Char(','), 1),
+             QStringLiteral("0.05,0,,"));
+
+    // A later open starts over.
+    QVERIFY(sim.control(QStringLiteral("mute off")));
+    sim.clearReceived();
+    QVERIFY(openWithButton(sim));
+    QCOMPARE(sim.received(), openingQueries);
+    QVERIFY(waitForReading());
 }

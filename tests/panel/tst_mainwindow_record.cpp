@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,8 +20,9 @@ namespace {
 
 const QString header = QStringLiteral("Time,Frequency(GHz),Offset(dB),Power(dBm),Converted Power");
 
-// Every line of the record files in folder, the files in date order.
-QStringList recordLines(const QString &folder)
+} // namespace
+
+QStringList TestMainWindow::recordLines(const QString &folder)
 {
     QStringList lines;
     const QDir dir(folder);
@@ -31,6 +33,8 @@ QStringList recordLines(const QString &folder)
     }
     return lines;
 }
+
+namespace {
 
 // The row without its time, which the test cannot know to the minute.
 QString untimed(const QString &row)
@@ -224,4 +228,75 @@ void TestMainWindow::resetWritesAtOnceAndRestartsInterval()
     QVERIFY(timer("saveTimer")->isActive());
     QCOMPARE(timer("saveTimer")->interval(), 5 * 60000);
     QVERIFY2(timer("saveTimer")->remainingTime() > 4 * 60000, "the interval starts anew");
+}
+
+void TestMainWindow::rowCarriesSettingsTheInstrumentHeld_data()
+{
+    QTest::addColumn<QStringList>("instructions");
+    QTest::addColumn<QString>("field"); // the field given value, then its "Set" pressed
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("press"); // false: only typed into the field
+    QTest::addColumn<QString>("first"); // frequency and offset of the row right after it
+    QTest::addColumn<QString>("next"); // the same, of the row after the next reading
+
+    // "Reset" right after the setting: the reading shown was measured before it, so the row
+    // has no power fields until a reading is taken at the new setting.
+    QTest::newRow("offset set") << QStringList{} << "doubleSpinBoxOffset" << 10.0 << true
+                                << "0.05,10"
+                                << "0.05,10";
+    QTest::newRow("frequency set")
+        << QStringList{} << "doubleSpinBoxFreq" << 2400.0 << true << "2.4,0"
+        << "2.4,0";
+    // Refused: the row carries what the instrument kept, never the field's content.
+    QTest::newRow("offset refused")
+        << QStringList{"unconfirmed on"} << "doubleSpinBoxOffset" << 3.0 << true << "0.05,0"
+        << "0.05,0";
+    QTest::newRow("frequency refused")
+        << QStringList{"unconfirmed on"} << "doubleSpinBoxFreq" << 2400.0 << true << "0.05,0"
+        << "0.05,0";
+    // Confirmed after the wait: the instrument may hold either frequency, so none is written
+    // until it has been asked, after the first poll it answers.
+    QTest::newRow("frequency confirmed late")
+        << QStringList{"late 1500"} << "doubleSpinBoxFreq" << 2400.0 << true << ",0"
+        << "2.4,0";
+    // Typed and never set: the reading is still current, at the instrument's own settings.
+    QTest::newRow("offset typed") << QStringList{} << "doubleSpinBoxOffset" << 7.0 << false
+                                  << "0.05,0"
+                                  << "0.05,0";
+}
+
+void TestMainWindow::rowCarriesSettingsTheInstrumentHeld()
+{
+    QFETCH(QStringList, instructions);
+    QFETCH(QString, field);
+    QFETCH(double, value);
+    QFETCH(bool, press);
+    QFETCH(QString, first);
+    QFETCH(QString, next);
+    QTemporaryDir folder;
+    QVERIFY(createRecordingWindow(folder.path()));
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+    QTRY_COMPARE(recordLines(folder.path()).size(), 2);
+    QVERIFY(waitForReading());
+    for (const QString &instruction : instructions)
+        QVERIFY(sim.control(instruction));
+
+    child<QDoubleSpinBox>(field)->setValue(value);
+    if (press)
+        QTest::keyClick(child<QDoubleSpinBox>(field), Qt::Key_Return);
+    QTest::mouseClick(child<QPushButton>("btnReset"), Qt::LeftButton);
+    const QString row = untimed(recordLines(folder.path()).last());
+    QCOMPARE(row.section(QLatin1Char(','), 0, 1), first);
+    QCOMPARE(row.endsWith(QLatin1String(",,")), press);
+
+    // The first reading after the setting is current again.
+    QVERIFY(waitForReading());
+    saveValue();
+    const QString after = untimed(recordLines(folder.path()).last());
+    QCOMPARE(after.section(QLatin1Char(','), 0, 1), next);
+    QVERIFY2(after.section(QLatin1Char(','), 2, 2).endsWith(QLatin1String("dBm")),
+             qPrintable(after));
+    QCOMPARE(child<QDoubleSpinBox>("doubleSpinBoxFreq")->value(),
+             field == QLatin1String("doubleSpinBoxFreq") && next.startsWith("2.4") ? 2400.0 : 50.0);
 }

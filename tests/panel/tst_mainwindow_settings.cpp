@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QtTest>
 
 void TestMainWindow::unitChangeKeepsPhysicalFrequency_data()
@@ -250,32 +251,72 @@ void TestMainWindow::replySlotsShowStateWithoutSending()
         QCOMPARE(child<QGroupBox>("groupBoxUnit")->isEnabled(), reply != QLatin1String("ON"));
 }
 
-void TestMainWindow::unconfirmedSettingResumesPolling_data()
+void TestMainWindow::refusedSettingIsReadBackAndNoted_data()
 {
+    QTest::addColumn<QString>("field"); // given value before the button; empty for a radio button
+    QTest::addColumn<double>("value");
     QTest::addColumn<QString>("button");
     QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QString>("shown"); // the field's text, or the radio button checked, after it
+    QTest::addColumn<QString>("note");
 
-    QTest::newRow("offset") << "btnSetOffset" << QByteArray("OFFS 0.00\n");
-    QTest::newRow("average count") << "btnSetAverageCount" << QByteArray("AVER:COUN 16\n");
-    // The frequency falls back to the older form, in GHz.
-    QTest::newRow("frequency") << "btnSetFreq" << QByteArray("FREQ 50MHz\nFREQ 0.05\n");
+    QTest::newRow("offset") << "doubleSpinBoxOffset" << 3.0 << "btnSetOffset"
+                            << QByteArray("OFFS 3.00\nOFFS?\n") << "0.00"
+                            << "The instrument did not accept the offset.";
+    QTest::newRow("average count") << "spinBoxAverageCount" << 64.0 << "btnSetAverageCount"
+                                   << QByteArray("AVER:COUN 64\nAVER:COUN?\n") << "16"
+                                   << "The instrument did not accept the averaging count.";
+    // The frequency falls back to the older form, in GHz, before it is read back.
+    QTest::newRow("frequency") << "doubleSpinBoxFreq" << 2400.0 << "btnSetFreq"
+                               << QByteArray("FREQ 2400MHz\nFREQ 2.40\nFREQ?\n") << "50.000"
+                               << "The instrument did not accept the frequency.";
+    QTest::newRow("power unit") << QString() << 0.0 << "radioButtonW"
+                                << QByteArray("UNIT:POW W\nUNIT:POW?\n") << "radioButtondBm"
+                                << "The instrument did not accept the power unit.";
+    // Read back as OFF before the click's own handler runs, which then sends nothing more.
+    QTest::newRow("relative measurement")
+        << QString() << 0.0 << "radioButtonRelativeON" << QByteArray("REL ON\nREL?\n")
+        << "radioButtonRelativeOFF"
+        << "The instrument did not accept the relative measurement setting.";
 }
 
-void TestMainWindow::unconfirmedSettingResumesPolling()
+void TestMainWindow::refusedSettingIsReadBackAndNoted()
 {
+    QFETCH(QString, field);
+    QFETCH(double, value);
     QFETCH(QString, button);
     QFETCH(QByteArray, sent);
+    QFETCH(QString, shown);
+    QFETCH(QString, note);
     QVERIFY(createWindow());
     SimulatedInstrument sim;
     QVERIFY(openWithButton(sim));
     QVERIFY(sim.control(QStringLiteral("unconfirmed on")));
+    QStatusBar *statusBar = window->statusBar();
+    QVERIFY(statusBar->currentMessage().isEmpty());
 
     sim.clearReceived();
-    QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton);
+    if (!field.isEmpty()) {
+        child<QAbstractSpinBox>(field)->setFocus();
+        child<QAbstractSpinBox>(field)->selectAll();
+        QTest::keyClicks(child<QAbstractSpinBox>(field), QString::number(value));
+        QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton);
+        QCOMPARE(child<QAbstractSpinBox>(field)->text(), shown);
+    } else {
+        child<QRadioButton>(button)->click();
+        QVERIFY2(child<QRadioButton>(shown)->isChecked(), "the choice the instrument refused");
+    }
 
+    // The field shows what the instrument holds, the status bar which setting it did not take.
     QCOMPARE(sim.received(), sent);
+    QCOMPARE(statusBar->currentMessage(), note);
     QVERIFY2(timer("readTimer")->isActive(), "an unconfirmed setting must not stop the poll");
     QTRY_VERIFY(sim.received().startsWith(sent + "GET?\n"));
+
+    // The next setting the instrument takes clears the note.
+    QVERIFY(sim.control(QStringLiteral("unconfirmed off")));
+    QTest::mouseClick(child<QPushButton>("btnSetAverageCount"), Qt::LeftButton);
+    QVERIFY(statusBar->currentMessage().isEmpty());
 }
 
 void TestMainWindow::sendFailureInSettingKeepsPollStopped()

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QValueAxis>
 #include <QtTest>
 
@@ -27,6 +28,29 @@ void TestMainWindow::readoutShowsTwoDecimalsAndPlotsShownValue()
     tick();
     // The chart receives the value as shown, rounded to two decimals.
     QCOMPARE(trendPoints(), QVector<QPointF>({QPointF(0.0, -42.57)}));
+}
+
+void TestMainWindow::readingAfterStaleLinesIsShown_data()
+{
+    QTest::addColumn<QString>("stale");
+    // Lines before the reading's own reply that belong to no poll.
+    QTest::newRow("a setting's late confirmation") << "OK";
+    QTest::newRow("a refusal") << "RETURN:ERR";
+    QTest::newRow("the tail of a line cut off at the wait's end") << "25dB";
+}
+
+void TestMainWindow::readingAfterStaleLinesIsShown()
+{
+    QFETCH(QString, stale);
+    QVERIFY(createWindow());
+    timer("clockTimer")->stop();
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+
+    QVERIFY(
+        sim.control(QStringLiteral("reply %1\\nRETURN:GET -42.50dBm,-42.50 dBm\\n").arg(stale)));
+    QTRY_COMPARE(child<QLabel>("labelShowText")->text(), QStringLiteral("-42.50 dBm"));
+    QCOMPARE(child<QLabel>("labelCurrentPower")->text(), QStringLiteral("-42.50"));
 }
 
 void TestMainWindow::readoutTextIsNeverCutOff_data()
@@ -56,19 +80,25 @@ void TestMainWindow::readoutTextIsNeverCutOff()
     QCOMPARE(readout->font().pixelSize() == 120, fullSize);
 }
 
-void TestMainWindow::noReadingIsNeitherShownNorPlotted_data()
+void TestMainWindow::noReadingIsNeitherShownPlottedNorRecorded_data()
 {
     QTest::addColumn<QString>("reply");
     QTest::newRow("reply the link cannot use") << "RETURN:GET garbage";
+    // The instrument's own word that it has no reading, and fields left empty: never 0 dBm.
+    QTest::newRow("errors instead of numbers") << "RETURN:GET ERR,ERR";
+    QTest::newRow("empty fields") << "RETURN:GET ,";
     // A number that is none: drawn it would break the curve's scale, recorded it reads "nan".
     QTest::newRow("not a number") << "RETURN:GET nan,nan dBm";
     QTest::newRow("infinite") << "RETURN:GET -inf,-inf dBm";
 }
 
-void TestMainWindow::noReadingIsNeitherShownNorPlotted()
+void TestMainWindow::noReadingIsNeitherShownPlottedNorRecorded()
 {
     QFETCH(QString, reply);
-    QVERIFY(createWindow());
+    QTemporaryDir folder;
+    QVERIFY(createWindow(QStringLiteral("language:en\nIP:\nPath:%1\nInterval:1\nPeriod:10\n")
+                             .arg(folder.path())
+                             .toUtf8()));
     timer("clockTimer")->stop();
     SimulatedInstrument sim;
     QVERIFY(openWithButton(sim));
@@ -79,6 +109,9 @@ void TestMainWindow::noReadingIsNeitherShownNorPlotted()
     QCOMPARE(child<QLabel>("labelShowText")->text(), QStringLiteral("No reading"));
     tick();
     QCOMPARE(trendPoints().size(), 1);
+    QMetaObject::invokeMethod(window.get(), "saveValue", Qt::DirectConnection);
+    QCOMPARE(recordLines(folder.path()).last().section(QLatin1Char(','), 1),
+             QStringLiteral("0.05,0,,"));
 
     // Time went on meanwhile: the next reading lands two ticks after the first.
     QVERIFY(waitForReading());

@@ -18,6 +18,7 @@ RecordSample reading(const QString &power, const QString &converted)
     RecordSample sample;
     sample.frequency = 50.0;
     sample.frequencyUnit = QStringLiteral("MHz");
+    sample.offset = 0.0;
     sample.readingCurrent = true;
     sample.power = power;
     sample.convertedPower = converted;
@@ -111,6 +112,9 @@ void TestDataRecorder::rowFormat_data()
         << "2026/12/18 09:05,12.3457,-99.99,-5.00dBm,-23.57 dBm\n";
     QTest::newRow("unknown unit") << 50.0 << "" << 0.0 << true << "-23.57" << dbm
                                   << "2026/12/18 09:05,,0,-23.57dBm,-23.57 dBm\n";
+    // NaN here: no offset known, which the row must not write as 0.
+    QTest::newRow("settings not known") << 50.0 << "" << qQNaN() << true << "-23.57" << dbm
+                                        << "2026/12/18 09:05,,,-23.57dBm,-23.57 dBm\n";
     QTest::newRow("no current reading")
         << 50.0 << "MHz" << 1.5 << false << "-23.57" << dbm << "2026/12/18 09:05,0.05,1.5,,\n";
     QTest::newRow("empty readout") << 50.0 << "MHz" << 0.0 << true << ""
@@ -135,7 +139,8 @@ void TestDataRecorder::rowFormat()
     RecordSample sample;
     sample.frequency = frequency;
     sample.frequencyUnit = unit;
-    sample.offset = offset;
+    if (!qIsNaN(offset))
+        sample.offset = offset;
     sample.readingCurrent = current;
     sample.power = power;
     sample.convertedPower = converted;
