@@ -1,6 +1,7 @@
 #include "loadingdialog.h"
 #include "ui_loadingdialog.h"
 
+#include <QCloseEvent>
 #include <QMovie>
 
 LoadingDialog::LoadingDialog(QWidget *parent)
@@ -41,4 +42,16 @@ void LoadingDialog::setLabelText(const int &time)
 {
     // One-pass arg(): a task text that itself holds "%1" or "%2" stays as it is.
     ui->labelText->setText(tr("%1,waiting...%2 s").arg(taskLabelText, QString::number(time)));
+}
+
+void LoadingDialog::reject() { }
+
+void LoadingDialog::closeEvent(QCloseEvent *event)
+{
+    if (event->spontaneous()) {
+        event->ignore();
+        return;
+    }
+    QDialog::reject();
+    event->accept();
 }

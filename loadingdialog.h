@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 
+class QCloseEvent;
 class QMovie;
 
 namespace Ui {
@@ -11,7 +12,9 @@ class LoadingDialog;
 
 // The borderless waiting indicator shown while the instrument zeroes or calibrates: a spinner and
 // one red line with the task, "waiting..." and the seconds left. It keeps no timer; the owner
-// drives the countdown through setLabelText().
+// drives the countdown through setLabelText() and alone ends the wait, with close(): Escape and
+// the window system's close requests are ignored, since a wait given up unseen would leave the
+// countdown running and the instrument's result to whatever exchange came next.
 class LoadingDialog : public QDialog
 {
     Q_OBJECT
@@ -27,6 +30,13 @@ public slots:
     void setTaskLabelText(const QString &text);
     // Shows "<task>,waiting...<time> s".
     void setLabelText(const int &time);
+    // Does nothing: Escape lands here.
+    void reject() override;
+
+protected:
+    // A spontaneous close event is the window system's request and is ignored; close() called
+    // by the owner hides the dialog and ends its exec().
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     Ui::LoadingDialog *ui = nullptr;

@@ -8,7 +8,6 @@
 
 int main(int argc, char *argv[])
 {
-    ApplicationFrame::prepareRendering();
     QApplication app(argc, argv);
     qInstallMessageHandler(messageHandler);
     ApplicationFrame::apply(app);

@@ -81,6 +81,8 @@ void MainWindow::initForm()
 void MainWindow::initLink()
 {
     link = new SerialLogic(this);
+    // Before the error box, so that no countdown runs on behind it.
+    connect(link, SIGNAL(errors(QString)), this, SLOT(endSensorWaitIfPortLost()));
     connect(link, SIGNAL(errors(QString)), this, SLOT(errorMessageBox(QString)));
     connect(link, SIGNAL(updateSetFailed(QString)), this, SLOT(errorMessageBox(QString)));
     connect(link, SIGNAL(updateIDN(QString)), this, SLOT(updateIDN(QString)));
@@ -98,6 +100,8 @@ void MainWindow::initLink()
     connect(link, SIGNAL(readTimedOut(QString)), this, SLOT(readTimedOutSlot(QString)));
     connect(link, SIGNAL(settingNotConfirmed(QString)), this,
             SLOT(settingNotConfirmedSlot(QString)));
+    connect(link, SIGNAL(updateProcedureUnrecognised(QString)), this,
+            SLOT(updateProcedureUnrecognised(QString)));
 
     // Created after the link, so that at destruction the link lets go of the demo's device
     // before the demo program ends.

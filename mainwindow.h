@@ -61,11 +61,15 @@ public slots:
     void updateSetZeroFailed();
     void updateCalibrationSuccess();
     void updateCalibrationFailed();
+    // The instrument answered a zero or calibration with something that is no result.
+    void updateProcedureUnrecognised(const QString &line);
 
 private slots:
     void timerOut();
     void readValue();
     void loadingTimerOut();
+    // A link error that closed the port ends a zero or calibration wait before its box shows.
+    void endSensorWaitIfPortLost();
     void saveValue();
 
     bool openPort(const QString &port, const int &baudRate);
@@ -162,7 +166,8 @@ private:
     QString powerUnitRefusedNote() const;
 
     // Zero and calibration share one start: the poll stops while the instrument is busy.
-    void startSensorTask(const QString &task, void (SerialLogic::*command)());
+    void startSensorTask(const QString &task, const QString &failure,
+                         void (SerialLogic::*command)());
     void finishSensorTask(const bool &success, const QString &text);
 
     void initRecorder();
@@ -202,6 +207,10 @@ private:
     QString ipAddress;
     QString languageCode;
     int waitSeconds = 30;
+    // The waiting dialog is up (or about to be) for a zero or calibration.
+    bool sensorWaiting = false;
+    // The failure text of the procedure started last, for an answer that is no result.
+    QString sensorFailure;
     QStringList portNames;
     double trendSeconds = 0.0;
     bool trendRunning = false;

@@ -11,25 +11,34 @@
 namespace {
 // The countdown shows 30 down to 1 and times out right after showing 1.
 const int countdownSeconds = 30;
+// An answer quoted in a box is cut to this many characters.
+const int quotedAnswerLength = 80;
 } // namespace
 
 void MainWindow::on_btnSetZero_clicked()
 {
-    startSensorTask(tr("Set zero"), &SerialLogic::setZero);
+    startSensorTask(tr("Set zero"), tr("Set zero failed!"), &SerialLogic::setZero);
 }
 
 void MainWindow::on_btnCalibration_clicked()
 {
-    startSensorTask(tr("Calibration"), &SerialLogic::calibrate);
+    startSensorTask(tr("Calibration"), tr("Calibration failed!"), &SerialLogic::calibrate);
 }
 
-void MainWindow::startSensorTask(const QString &task, void (SerialLogic::*command)())
+void MainWindow::startSensorTask(const QString &task, const QString &failure,
+                                 void (SerialLogic::*command)())
 {
     readTimer->stop();
     // The readout keeps its text, but while the sensor is busy it is no current measurement.
     readingCurrent = false;
+    sensorFailure = failure;
+    sensorWaiting = true;
     // Returns at once: the result arrives through the link's signals while the dialog waits.
     (link->*command)();
+    // Over already when the port was lost on the way (that box was the one report) or the
+    // answer came while the command was being written.
+    if (!sensorWaiting)
+        return;
     loadingDialog->setTaskLabelText(task);
     loadingTimerOut();
     // One second per step, as set at construction.
@@ -43,6 +52,7 @@ void MainWindow::loadingTimerOut()
     --waitSeconds;
     if (waitSeconds > 0)
         return;
+    sensorWaiting = false;
     waitSeconds = countdownSeconds;
     loadingTimer->stop();
     loadingDialog->close();
@@ -51,9 +61,21 @@ void MainWindow::loadingTimerOut()
     errorMessageBox(tr("%1 time out!").arg(loadingDialog->getTaskLabelText()));
 }
 
+void MainWindow::endSensorWaitIfPortLost()
+{
+    // A closed port brings no result; the error box that follows is the one report.
+    if (!sensorWaiting || link->isOpen())
+        return;
+    sensorWaiting = false;
+    waitSeconds = countdownSeconds;
+    loadingTimer->stop();
+    loadingDialog->close();
+}
+
 void MainWindow::finishSensorTask(const bool &success, const QString &text)
 {
     // Also run for a result after the time-out, when stopping and closing change nothing.
+    sensorWaiting = false;
     loadingTimer->stop();
     loadingDialog->close();
     waitSeconds = countdownSeconds;
@@ -83,4 +105,15 @@ void MainWindow::updateCalibrationSuccess()
 void MainWindow::updateCalibrationFailed()
 {
     finishSensorTask(false, tr("Calibration failed!"));
+}
+
+void MainWindow::updateProcedureUnrecognised(const QString &line)
+{
+    // No result follows such an answer: the procedure failed, and the box says what came.
+    QString answer = line.trimmed();
+    if (answer.size() > quotedAnswerLength)
+        answer = answer.left(quotedAnswerLength) + QStringLiteral("...");
+    finishSensorTask(false,
+                     sensorFailure + QLatin1Char('\n')
+                         + tr("The instrument answered \"%1\".").arg(answer));
 }

@@ -230,6 +230,8 @@ void SerialLogic::dispatchAsyncResult(const QString &line)
         emit updateSetZeroFailed();
         break;
     case ProcedureResult::None:
+        // The instrument will not send a result after another answer; waiting on is futile.
+        emit updateProcedureUnrecognised(line);
         break;
     }
 }

@@ -58,6 +58,7 @@ signals:
     void updateSetZeroFailed();
     void updateCalibrationSuccess();
     void updateCalibrationFailed();
+    void updateProcedureUnrecognised(QString line); // a zero or calibration answered by no result
     void updateWait(int flag); // never emitted
     // A blocking exchange got no reply line within its wait (or the line overflowed) while the
     // port stayed open; command is the request without its line end. The window counts these to

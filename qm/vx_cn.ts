@@ -347,6 +347,10 @@
         <source>Calibration failed!</source>
         <translation>校准失败！</translation>
     </message>
+    <message>
+        <source>The instrument answered &quot;%1&quot;.</source>
+        <translation>仪器回复“%1”。</translation>
+    </message>
 </context>
 <context>
     <name>MessageDialog</name>

@@ -345,6 +345,10 @@
         <source>Calibration failed!</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The instrument answered &quot;%1&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MessageDialog</name>

@@ -39,13 +39,6 @@ QColor paletteColour(const QString &styleSheet)
     return QColor(styleSheet.mid(20, 7));
 }
 
-void prepareRendering()
-{
-    // Above the readout's 120 pixels.
-    if (qEnvironmentVariableIsEmpty("QT_MAX_CACHED_GLYPH_SIZE"))
-        qputenv("QT_MAX_CACHED_GLYPH_SIZE", "160");
-}
-
 void apply(QApplication &app)
 {
     QApplication::setFont(applicationFont(fontFile()));

@@ -37,12 +37,6 @@ QString styleSheetText(const QByteArray &bytes);
 // "QPalette{background:#FFFFFF;}"; it is taken by position, not by parsing.
 QColor paletteColour(const QString &styleSheet);
 
-// Before the application object exists: lets the raster engine cache the glyphs of the large
-// readout too. Qt draws glyphs above 64 pixels as outlines at every paint, which for the
-// 120-pixel readout costs about a quarter of the window's CPU while polling. A value already set in
-// the environment is kept.
-void prepareRendering();
-
 // Steps of the start-up that give the application its look, in their order.
 void apply(QApplication &app);
 

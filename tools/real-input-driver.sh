@@ -28,6 +28,15 @@ wait_log() {
     sleep 0.2
   done
 }
+# Dark pixels on a screenshot inside the large readout, window-relative as laid out at 1120 x 800
+# (a 730 x 150 band of its text); a line of 120-pixel digits covers some twenty thousand.
+readout_ink() {
+  local WINDOW X Y WIDTH HEIGHT SCREEN
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  import -window root png:- \
+    | convert png:- -crop "730x150+$((X + 348))+$((Y + 75))" +repage -colorspace gray \
+      -threshold 50% -format '%[fx:round(w*h*(1-mean))]' info:
+}
 # Window-relative positions of the controls, as the window lays them out at its 1120 x 800.
 click() {
   xdotool mousemove --window "$window" "$1" "$2" sleep 0.2 click 1
@@ -50,6 +59,11 @@ click 196 71 # Open
 wait_log 'open success:  "Demo instrument"' 1 20
 wait_log 'RETURN:GET ' 2 20
 shot opened
+deadline=$((SECONDS + 5))
+until [ "$(readout_ink)" -ge 10000 ]; do
+  [ $SECONDS -lt $deadline ] || fail "the readout draws no reading: $(readout_ink) dark pixels"
+  sleep 0.2
+done
 
 # The frequency field: everything in it replaced by 2400 (MHz), then Enter.
 click 70 139

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Starts the built panel as a user would, on a virtual X server, and drives it with real key and
 # mouse events (xdotool): chooses "Demo instrument" in the port box with the keyboard, clicks
-# Open, types a frequency and presses Enter, waits for readings, writes a record row with
-# "Reset", and closes the window as a window manager does. Then it checks the record file, the
-# settings file and the log files the program left beside itself, in a scratch copy of bin/.
+# Open, finds the reading drawn in the large readout of a screenshot, types a frequency and
+# presses Enter, waits for readings, writes a record row with "Reset", and closes the window as a
+# window manager does. Then it checks the record file, the settings file and the log files the
+# program left beside itself, in a scratch copy of bin/.
 # Usage: tools/test-real-input.sh [BUILD_DIR]   (default build-test; built already)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -65,8 +65,8 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    ApplicationFrame::prepareRendering(); // as the program does
     QApplication app(argc, argv);
+    ApplicationFrame::apply(app); // the program's look: style sheet, palette, font
     if (withLog)
         qInstallMessageHandler(messageHandler);
     else

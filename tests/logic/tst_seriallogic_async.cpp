@@ -107,7 +107,11 @@ void TestSerialLogicAsync::resultLine_data()
     QTest::newRow("two lines together: only the first")
         << zero << "RETURN:CAL:ZERO:FAIL\\nRETURN:CAL:ZERO:OK\\n"
         << QStringList{"updateSetZeroFailed()"};
-    QTest::newRow("no known text") << zero << "RETURN:ERR\\n" << QStringList{};
+    QTest::newRow("no known text") << zero << "RETURN:ERR\\n"
+                                   << QStringList{"updateProcedureUnrecognised(QString)"};
+    QTest::newRow("a setting's confirmation")
+        << calibration << "OK\\n"
+        << QStringList{"updateProcedureUnrecognised(QString)"};
     // A query's reply that came after its read gave up is passed over: the wait goes on.
     QTest::newRow("late reply of a query") << zero << "RETURN:GET -20.00dBm,-20.00 dBm\\n"
                                            << QStringList{"updateSetZeroSuccess()"};

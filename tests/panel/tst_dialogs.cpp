@@ -3,13 +3,16 @@
 #include "portcatalogue.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QLabel>
 #include <QMovie>
 #include <QPushButton>
 #include <QSerialPortInfo>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTranslator>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -85,6 +88,8 @@ private slots:
     void countdownLine();
     void taskTextShowsOnlyAtNextCount();
     void waitingDialogSpinsWithoutTitleBar();
+    void waitingDialogEndsOnlyByItsOwner_data();
+    void waitingDialogEndsOnlyByItsOwner();
 };
 
 void TestDialogs::connectDialogStartsAt115200WithTheNineRates()
@@ -331,6 +336,49 @@ void TestDialogs::waitingDialogSpinsWithoutTitleBar()
     QCOMPARE(movie->currentImage().size(), QSize(32, 32));
     QCOMPARE(dialog.windowType(), Qt::SplashScreen);
     QVERIFY(dialog.testAttribute(Qt::WA_TranslucentBackground));
+}
+
+void TestDialogs::waitingDialogEndsOnlyByItsOwner_data()
+{
+    QTest::addColumn<bool>("escape"); // otherwise the window system asks it to close
+    QTest::newRow("Escape") << true;
+    QTest::newRow("close request of the window system") << false;
+}
+
+void TestDialogs::waitingDialogEndsOnlyByItsOwner()
+{
+    QFETCH(bool, escape);
+    LoadingDialog dialog;
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    bool shownAfterRequest = false;
+    bool ownerIgnored = false;
+    const auto requestClose = [&] {
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        if (escape)
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        else
+            dialog.windowHandle()->close(); // delivered as a spontaneous close event
+        QTest::qWait(50);
+        shownAfterRequest = dialog.isVisible() && finished.isEmpty();
+        dialog.close(); // the owner: a result came or the countdown ran out
+    };
+    // Shown modally inside the application's event loop, as the program shows it: outside that
+    // loop a splash-screen window processes events while it is being shown, before exec() runs
+    // its own loop.
+    QTimer::singleShot(0, &dialog, [&] {
+        QTimer::singleShot(0, &dialog, requestClose);
+        QTimer::singleShot(5000, &dialog, [&] {
+            ownerIgnored = true;
+            dialog.done(QDialog::Rejected);
+        });
+        dialog.exec();
+        QCoreApplication::quit();
+    });
+    QCoreApplication::exec();
+
+    QVERIFY2(shownAfterRequest, "the wait ended before its result");
+    QVERIFY2(!ownerIgnored, "the owner's close() did not end the wait");
+    QVERIFY(!dialog.isVisible());
 }
 
 QTEST_MAIN(TestDialogs)

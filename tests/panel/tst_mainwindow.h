@@ -93,6 +93,8 @@ private slots:
     void trendStartsOverAfterOneHour();
     void replotRestartsCurveWithoutStoppingPoll();
     void chartPeriodSetsWindowAndTitle();
+    void readoutDrawsItsText_data();
+    void readoutDrawsItsText();
 
     // tst_mainwindow_sensor.cpp
     void countdownTimesOutRightAfterShowingOne_data();
@@ -101,6 +103,10 @@ private slots:
     void resultEndsWaitAndResumesPolling();
     void lateResultAfterTimeOutStillShowsItsBox();
     void commandsWorkAfterTimeOut();
+    void closeRequestsDoNotEndTheWait();
+    void answerThatIsNoResultEndsWaitAtOnce_data();
+    void answerThatIsNoResultEndsWaitAtOnce();
+    void lostPortEndsWaitInOneBox();
 
     // tst_mainwindow_record.cpp
     void firstRowFollowsOpenWithFrequencyInGigahertz();

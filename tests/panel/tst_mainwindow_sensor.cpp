@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -58,7 +59,14 @@ QStringList TestMainWindow::runSensorTask(const QString &button, int tickMs,
         if (onTick)
             onTick(shown.last());
     });
-    QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton);
+    // Pressed inside the application's event loop, as in the program: outside it, the
+    // splash-screen dialog processes events while it is being shown, and a result taken then
+    // would close it before its exec() loop runs.
+    QTimer::singleShot(0, this, [&] {
+        QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton);
+        QCoreApplication::quit();
+    });
+    QCoreApplication::exec();
     disconnect(step);
     dialog->removeEventFilter(&opened);
     return shown;
@@ -250,4 +258,115 @@ void TestMainWindow::commandsWorkAfterTimeOut()
     const QStringList shown = runSensorTask("btnCalibration", 1000);
     QCOMPARE(shown.value(0), QStringLiteral("Calibration,waiting...30 s"));
     QCOMPARE(takeBoxes(), QStringList{"Info: Calibration success!"});
+}
+
+void TestMainWindow::closeRequestsDoNotEndTheWait()
+{
+    QVERIFY(createWindow());
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+    QVERIFY(waitForReading());
+    QVERIFY(sim.control("zero silent"));
+
+    auto *dialog = window->findChild<LoadingDialog *>();
+    bool shownAfterRequests = false;
+    const QStringList shown = runSensorTask("btnSetZero", 200, [&](const QString &line) {
+        if (line.endsWith(QLatin1String("...29 s"))) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            dialog->windowHandle()->close(); // as the window system asks
+            QTest::qWait(20);
+            shownAfterRequests = dialog->isVisible();
+        } else if (line.endsWith(QLatin1String("...27 s"))) {
+            QVERIFY(sim.control("send RETURN:CAL:ZERO:OK\\n"));
+            QVERIFY(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 5000));
+        }
+    });
+
+    QVERIFY2(shownAfterRequests, "Escape or a close request ended the wait");
+    QCOMPARE(shown, countdownLines("Set zero", 30, 27));
+    QCOMPARE(takeBoxes(), QStringList{"Info: Set zero success!"});
+    QVERIFY(timer("readTimer")->isActive());
+}
+
+void TestMainWindow::answerThatIsNoResultEndsWaitAtOnce_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("box");
+
+    QTest::newRow("zero refused") << QByteArray() << "btnSetZero"
+                                  << "RETURN:ERR"
+                                  << "Warning: Set zero failed!\nThe instrument answered "
+                                     "\"RETURN:ERR\".";
+    QTest::newRow("calibration taken for a setting")
+        << QByteArray() << "btnCalibration"
+        << "OK"
+        << "Warning: Calibration failed!\nThe instrument answered \"OK\".";
+    QTest::newRow("calibration refused, in Chinese")
+        << QByteArray("language:cn\n") << "btnCalibration"
+        << "RETURN:ERR"
+        << "警告: 校准失败！\n仪器回复“RETURN:ERR”。";
+}
+
+void TestMainWindow::answerThatIsNoResultEndsWaitAtOnce()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(QString, button);
+    QFETCH(QString, answer);
+    QFETCH(QString, box);
+    QVERIFY(createWindow(config));
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+    QVERIFY(waitForReading());
+    // Sent at once in place of the result.
+    QVERIFY(sim.control("reply " + answer + "\\n"));
+
+    const QStringList shown = runSensorTask(button, 200);
+
+    QVERIFY2(shown.size() < 30, "the wait ran to its time-out");
+    QCOMPARE(takeBoxes(), QStringList{box});
+    QVERIFY(!timer("loadingTimer")->isActive());
+    QVERIFY(!window->findChild<LoadingDialog *>()->isVisible());
+    // A failed procedure, not a broken link: the poll goes on.
+    QVERIFY(timer("readTimer")->isActive());
+    QVERIFY(waitForReading());
+}
+
+void TestMainWindow::lostPortEndsWaitInOneBox()
+{
+    QVERIFY(createWindow());
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+    QVERIFY(waitForReading());
+    QVERIFY(sim.control("zero silent"));
+
+    auto *dialog = window->findChild<LoadingDialog *>();
+    const int stepMs = 100;
+    const QStringList shown = runSensorTask("btnSetZero", stepMs, [&](const QString &line) {
+        if (!line.endsWith(QLatin1String("...28 s")))
+            return;
+        sim.control(QStringLiteral("vanish"));
+        QVERIFY(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 5000));
+    });
+
+    QCOMPARE(shown, countdownLines("Set zero", 30, 28));
+    // Longer than the rest of the countdown would have run.
+    QTest::qWait(30 * stepMs);
+    const QStringList seen = takeBoxes();
+    QCOMPARE(seen.size(), 1);
+    QVERIFY2(seen.first().startsWith(QStringLiteral("Note: "))
+                 && seen.first().contains(link()->portName()),
+             qPrintable(seen.first()));
+    QVERIFY(!timer("loadingTimer")->isActive());
+    QVERIFY(!link()->isOpen());
+    QCOMPARE(closedLookMismatch(), QString());
+
+    // The next procedure, on the instrument plugged in again, counts from 30.
+    SimulatedInstrument again;
+    QVERIFY(again.start({"--zero-ms", "100"}));
+    QVERIFY(openWithButton(again));
+    const QStringList next = runSensorTask("btnSetZero", 1000);
+    QCOMPARE(next.value(0), QStringLiteral("Set zero,waiting...30 s"));
+    QCOMPARE(takeBoxes(), QStringList{"Info: Set zero success!"});
 }

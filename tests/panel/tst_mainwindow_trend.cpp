@@ -3,11 +3,14 @@
 #include "tst_mainwindow.h"
 
 #include "graphicsbase.h"
+#include "operatortools.h"
 #include "seriallogic.h"
 #include "simulatedinstrument.h"
 
 #include <QAction>
 #include <QChart>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -218,4 +221,92 @@ void TestMainWindow::chartPeriodSetsWindowAndTitle()
     QCOMPARE(axisX->min(), 0.0);
     QCOMPARE(axisX->max(), 3.0);
     QCOMPARE(axisX->titleText(), QStringLiteral("Last 3 minutes"));
+}
+
+namespace {
+
+struct Ink
+{
+    int dark = 0; // near black: the readout's own colour
+    int red = 0; // the limit alarm's colour
+};
+
+// The pixels of image that differ from its background (its most frequent colour), by colour.
+Ink inkOf(const QImage &image)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    Ink ink;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const QColor colour(it.key());
+        if (it.key() == background)
+            continue;
+        if (colour.red() < 100 && colour.green() < 100 && colour.blue() < 100)
+            ink.dark += it.value();
+        else if (colour.red() > 150 && colour.green() < 80 && colour.blue() < 80)
+            ink.red += it.value();
+    }
+    return ink;
+}
+
+} // namespace
+
+void TestMainWindow::readoutDrawsItsText_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<double>("upperLimit");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("red");
+    const double noLimit = qInf();
+    QTest::newRow("reading") << "RETURN:GET -42.57dBm,-42.57 dBm" << noLimit << "-42.57 dBm"
+                             << false;
+    QTest::newRow("reading outside the limits")
+        << "RETURN:GET -42.57dBm,-42.57 dBm" << -100.0 << "-42.57 dBm" << true;
+    QTest::newRow("no reading") << "RETURN:GET garbage" << noLimit << "No reading" << false;
+}
+
+void TestMainWindow::readoutDrawsItsText()
+{
+    QFETCH(QString, reply);
+    QFETCH(double, upperLimit);
+    QFETCH(QString, shown);
+    QFETCH(bool, red);
+    QVERIFY(createWindow());
+    if (qIsFinite(upperLimit)) {
+        OperatorSettings limits;
+        limits.upperLimit = upperLimit;
+        window->findChild<OperatorTools *>()->applySettings(limits);
+    }
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+    QVERIFY(sim.control(QStringLiteral("reply %1\\n").arg(reply)));
+    QLabel *readout = child<QLabel>("labelShowText");
+    QTRY_COMPARE(readout->text(), shown);
+    // Before the next reading changes the text.
+    timer("readTimer")->stop();
+
+    // The label as the window draws it, not the label alone.
+    const QRect area(readout->mapTo(window.get(), QPoint(0, 0)), readout->size());
+    const QImage image = window->grab(area).toImage();
+    const Ink ink = inkOf(image);
+    // A 120-pixel bold line of ten characters covers some twenty thousand pixels; a few
+    // glyphs, or the text at a small size, would be far fewer.
+    const int expected = 10000;
+    const QString seen = QStringLiteral("%1 dark and %2 red pixels in the %3 x %4 readout")
+                             .arg(ink.dark)
+                             .arg(ink.red)
+                             .arg(image.width())
+                             .arg(image.height());
+    QVERIFY2((red ? ink.red : ink.dark) >= expected, qPrintable(seen));
+    QVERIFY2((red ? ink.dark : ink.red) == 0, qPrintable(seen));
 }
