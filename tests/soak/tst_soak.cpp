@@ -471,7 +471,7 @@ void TestSoak::collectRows(bool afterBox)
     } else if (box != lastBoxNoted) {
         lastBoxNoted = box;
         collectRows(true);
-        endReading(QStringLiteral("a box: ") + box->text());
+        endReading(QStringLiteral("a box: ") + box->text().simplified());
     }
     const QStringList rows = recordRows();
     const QDateTime now = QDateTime::currentDateTime();
