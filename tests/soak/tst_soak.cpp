@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QDoubleSpinBox>
@@ -382,6 +383,8 @@ private:
     QStringList hangingModals;
     QStringList behaviourFaults;
     QDeadlineTimer modalSince;
+    bool sensorWaiting = false;
+    QDeadlineTimer sensorWaitLimit;
     QWidget *lastModal = nullptr;
     QWidget *lastBoxNoted = nullptr;
     std::vector<NoReadingRange> noReading;
@@ -429,6 +432,17 @@ void TestSoak::cleanupTestCase()
 void TestSoak::answerModalBoxes()
 {
     collectRows();
+    // A zero or calibration whose waiting loop outlives any outcome (the countdown is three
+    // seconds here) was left hanging, even by a dialog that is no longer shown; it is ended so
+    // that the run goes on and says so.
+    if (sensorWaiting && sensorWaitLimit.hasExpired()) {
+        sensorWaiting = false;
+        auto *dialog = window->findChild<LoadingDialog *>();
+        hangingModals << QStringLiteral("the zero or calibration wait (the dialog %1)")
+                             .arg(dialog->isVisible() ? "shown" : "hidden");
+        dialog->show();
+        dialog->done(QDialog::Rejected);
+    }
     QWidget *modal = QApplication::activeModalWidget();
     if (modal != lastModal) {
         lastModal = modal;
@@ -454,7 +468,11 @@ void TestSoak::answerModalBoxes()
     if (modalSince.hasExpired() && modal->isVisible()) {
         hangingModals << modal->metaObject()->className() + QStringLiteral(" ")
                 + modal->windowTitle();
-        modal->close();
+        // The waiting dialog refuses a close request; ending its loop is no request.
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->done(QDialog::Rejected);
+        else
+            modal->close();
     }
 }
 
@@ -582,7 +600,10 @@ bool TestSoak::pressSensorButton(const QString &name)
         return false;
     endReading(QStringLiteral("a zero or calibration"));
     // Returns when the waiting dialog has closed and its result box was answered.
+    sensorWaiting = true;
+    sensorWaitLimit.setRemainingTime(modalLimitMs);
     QTest::mouseClick(button, Qt::LeftButton);
+    sensorWaiting = false;
     collectRows();
     return true;
 }
