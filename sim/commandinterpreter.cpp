@@ -96,7 +96,7 @@ const char *unitText(MeterModel::FrequencyUnit unit)
 
 CommandInterpreter::Answer reply(const std::string &text)
 {
-    return {CommandInterpreter::Answer::Kind::Reply, text + "\n"};
+    return {CommandInterpreter::Answer::Kind::Reply, text + "\n", {}, {}};
 }
 
 } // namespace
@@ -120,9 +120,9 @@ CommandInterpreter::Answer CommandInterpreter::interpret(const std::string &line
         return argument.empty() ? query(keyword) : reply(errorReply);
     if (argument.empty()) {
         if (keyword == "CAL:ZERO")
-            return {Answer::Kind::Zeroing, {}};
+            return {Answer::Kind::Zeroing, {}, {}, {}};
         if (keyword == "CAL")
-            return {Answer::Kind::Calibration, {}};
+            return {Answer::Kind::Calibration, {}, {}, {}};
         return reply(errorReply);
     }
     if (!settingsConfirmed)
@@ -134,10 +134,8 @@ CommandInterpreter::Answer CommandInterpreter::query(const std::string &keyword)
 {
     if (keyword == "*IDN?")
         return reply("RETURN:IDN " + m_identity);
-    if (keyword == "FREQ?") {
-        return reply("RETURN:FREQ " + PowerText::frequency(m_meter.frequencyValue())
-                     + unitText(m_meter.frequencyUnit()));
-    }
+    if (keyword == "FREQ?")
+        return reply("RETURN:FREQ " + frequencyText(m_meter));
     if (keyword == "OFFS?")
         return reply("RETURN:OFFS " + PowerText::fixed2(m_meter.offsetDb()) + "dB");
     if (keyword == "UNIT:POW?")
@@ -151,9 +149,17 @@ CommandInterpreter::Answer CommandInterpreter::query(const std::string &keyword)
         const std::string display = m_meter.relative() ? PowerText::relativeDb(reading)
             : m_meter.watts()                          ? PowerText::watts(reading)
                                                        : PowerText::dbm(reading);
-        return reply("RETURN:GET " + PowerText::fixed2(reading) + "dBm," + display);
+        Answer answer = reply("RETURN:GET " + PowerText::fixed2(reading) + "dBm," + display);
+        answer.reading = PowerText::fixed2(reading);
+        answer.display = display;
+        return answer;
     }
     return reply(errorReply);
+}
+
+std::string CommandInterpreter::frequencyText(const MeterModel &meter)
+{
+    return PowerText::frequency(meter.frequencyValue()) + unitText(meter.frequencyUnit());
 }
 
 bool CommandInterpreter::applySetting(const std::string &keyword, const std::string &argument)

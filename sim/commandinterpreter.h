@@ -20,6 +20,10 @@ public:
         };
         Kind kind = Kind::Silent;
         std::string text; // the reply line with its "\n", for Kind::Reply
+        // For "GET?": the measured level in dBm with two decimals and the display text, as the
+        // reply carries them.
+        std::string reading;
+        std::string display;
     };
 
     static const char *const defaultSerialNumber;
@@ -32,6 +36,9 @@ public:
     // While settingsConfirmed is false every setting is refused with the error reply and not
     // applied, as by a meter that does not accept them.
     Answer interpret(const std::string &line, bool settingsConfirmed = true);
+
+    // The frequency as "FREQ?" reports it: the number in the unit last set, then the unit.
+    static std::string frequencyText(const MeterModel &meter);
 
 private:
     Answer query(const std::string &keyword);

@@ -1,6 +1,7 @@
 #include "escapes.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
 bool decodeEscapes(const std::string &text, std::string &bytes)
@@ -43,4 +44,39 @@ bool decodeEscapes(const std::string &text, std::string &bytes)
         }
     }
     return true;
+}
+
+std::string encodeEscapes(const std::string &bytes)
+{
+    std::string text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '\0':
+            text += "\\0";
+            break;
+        case '\n':
+            text += "\\n";
+            break;
+        case '\r':
+            text += "\\r";
+            break;
+        case '\t':
+            text += "\\t";
+            break;
+        case '\\':
+            text += "\\\\";
+            break;
+        default:
+            if (byte < 0x20 || byte == 0x7f) {
+                char hex[5];
+                std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+                text += hex;
+            } else {
+                text += c;
+            }
+        }
+    }
+    return text;
 }

@@ -116,8 +116,16 @@ FaultControl::Instruction FaultControl::apply(const std::string &line)
     const bool two = !second.empty();
     unsigned long long number = 0;
 
-    if (name == "mute" && one && parseSwitch(first, m_muted))
+    if (name == "mute" && one && parseSwitch(first, m_muted)) {
+        m_answersBeforeMute = 0;
         return {};
+    }
+    if (name == "mute" && two && first == "after" && parseCount(second, 1 << 20, number)
+        && number > 0) {
+        m_muted = false;
+        m_answersBeforeMute = int(number);
+        return {};
+    }
     if (name == "unconfirmed" && one && parseSwitch(first, m_unconfirmed))
         return {};
     if (name == "deaf" && one && parseSwitch(first, m_deaf))
@@ -155,6 +163,15 @@ FaultControl::Instruction FaultControl::apply(const std::string &line)
     if (name == "vanish" && none)
         return {Instruction::Action::Vanish, {}, 0, 0};
     return invalid();
+}
+
+bool FaultControl::takeAnswer()
+{
+    if (m_muted)
+        return false;
+    if (m_answersBeforeMute > 0 && --m_answersBeforeMute == 0)
+        m_muted = true;
+    return true;
 }
 
 bool FaultControl::takeReply(std::string &bytes)

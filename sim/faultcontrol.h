@@ -42,6 +42,9 @@ public:
     Instruction apply(const std::string &line);
 
     bool muted() const { return m_muted; }
+    // Whether the meter answers a request that has just come in; counts it against
+    // "mute after N".
+    bool takeAnswer();
     int delayMs() const { return m_delayMs; }
     bool settingsConfirmed() const { return !m_unconfirmed; }
     bool deaf() const { return m_deaf; }
@@ -59,6 +62,7 @@ private:
     static Procedure take(Procedure &procedure);
 
     bool m_muted = false;
+    int m_answersBeforeMute = 0; // "mute after N": requests still answered
     bool m_unconfirmed = false;
     bool m_deaf = false;
     bool m_micro = false;

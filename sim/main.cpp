@@ -46,8 +46,8 @@ bool installStopSignals()
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: omx731-sim [--record FILE] [--sent FILE] [--seed N] [--zero-ms MS] "
-                 "[--cal-ms MS] [--serial-number S]\n");
+                 "usage: omx731-sim [--record FILE] [--sent FILE] [--states FILE] [--seed N] "
+                 "[--zero-ms MS] [--cal-ms MS] [--serial-number S]\n");
     return 2;
 }
 
@@ -74,6 +74,8 @@ int main(int argc, char **argv)
             options.recordPath = value;
         else if (name == "--sent" && value)
             options.sentPath = value;
+        else if (name == "--states" && value)
+            options.statesPath = value;
         else if (name == "--seed" && parseNumber(value, ~0ULL, number))
             options.seed = number;
         else if (name == "--zero-ms" && parseNumber(value, 3600000, number))

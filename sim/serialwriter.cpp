@@ -8,32 +8,33 @@
 #include <cstring>
 #include <unistd.h>
 
-void SerialWriter::schedule(Clock::time_point due, std::string bytes)
+void SerialWriter::schedule(Clock::time_point due, std::string bytes, std::string note)
 {
     if (bytes.empty())
         return;
     m_lastDue = std::max(due, m_lastDue);
-    m_scheduled.push_back({m_lastDue, std::move(bytes)});
+    m_scheduled.push_back({m_lastDue, std::move(bytes), std::move(note)});
 }
 
 void SerialWriter::sendNow(std::string bytes)
 {
     if (!bytes.empty())
-        enqueue({std::move(bytes), 0, 0});
+        enqueue({std::move(bytes), 0, 0, {}});
     write();
 }
 
 void SerialWriter::streamNow(std::size_t count)
 {
     if (count > 0)
-        enqueue({{}, count, 0});
+        enqueue({{}, count, 0, {}});
     write();
 }
 
 void SerialWriter::service(Clock::time_point now)
 {
     while (!m_scheduled.empty() && m_scheduled.front().due <= now) {
-        enqueue({std::move(m_scheduled.front().bytes), 0, 0});
+        Scheduled &next = m_scheduled.front();
+        enqueue({std::move(next.bytes), 0, 0, std::move(next.note)});
         m_scheduled.pop_front();
     }
     write();
@@ -71,6 +72,8 @@ void SerialWriter::write()
             data = chunk.bytes.data() + chunk.offset;
             size = chunk.bytes.size() - chunk.offset;
         }
+        // Taken before the write: the client may read the bytes before the write returns here.
+        const Clock::time_point attempt = Clock::now();
         const ssize_t written = ::write(m_fd, data, size);
         if (written < 0) {
             if (errno == EINTR)
@@ -94,8 +97,20 @@ void SerialWriter::write()
             finished = chunk.offset == chunk.bytes.size();
         }
         if (finished) {
+            if (!chunk.note.empty())
+                recordNote(chunk.note, attempt);
             m_waitingBytes -= chunk.bytes.size();
             m_waiting.pop_front();
         }
     }
+}
+
+void SerialWriter::recordNote(const std::string &note, Clock::time_point sentAt)
+{
+    if (!m_states)
+        return;
+    const auto sent
+        = std::chrono::duration_cast<std::chrono::microseconds>(sentAt.time_since_epoch()).count();
+    const std::string line = "sent=" + std::to_string(sent) + "\t" + note + "\n";
+    m_states->append(line.data(), line.size());
 }

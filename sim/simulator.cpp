@@ -1,6 +1,7 @@
 #include "simulator.h"
 
 #include "pseudoterminal.h"
+#include "replystate.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -59,6 +60,14 @@ int Simulator::run()
             return 1;
         }
         m_writer.setSentRecord(&m_sent);
+    }
+    if (!m_options.statesPath.empty()) {
+        if (!m_states.open(m_options.statesPath)) {
+            std::fprintf(stderr, "omx731-sim: cannot open %s: %s\n", m_options.statesPath.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+        m_writer.setStatesRecord(&m_states);
     }
     tell(m_line.slavePath());
 
@@ -132,29 +141,34 @@ void Simulator::handleRequest(const std::string &line)
 {
     const CommandInterpreter::Answer answer
         = m_interpreter.interpret(line, m_faults.settingsConfirmed());
-    if (answer.kind == CommandInterpreter::Answer::Kind::Silent || m_faults.muted())
+    if (answer.kind == CommandInterpreter::Answer::Kind::Silent || !m_faults.takeAnswer())
         return;
 
     std::string replacement;
     if (m_faults.takeReply(replacement)) {
         // Takes the place of the whole answer, the later result of a procedure included.
-        deliver(std::move(replacement), m_faults.delayMs() + m_faults.takeLateMs());
+        deliver(std::move(replacement), m_faults.delayMs() + m_faults.takeLateMs(), &line, &answer);
         return;
     }
     switch (answer.kind) {
     case CommandInterpreter::Answer::Kind::Reply: {
         std::string text = answer.text;
-        if (m_faults.micro())
+        std::string display = answer.display;
+        if (m_faults.micro()) {
             writeMicroSign(text);
-        deliver(std::move(text), m_faults.delayMs() + m_faults.takeLateMs());
+            writeMicroSign(display);
+        }
+        CommandInterpreter::Answer sent = answer;
+        sent.display = display;
+        deliver(std::move(text), m_faults.delayMs() + m_faults.takeLateMs(), &line, &sent);
         break;
     }
     case CommandInterpreter::Answer::Kind::Zeroing:
-        startProcedure(m_options.zeroMs, m_faults.takeZero(), "RETURN:CAL:ZERO:OK\n",
+        startProcedure(line, m_options.zeroMs, m_faults.takeZero(), "RETURN:CAL:ZERO:OK\n",
                        "RETURN:CAL:ZERO:FAIL\n", true);
         break;
     case CommandInterpreter::Answer::Kind::Calibration:
-        startProcedure(m_options.calibrationMs, m_faults.takeCalibration(), "RETURN:CAL:OK\n",
+        startProcedure(line, m_options.calibrationMs, m_faults.takeCalibration(), "RETURN:CAL:OK\n",
                        "RETURN:CAL:FAIL\n", false);
         break;
     case CommandInterpreter::Answer::Kind::Silent:
@@ -195,10 +209,12 @@ bool Simulator::handleInstruction(const std::string &line)
     return true;
 }
 
-void Simulator::startProcedure(int defaultMs, FaultControl::Procedure plan, const char *okText,
+void Simulator::startProcedure(const std::string &request, int defaultMs,
+                               FaultControl::Procedure plan, const char *okText,
                                const char *failText, bool zeroesDrift)
 {
     Procedure procedure;
+    procedure.request = request;
     const int durationMs = plan.durationMs < 0 ? defaultMs : plan.durationMs;
     procedure.due = Clock::now() + std::chrono::milliseconds(durationMs);
     procedure.zeroesDrift = zeroesDrift && plan.outcome == FaultControl::Outcome::Ok;
@@ -222,8 +238,9 @@ void Simulator::finishDueProcedures(Clock::time_point now)
         m_procedures.erase(due);
         if (procedure.zeroesDrift)
             m_meter.zero();
-        if (!procedure.result.empty() && !m_faults.muted())
-            deliver(std::move(procedure.result), 0);
+        if (!procedure.result.empty() && !m_faults.muted()) {
+            deliver(std::move(procedure.result), 0, &procedure.request);
+        }
     }
 }
 
@@ -236,20 +253,29 @@ void Simulator::serviceTrickle(Clock::time_point now)
     }
 }
 
-void Simulator::deliver(std::string bytes, int delayMs)
+void Simulator::deliver(std::string bytes, int delayMs, const std::string *request,
+                        const CommandInterpreter::Answer *answer)
 {
     if (m_faults.takeDouble())
         bytes += extraLine;
+    // What the meter holds now is what it made the reply in, however late the reply leaves.
+    std::string note;
+    if (request && !m_options.statesPath.empty()) {
+        note = answer ? replyStateNote(m_meter, *request, bytes, answer->reading, answer->display)
+                      : replyStateNote(m_meter, *request, bytes);
+    }
     const Clock::time_point due = Clock::now() + std::chrono::milliseconds(delayMs);
     FaultControl::Split split;
     const bool cut = m_faults.takeSplit(split);
     if (cut && split.insideCharacter)
         split.at = insideFirstCharacter(bytes);
+    // The note goes with the last piece: the reply has gone out once that has.
     if (cut && split.at < bytes.size()) {
         m_writer.schedule(due, bytes.substr(0, split.at));
-        m_writer.schedule(due + std::chrono::milliseconds(split.delayMs), bytes.substr(split.at));
+        m_writer.schedule(due + std::chrono::milliseconds(split.delayMs), bytes.substr(split.at),
+                          std::move(note));
     } else {
-        m_writer.schedule(due, std::move(bytes));
+        m_writer.schedule(due, std::move(bytes), std::move(note));
     }
     m_writer.service(Clock::now());
 }

@@ -23,6 +23,7 @@ public:
     {
         std::string recordPath;
         std::string sentPath;
+        std::string statesPath;
         std::uint64_t seed = 731;
         int zeroMs = 3000;
         int calibrationMs = 4000;
@@ -43,6 +44,7 @@ private:
     {
         Clock::time_point due;
         std::string result;
+        std::string request;
         bool zeroesDrift = false;
     };
 
@@ -51,11 +53,14 @@ private:
     void handleRequest(const std::string &line);
     // Returns false when the program is to end (vanish).
     bool handleInstruction(const std::string &line);
-    void startProcedure(int defaultMs, FaultControl::Procedure plan, const char *okText,
-                        const char *failText, bool zeroesDrift);
+    void startProcedure(const std::string &request, int defaultMs, FaultControl::Procedure plan,
+                        const char *okText, const char *failText, bool zeroesDrift);
     void finishDueProcedures(Clock::time_point now);
     void serviceTrickle(Clock::time_point now);
-    void deliver(std::string bytes, int delayMs);
+    // A reply to request (null for bytes that answer nothing) gets an entry in the --states
+    // file once it has gone out; answer gives the reading it carries.
+    void deliver(std::string bytes, int delayMs, const std::string *request = nullptr,
+                 const CommandInterpreter::Answer *answer = nullptr);
     int pollTimeoutMs(Clock::time_point now) const;
     static void tell(const std::string &line);
 
@@ -67,6 +72,7 @@ private:
     FaultControl m_faults;
     ReceivedRecord m_record;
     ReceivedRecord m_sent;
+    ReceivedRecord m_states;
     SerialWriter m_writer;
     LineBuffer m_requests;
     LineBuffer m_instructions;

@@ -1,5 +1,6 @@
 // The simulated meter as a client sees it: through QSerialPort on its pseudo-terminal.
 
+#include "sentreplies.h"
 #include "simulatedinstrument.h"
 
 #include <QDeadlineTimer>
@@ -65,6 +66,7 @@ private slots:
     void procedureDurationForTheNextOnly();
 
     void muteSilencesReplies();
+    void muteAfterAnswersTheFirstRequestsOnly();
     void delayHoldsBackRepliesInOrder();
     void lateHoldsBackTheNextReplyOnly();
     void replyReplacesTheNextAnswers_data();
@@ -78,6 +80,7 @@ private slots:
     void trickleSendsPiecesApartUntilDoneOrOff();
     void deafLeavesRequestsUnread();
     void sentFileHoldsWhatTheLineTook();
+    void statesFileTellsWhatTheMeterHeldForEachReply();
     void vanishHangsUpTheOpenPort();
     void refusesMalformedInstructions_data();
     void refusesMalformedInstructions();
@@ -482,6 +485,18 @@ void TestSimulator::muteSilencesReplies()
     QCOMPARE(readFor(100), QByteArray());
 }
 
+void TestSimulator::muteAfterAnswersTheFirstRequestsOnly()
+{
+    // An instrument that tells who it is and then falls silent.
+    QVERIFY(m_sim->control("mute after 1"));
+    QVERIFY(ask("*IDN?\n").startsWith("RETURN:IDN "));
+    m_port->write("FREQ?\nAVER:COUN?\n");
+    QVERIFY(m_sim->waitForReceived("*IDN?\nFREQ?\nAVER:COUN?\n"));
+    QCOMPARE(readFor(300), QByteArray());
+    QVERIFY(m_sim->control("mute off"));
+    QCOMPARE(ask("AVER:COUN?\n"), QByteArray("RETURN:AVER:COUN 16\n"));
+}
+
 void TestSimulator::delayHoldsBackRepliesInOrder()
 {
     QVERIFY(m_sim->control("delay 400"));
@@ -670,6 +685,104 @@ void TestSimulator::sentFileHoldsWhatTheLineTook()
     QCOMPARE(sent.readAll(), seen);
 }
 
+void TestSimulator::statesFileTellsWhatTheMeterHeldForEachReply()
+{
+    QTemporaryDir dir;
+    const QString statesPath = dir.filePath("states.txt");
+    startSimulator({"--states", statesPath});
+    if (QTest::currentTestFailed())
+        return;
+
+    // What the client saw, in order, and when it asked and when it had the answer.
+    struct Seen
+    {
+        QByteArray request;
+        QByteArray reply;
+        qint64 askedUs;
+        qint64 answeredUs;
+    };
+    QVector<Seen> seen;
+    const auto exchange = [&](const QByteArray &request) {
+        const qint64 asked = monotonicMicroseconds();
+        const QByteArray reply = ask(request + '\n');
+        seen.push_back({request, reply, asked, monotonicMicroseconds()});
+    };
+
+    exchange("GET?");
+    exchange("FREQ 2.4GHz");
+    QVERIFY(m_sim->control("unconfirmed on"));
+    exchange("OFFS 3");
+    QVERIFY(m_sim->control("unconfirmed off"));
+    // A late reading goes out after the setting sent meanwhile is in force; it still carries
+    // the offset it was measured at.
+    QVERIFY(m_sim->control("late 300"));
+    const qint64 lateAsked = monotonicMicroseconds();
+    m_port->write("GET?\nOFFS 5\n");
+    QVERIFY(m_port->waitForBytesWritten(replyTimeoutMs));
+    const QByteArray lateReading = readLine();
+    const QByteArray lateConfirmation = readLine();
+    seen.push_back({"GET?", lateReading, lateAsked, monotonicMicroseconds()});
+    seen.push_back({"OFFS 5", lateConfirmation, lateAsked, monotonicMicroseconds()});
+    QVERIFY(m_sim->control("reply RETURN:GET ERR,\\t\\0\\\\\\n"));
+    exchange("GET?");
+    QVERIFY(m_sim->control("split 5 100"));
+    QVERIFY(m_sim->control("double"));
+    exchange("UNIT:POW?");
+    QCOMPARE(readLine(), QByteArray("RETURN:EXTRA\n"));
+    seen.last().reply += "RETURN:EXTRA\n";
+    // Nothing went out, so nothing is recorded.
+    QVERIFY(m_sim->control("mute on"));
+    m_port->write("GET?\n");
+    QVERIFY(m_port->waitForBytesWritten(replyTimeoutMs));
+    QCOMPARE(readFor(300), QByteArray());
+    QVERIFY(m_sim->control("mute off"));
+    QVERIFY(m_sim->control("zero ok 100"));
+    const qint64 zeroAsked = monotonicMicroseconds();
+    m_port->write("CAL:ZERO\n");
+    QVERIFY(m_port->waitForBytesWritten(replyTimeoutMs));
+    seen.push_back({"CAL:ZERO", readLine(), zeroAsked, monotonicMicroseconds()});
+
+    bool ok = false;
+    QVector<SentReply> entries;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            entries = readSentReplies(statesPath, &ok);
+            return entries.size() >= seen.size();
+        },
+        3000));
+    QVERIFY(ok);
+    QCOMPARE(entries.size(), seen.size());
+    for (int i = 0; i < seen.size(); ++i) {
+        const QByteArray which = seen[i].request;
+        QCOMPARE(entries[i].request, seen[i].request);
+        QCOMPARE(entries[i].reply, seen[i].reply);
+        QVERIFY2(entries[i].sentUs >= seen[i].askedUs && entries[i].sentUs <= seen[i].answeredUs,
+                 which.constData());
+        QCOMPARE(entries[i].relative, QString("OFF"));
+        QCOMPARE(entries[i].averaging, QString("16"));
+        QCOMPARE(entries[i].unit, QString("dBm"));
+        QCOMPARE(entries[i].reading.isEmpty(), which != "GET?");
+    }
+    const auto reading = [](const QByteArray &reply) {
+        return QString::fromLatin1(reply.mid(11, reply.indexOf("dBm") - 11));
+    };
+    QCOMPARE(entries[0].frequency, QString("50MHz"));
+    QCOMPARE(entries[0].reading, reading(seen[0].reply));
+    QCOMPARE(entries[0].display + '\n',
+             QString::fromLatin1(seen[0].reply.mid(seen[0].reply.indexOf(',') + 1)));
+    QCOMPARE(entries[1].frequency, QString("2.4GHz"));
+    QCOMPARE(seen[2].reply, QByteArray("RETURN:ERR\n"));
+    QCOMPARE(entries[2].offset, QString("0.00"));
+    QCOMPARE(entries[3].offset, QString("0.00"));
+    QCOMPARE(entries[3].reading, reading(seen[3].reply));
+    QCOMPARE(entries[4].offset, QString("5.00"));
+    // A replaced reply keeps the level the meter measured for the request.
+    QCOMPARE(seen[5].reply, QByteArray("RETURN:GET ERR,\t\0\\\n", 19));
+    QVERIFY(!entries[5].reading.isEmpty());
+    QCOMPARE(entries[6].frequency, QString("2.4GHz"));
+    QCOMPARE(seen[7].reply, QByteArray("RETURN:CAL:ZERO:OK\n"));
+}
+
 void TestSimulator::vanishHangsUpTheOpenPort()
 {
     QSignalSpy errors(m_port.get(), &QSerialPort::errorOccurred);
@@ -688,6 +801,7 @@ void TestSimulator::refusesMalformedInstructions_data()
 
     QTest::newRow("unknown") << "unplug";
     QTest::newRow("mute without state") << "mute";
+    QTest::newRow("mute after nothing") << "mute after 0";
     QTest::newRow("negative delay") << "delay -1";
     QTest::newRow("split without time") << "split 3";
     QTest::newRow("unknown escape") << R"(reply \q)";

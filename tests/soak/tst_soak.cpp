@@ -1,12 +1,18 @@
 // A long run of the real window against the simulated instrument, recording every two seconds,
 // while faults are injected at random through the simulator's control language: silence,
-// garbage, split, late and doubled replies, an unplug followed by a re-plug and a new open, and
-// zeroing and calibration that fail or never answer. Afterwards it checks what the run left
-// behind: the record rows, the log lines, the boxes, the memory and the window's last state.
+// garbage, split, late, doubled, non-numeric and headerless replies, refused settings, settings
+// followed at once by a record row, an open that only the identity query answers, an unplug
+// followed by a re-plug and a new open, and zeroing and calibration that fail, answer something
+// else at once, never answer or are waited for while Escape is pressed. Afterwards it checks
+// what the run left behind: every column of every record row and every readout shown against
+// what the simulator held when it sent the reading (its --states file), the log lines, the
+// boxes, the memory and the window's last state.
 //
 // OMX_SOAK_SECONDS sets the length (default 150; hours by hand), OMX_SOAK_SEED repeats a run.
+#include "loadingdialog.h"
 #include "mainwindow.h"
 #include "messagehandler.h"
+#include "sentreplies.h"
 #include "seriallogic.h"
 #include "simulatedinstrument.h"
 
@@ -14,6 +20,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QDoubleSpinBox>
@@ -33,6 +40,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -62,25 +70,39 @@ constexpr int modalLimitMs = 20000;
 enum class Fault {
     Silence,
     Garbage,
+    NonNumeric,
+    Headerless,
     Split,
     Late,
     Double,
+    Refused,
+    SettingThenReset,
+    HalfOpen,
     Unplug,
     ZeroFails,
     ZeroSilent,
     ZeroSucceeds,
+    ZeroUnknownAnswer,
+    EscapeOnWait,
     CalibrationFails,
     CalibrationSilent,
 };
 const Fault allFaults[] = {Fault::Silence,
                            Fault::Garbage,
+                           Fault::NonNumeric,
+                           Fault::Headerless,
                            Fault::Split,
                            Fault::Late,
                            Fault::Double,
+                           Fault::Refused,
+                           Fault::SettingThenReset,
+                           Fault::HalfOpen,
                            Fault::Unplug,
                            Fault::ZeroFails,
                            Fault::ZeroSilent,
                            Fault::ZeroSucceeds,
+                           Fault::ZeroUnknownAnswer,
+                           Fault::EscapeOnWait,
                            Fault::CalibrationFails,
                            Fault::CalibrationSilent};
 
@@ -91,12 +113,22 @@ const char *faultName(Fault fault)
         return "silence";
     case Fault::Garbage:
         return "garbage";
+    case Fault::NonNumeric:
+        return "non-numeric reading";
+    case Fault::Headerless:
+        return "headerless reply";
     case Fault::Split:
         return "split";
     case Fault::Late:
         return "late";
     case Fault::Double:
         return "double";
+    case Fault::Refused:
+        return "refused setting";
+    case Fault::SettingThenReset:
+        return "setting then reset";
+    case Fault::HalfOpen:
+        return "half-answered open";
     case Fault::Unplug:
         return "unplug";
     case Fault::ZeroFails:
@@ -105,6 +137,10 @@ const char *faultName(Fault fault)
         return "zero silent";
     case Fault::ZeroSucceeds:
         return "zero ok";
+    case Fault::ZeroUnknownAnswer:
+        return "zero answered unknown";
+    case Fault::EscapeOnWait:
+        return "escape on wait";
     case Fault::CalibrationFails:
         return "calibration fails";
     case Fault::CalibrationSilent:
@@ -113,28 +149,49 @@ const char *faultName(Fault fault)
     return "?";
 }
 
-// The boxes each fault may end in; any other box is a fault of the panel.
-QStringList expectedBoxes(Fault fault)
+const QString silentInstrumentBox = QStringLiteral("Note: The instrument does not answer.");
+
+// Whether a box (title: text) is one the fault may end in; any other box is a fault of the
+// panel. An unplug may end in any "Note" of the link; the open that only the identity query
+// answers ends as a failed open of the device.
+bool boxExpected(Fault fault, const QString &seen, const QString &devicePath)
 {
     switch (fault) {
-    case Fault::ZeroFails:
-        return {QStringLiteral("Warning: Set zero failed!")};
-    case Fault::ZeroSilent:
-        return {QStringLiteral("Note: Set zero time out!")};
-    case Fault::ZeroSucceeds:
-        return {QStringLiteral("Info: Set zero success!")};
-    case Fault::CalibrationFails:
-        return {QStringLiteral("Warning: Calibration failed!")};
-    case Fault::CalibrationSilent:
-        return {QStringLiteral("Note: Calibration time out!")};
     // Two polls in a row without a reply line within the wait (a line that overflows is none).
     case Fault::Silence:
     case Fault::Late:
     case Fault::Garbage:
-        return {QStringLiteral("Note: The instrument does not answer.")};
+        return seen == silentInstrumentBox;
+    case Fault::HalfOpen:
+        return seen == QStringLiteral("Note: Failed to open %1").arg(devicePath);
+    case Fault::Unplug:
+        return seen.startsWith(QStringLiteral("Note: "));
+    case Fault::ZeroFails:
+        return seen == QStringLiteral("Warning: Set zero failed!");
+    case Fault::ZeroSilent:
+        return seen == QStringLiteral("Note: Set zero time out!");
+    case Fault::ZeroSucceeds:
+    case Fault::EscapeOnWait:
+        return seen == QStringLiteral("Info: Set zero success!");
+    case Fault::ZeroUnknownAnswer:
+        // The procedure failed, and the box quotes what the instrument said instead.
+        return seen.startsWith(QStringLiteral("Warning: ")) && seen.contains("RETURN:ERR");
+    case Fault::CalibrationFails:
+        return seen == QStringLiteral("Warning: Calibration failed!");
+    case Fault::CalibrationSilent:
+        return seen == QStringLiteral("Note: Calibration time out!");
     default:
-        return {};
+        return false;
     }
+}
+
+// The faults that must end in exactly one box.
+bool boxRequired(Fault fault)
+{
+    return fault == Fault::Silence || fault == Fault::HalfOpen || fault == Fault::ZeroFails
+        || fault == Fault::ZeroSilent || fault == Fault::ZeroSucceeds
+        || fault == Fault::ZeroUnknownAnswer || fault == Fault::EscapeOnWait
+        || fault == Fault::CalibrationFails || fault == Fault::CalibrationSilent;
 }
 
 qint64 residentKb()
@@ -171,12 +228,13 @@ void soakMessageHandler(QtMsgType type, const QMessageLogContext &context, const
         testlibHandler(type, context, msg);
 }
 
-// The readout texts of one measurement reply, as the record row holds them: the power with two
-// decimals followed by dBm, and the display text without the characters a row cannot carry.
-// Replies that the link would not take as a reading give nothing.
-bool readingOfReply(const QByteArray &line, QString &power, QString &converted)
+// The reading a reply carries as the panel shows it: the dBm number with two decimals and the
+// display text. Only the first line counts, and only when it is a "GET?" reply whose first
+// field is a number; anything else carries no reading.
+bool readingOfReply(const QByteArray &reply, QString &power, QString &display)
 {
     const QByteArray header = "RETURN:GET ";
+    const QByteArray line = reply.left(reply.indexOf('\n'));
     if (!line.startsWith(header))
         return false;
     const QList<QByteArray> fields = line.mid(header.size()).split(',');
@@ -185,13 +243,47 @@ bool readingOfReply(const QByteArray &line, QString &power, QString &converted)
     bool isNumber = false;
     const double value
         = QString::fromUtf8(fields[0]).remove(QStringLiteral("dBm")).toDouble(&isNumber);
-    power = QString::number(isNumber ? value : 0.0, 'f', 2) + QStringLiteral("dBm");
-    converted.clear();
-    for (const QChar c : QString::fromUtf8(fields[1])) {
-        if (c.category() != QChar::Other_Control && c != QLatin1Char(',') && c != QLatin1Char('"'))
-            converted.append(c);
-    }
+    if (!isNumber || !std::isfinite(value))
+        return false;
+    power = QStringLiteral("%1").arg(value, 0, 'f', 2);
+    display = QString::fromUtf8(fields[1]);
     return true;
+}
+
+// A text as a record row holds it: without the characters that would split the row.
+QString asRecordField(const QString &text)
+{
+    QString field;
+    for (const QChar c : text) {
+        if (c.category() != QChar::Other_Control && c != QLatin1Char(',') && c != QLatin1Char('"'))
+            field.append(c);
+    }
+    return field;
+}
+
+// The record's number form (six significant digits) of a frequency "2400MHz" in GHz, and of an
+// offset "3.00".
+QString recordGigahertz(const QString &frequency)
+{
+    const QString unit = frequency.right(3);
+    const double value = frequency.chopped(3).toDouble();
+    const double scale = unit == QLatin1String("GHz") ? 1.0
+        : unit == QLatin1String("MHz")                ? 1000.0
+                                                      : 1000000.0;
+    return QString::number(value / scale, 'g', 6);
+}
+
+QString recordOffset(const QString &offset)
+{
+    return QString::number(offset.toDouble(), 'g', 6);
+}
+
+QString heldState(const SentReply &reply)
+{
+    return QStringLiteral("frequency %1, offset %2 dB, relative %3, averaging %4, unit %5, "
+                          "reply \"%6\" to \"%7\"")
+        .arg(reply.frequency, reply.offset, reply.relative, reply.averaging, reply.unit,
+             QString::fromUtf8(reply.reply).trimmed(), QString::fromUtf8(reply.request));
 }
 
 } // namespace
@@ -213,6 +305,28 @@ private:
         int to;
         const char *why;
     };
+    // A reading the readout showed: the two labels right after the link reported it.
+    struct ShownReading
+    {
+        qint64 us;
+        int plug;
+        QString power;
+        QString text;
+    };
+    // A record row as it appeared in the file, with the reading the readout held for it then
+    // (-1: none since the event named by why).
+    struct SeenRow
+    {
+        QString text;
+        int plug;
+        int reading;
+        QString why;
+        // A box came up just before it was seen, so the window may have ended the reading.
+        bool afterBox;
+        qint64 us;
+        QDateTime writtenFrom;
+        QDateTime writtenTo;
+    };
 
     template<typename T> T *child(const QString &name) const
     {
@@ -224,13 +338,23 @@ private:
     bool plugIn();
     // The window shows an open, polling link, opened again through the port box when it does not.
     bool ensureOpen();
+    // As the operator does it: the device path typed into the port box, then "Open".
+    bool clickOpen();
     bool openLooksOpen() const;
+    bool closedLook() const;
     // Waits for a reading the instrument sent after this call.
     bool waitForFreshReading();
     void inject(Fault fault);
     // Half the time the operator types a frequency and presses Enter into the disturbed line.
     void maybeTypeFrequency();
+    // Types a random frequency, offset or averaging count and presses Enter; false when the
+    // field is disabled.
+    bool typeSetting();
+    bool typeInto(const QString &field, const QString &text);
     bool pressSensorButton(const QString &name);
+    void pressReset();
+    void expectBoxOnce(Fault fault, int boxesBefore);
+    void behaviourFault(const QString &what);
 
     QStringList recordRows() const;
     int recordRowCount() const { return recordRows().size(); }
@@ -238,21 +362,41 @@ private:
     int randomBetween(int low, int high) { return int(random.bounded(low, high + 1)); }
 
     void answerModalBoxes();
+    // Takes the rows written since the last call, each with the reading the readout held.
+    void collectRows(bool afterBox = false);
+    void readingReported(double dialValue, const QString &showText);
+    void endReading(const QString &why);
+    int currentPlug() const { return int(statesFiles.size()) - 1; }
+
+    // The checks against the simulator's --states files, once the run is over.
+    QStringList checkReadingsAndRows(const QStringList &rows, int &withReading);
 
     std::unique_ptr<QTemporaryDir> scratch;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<SimulatedInstrument> sim;
     QStringList sentFiles;
+    QStringList statesFiles;
     QRandomGenerator random;
     QTimer boxAnswerer;
     QStringList boxesSeen;
     QStringList unexpectedBoxes;
     QStringList hangingModals;
+    QStringList behaviourFaults;
     QDeadlineTimer modalSince;
+    bool sensorWaiting = false;
+    QDeadlineTimer sensorWaitLimit;
     QWidget *lastModal = nullptr;
+    QWidget *lastBoxNoted = nullptr;
     std::vector<NoReadingRange> noReading;
+    std::vector<ShownReading> readings;
+    std::vector<SeenRow> seenRows;
+    int currentReading = -1;
+    QString noReadingWhy = QStringLiteral("start");
+    int rowsCollected = 0;
+    QDateTime lastCollected;
     QMap<QString, int> faultCounts;
     int frequenciesTyped = 0;
+    int settingsTyped = 0;
     Fault current = Fault::Silence;
     bool inFault = false;
 };
@@ -287,6 +431,18 @@ void TestSoak::cleanupTestCase()
 
 void TestSoak::answerModalBoxes()
 {
+    collectRows();
+    // A zero or calibration whose waiting loop outlives any outcome (the countdown is three
+    // seconds here) was left hanging, even by a dialog that is no longer shown; it is ended so
+    // that the run goes on and says so.
+    if (sensorWaiting && sensorWaitLimit.hasExpired()) {
+        sensorWaiting = false;
+        auto *dialog = window->findChild<LoadingDialog *>();
+        hangingModals << QStringLiteral("the zero or calibration wait (the dialog %1)")
+                             .arg(dialog->isVisible() ? "shown" : "hidden");
+        dialog->show();
+        dialog->done(QDialog::Rejected);
+    }
     QWidget *modal = QApplication::activeModalWidget();
     if (modal != lastModal) {
         lastModal = modal;
@@ -298,13 +454,9 @@ void TestSoak::answerModalBoxes()
     if (box && box->isVisible()) {
         const QString seen = box->windowTitle() + QStringLiteral(": ") + box->text();
         boxesSeen << seen;
-        if (!inFault || !expectedBoxes(current).contains(seen)) {
-            const bool unplugged
-                = inFault && current == Fault::Unplug && seen.startsWith(QStringLiteral("Note: "));
-            if (!unplugged)
-                unexpectedBoxes << QStringLiteral("%1 (during %2)")
-                                       .arg(seen, inFault ? faultName(current) : "no fault");
-        }
+        if (!inFault || !boxExpected(current, seen, sim ? sim->devicePath() : QString()))
+            unexpectedBoxes << QStringLiteral("%1 (during %2)")
+                                   .arg(seen, inFault ? faultName(current) : "no fault");
         if (QAbstractButton *ok = box->button(QMessageBox::Ok))
             ok->click();
         else
@@ -316,18 +468,79 @@ void TestSoak::answerModalBoxes()
     if (modalSince.hasExpired() && modal->isVisible()) {
         hangingModals << modal->metaObject()->className() + QStringLiteral(" ")
                 + modal->windowTitle();
-        modal->close();
+        // The waiting dialog refuses a close request; ending its loop is no request.
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->done(QDialog::Rejected);
+        else
+            modal->close();
     }
+}
+
+void TestSoak::collectRows(bool afterBox)
+{
+    if (!scratch)
+        return;
+    // A box ends the reading: the rows seen from now on were written with the box up.
+    // The next box may come up at the address of the last one, so that is forgotten as soon as
+    // no box is up.
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) {
+        lastBoxNoted = nullptr;
+    } else if (box != lastBoxNoted) {
+        lastBoxNoted = box;
+        collectRows(true);
+        endReading(QStringLiteral("a box: ") + box->text().simplified());
+    }
+    const QStringList rows = recordRows();
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = rowsCollected; i < rows.size(); ++i) {
+        seenRows.push_back({rows[i], currentPlug(), currentReading, noReadingWhy, afterBox,
+                            monotonicMicroseconds(), lastCollected.addSecs(-1), now});
+        // In the log beside the link's lines, for a look when a check fails.
+        qDebug("soak: row %d seen, the readout holding reading %d%s", i, currentReading,
+               afterBox ? " (after a box)" : "");
+    }
+    rowsCollected = rows.size();
+    lastCollected = now;
+}
+
+void TestSoak::readingReported(double dialValue, const QString &showText)
+{
+    // Rows written before this report belong to what the readout held until now.
+    collectRows();
+    const QString power = child<QLabel>(QStringLiteral("labelCurrentPower"))->text();
+    const QString text = child<QLabel>(QStringLiteral("labelShowText"))->text();
+    // A report the readout did not take as it stands is no reading, whatever it kept showing.
+    if (power == QStringLiteral("--") || power != QStringLiteral("%1").arg(dialValue, 0, 'f', 2)
+        || text != showText) {
+        endReading(QStringLiteral("a report the readout did not show"));
+        return;
+    }
+    readings.push_back({monotonicMicroseconds(), currentPlug(), power, text});
+    currentReading = int(readings.size()) - 1;
+    qDebug("soak: reading %d shown", currentReading);
+}
+
+void TestSoak::endReading(const QString &why)
+{
+    collectRows();
+    qDebug("soak: no reading after %s", qPrintable(why));
+    currentReading = -1;
+    noReadingWhy = why;
 }
 
 bool TestSoak::plugIn()
 {
     sim = std::make_unique<SimulatedInstrument>();
     const QString sent = scratch->filePath(QStringLiteral("sent-%1.bin").arg(sentFiles.size()));
+    const QString states
+        = scratch->filePath(QStringLiteral("states-%1.txt").arg(statesFiles.size()));
     sentFiles << sent;
-    return sim->start({QStringLiteral("--sent"), sent, QStringLiteral("--seed"),
-                       QString::number(random.generate()), QStringLiteral("--zero-ms"),
-                       QStringLiteral("400"), QStringLiteral("--cal-ms"), QStringLiteral("500")});
+    statesFiles << states;
+    return sim->start({QStringLiteral("--sent"), sent, QStringLiteral("--states"), states,
+                       QStringLiteral("--seed"), QString::number(random.generate()),
+                       QStringLiteral("--zero-ms"), QStringLiteral("400"),
+                       QStringLiteral("--cal-ms"), QStringLiteral("500")});
 }
 
 bool TestSoak::openLooksOpen() const
@@ -338,6 +551,31 @@ bool TestSoak::openLooksOpen() const
         && link()->isOpen() && child<QTimer>(QStringLiteral("saveTimer"))->isActive();
 }
 
+bool TestSoak::closedLook() const
+{
+    return child<QPushButton>(QStringLiteral("btnOpen"))->isEnabled()
+        && !child<QPushButton>(QStringLiteral("btnClose"))->isEnabled()
+        && !child<QGroupBox>(QStringLiteral("groupBoxFrquency"))->isEnabled()
+        && child<QLabel>(QStringLiteral("labelState"))->text().contains(QStringLiteral(">Close<"))
+        && !child<QTimer>(QStringLiteral("readTimer"))->isActive();
+}
+
+bool TestSoak::clickOpen()
+{
+    QLineEdit *edit = child<QComboBox>(QStringLiteral("comboBoxCom"))->lineEdit();
+    if (!edit->isEnabled())
+        return false;
+    edit->clear();
+    QTest::keyClicks(edit, sim->devicePath());
+    endReading(QStringLiteral("an open"));
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("btnOpen")), Qt::LeftButton);
+    collectRows();
+    auto *saveTimer = child<QTimer>(QStringLiteral("saveTimer"));
+    if (saveTimer->isActive())
+        saveTimer->setInterval(recordIntervalMs);
+    return true;
+}
+
 bool TestSoak::ensureOpen()
 {
     if (openLooksOpen() && sim && sim->isRunning())
@@ -346,31 +584,13 @@ bool TestSoak::ensureOpen()
         if (!plugIn())
             return false;
     }
-    // As the operator does it: the device path typed into the port box, then "Open".
-    QLineEdit *edit = child<QComboBox>(QStringLiteral("comboBoxCom"))->lineEdit();
-    if (!edit->isEnabled())
-        return false;
-    edit->clear();
-    QTest::keyClicks(edit, sim->devicePath());
-    QTest::mouseClick(child<QPushButton>(QStringLiteral("btnOpen")), Qt::LeftButton);
-    if (!openLooksOpen())
-        return false;
-    child<QTimer>(QStringLiteral("saveTimer"))->setInterval(recordIntervalMs);
-    return true;
+    return clickOpen() && openLooksOpen();
 }
 
 bool TestSoak::waitForFreshReading()
 {
-    QSignalSpy readings(link(), SIGNAL(updatePower(double, QString)));
-    return QTest::qWaitFor(
-        [&] {
-            for (const QList<QVariant> &reading : qAsConst(readings)) {
-                if (reading.at(0).toDouble() != 100.0 || !reading.at(1).toString().isEmpty())
-                    return true;
-            }
-            return false;
-        },
-        8000);
+    const std::size_t before = readings.size();
+    return QTest::qWaitFor([&] { return readings.size() > before; }, 8000);
 }
 
 bool TestSoak::pressSensorButton(const QString &name)
@@ -378,9 +598,77 @@ bool TestSoak::pressSensorButton(const QString &name)
     auto *button = child<QPushButton>(name);
     if (!button->isEnabled())
         return false;
+    endReading(QStringLiteral("a zero or calibration"));
     // Returns when the waiting dialog has closed and its result box was answered.
+    sensorWaiting = true;
+    sensorWaitLimit.setRemainingTime(modalLimitMs);
     QTest::mouseClick(button, Qt::LeftButton);
+    sensorWaiting = false;
+    collectRows();
     return true;
+}
+
+void TestSoak::pressReset()
+{
+    auto *reset = child<QPushButton>(QStringLiteral("btnReset"));
+    if (!reset->isEnabled())
+        return;
+    collectRows();
+    QTest::mouseClick(reset, Qt::LeftButton);
+    collectRows();
+    // "Reset" starts the program's own interval of minutes.
+    child<QTimer>(QStringLiteral("saveTimer"))->setInterval(recordIntervalMs);
+}
+
+bool TestSoak::typeInto(const QString &name, const QString &text)
+{
+    auto *field = child<QAbstractSpinBox>(name);
+    if (!field->isEnabled())
+        return false;
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, text);
+    // Enter sends the setting; whatever the readout held is no reading of the new setting.
+    endReading(QStringLiteral("a setting sent: ") + name + QLatin1Char(' ') + text);
+    QTest::keyClick(field, Qt::Key_Return);
+    collectRows();
+    ++settingsTyped;
+    return true;
+}
+
+bool TestSoak::typeSetting()
+{
+    switch (randomBetween(0, 2)) {
+    case 0:
+        return typeInto(QStringLiteral("doubleSpinBoxFreq"),
+                        QString::number(randomBetween(1, 40000)));
+    case 1:
+        return typeInto(QStringLiteral("doubleSpinBoxOffset"),
+                        QString::number(randomBetween(-2000, 2000) / 100.0, 'f', 2));
+    default:
+        return typeInto(QStringLiteral("spinBoxAverageCount"),
+                        QString::number(randomBetween(1, 64)));
+    }
+}
+
+void TestSoak::behaviourFault(const QString &what)
+{
+    behaviourFaults << QStringLiteral("%1 (during %2)").arg(what, faultName(current));
+}
+
+void TestSoak::expectBoxOnce(Fault fault, int boxesBefore)
+{
+    if (!QTest::qWaitFor([&] { return boxesSeen.size() > boxesBefore; }, 8000)) {
+        behaviourFault(QStringLiteral("no box within 8 s"));
+        return;
+    }
+    runFor(300);
+    int matching = 0;
+    for (int i = boxesBefore; i < boxesSeen.size(); ++i) {
+        if (boxExpected(fault, boxesSeen[i], sim ? sim->devicePath() : QString()))
+            ++matching;
+    }
+    if (matching != 1)
+        behaviourFault(QStringLiteral("%1 boxes it may end in, not one").arg(matching));
 }
 
 void TestSoak::inject(Fault fault)
@@ -392,18 +680,26 @@ void TestSoak::inject(Fault fault)
     const auto showsNoReading = [&] {
         return powerLabel->text() == QStringLiteral("--");
     };
+    const int boxesBefore = boxesSeen.size();
 
     switch (fault) {
     case Fault::Silence: {
+        // Two polls without an answer: one "Note" box, then the closed look, and the rows go on
+        // without a reading so that the gap shows in the file.
         QVERIFY(sim->control(QStringLiteral("mute on")));
         QVERIFY2(QTest::qWaitFor(showsNoReading, 8000),
                  "a silent instrument still shows a reading");
         const int from = recordRowCount();
-        runFor(randomBetween(1000, 4000));
-        const int to = recordRowCount();
+        expectBoxOnce(fault, boxesBefore);
+        if (!closedLook())
+            behaviourFault(QStringLiteral("the window does not show the closed look"));
+        if (!child<QTimer>(QStringLiteral("saveTimer"))->isActive())
+            behaviourFault(QStringLiteral("recording stopped"));
+        runFor(randomBetween(1000, 3000));
         QVERIFY(showsNoReading());
-        noReading.push_back({from, to, "silence"});
+        noReading.push_back({from, recordRowCount(), "silence"});
         QVERIFY(sim->control(QStringLiteral("mute off")));
+        // The next round opens again.
         break;
     }
     case Fault::Garbage: {
@@ -434,6 +730,44 @@ void TestSoak::inject(Fault fault)
         QVERIFY(sim->control(QStringLiteral("trickle off")));
         break;
     }
+    case Fault::NonNumeric: {
+        // A reading whose number is no number is no reading: not shown, plotted or recorded.
+        static const char *const replies[]
+            = {"RETURN:GET ERR,ERR\\n", "RETURN:GET ,\\n", "RETURN:GET dBm,-20.00 dBm\\n",
+               "RETURN:GET -2O.00dBm,-20.00 dBm\\n"};
+        const int count = randomBetween(1, 3);
+        for (int i = 0; i < count; ++i)
+            QVERIFY(sim->control(QStringLiteral("reply ") + replies[randomBetween(0, 3)]));
+        runFor(randomBetween(700, 1500));
+        pressReset();
+        runFor(randomBetween(500, 1500));
+        break;
+    }
+    case Fault::Headerless: {
+        // Lines without the query's header: a bare reading for a poll, or an "OK" or a bare
+        // number where a setting's read-back expects its reply.
+        switch (randomBetween(0, 2)) {
+        case 0:
+            QVERIFY(sim->control(QStringLiteral("reply -20.00dBm,-20.00 dBm\\n")));
+            runFor(1500);
+            break;
+        case 1:
+            QVERIFY(sim->control(QStringLiteral("reply OK\\n")));
+            QVERIFY(sim->control(QStringLiteral("reply OK\\n")));
+            typeInto(QStringLiteral("doubleSpinBoxFreq"), QString::number(randomBetween(1, 40000)));
+            break;
+        default:
+            QVERIFY(sim->control(QStringLiteral("reply OK\\n")));
+            QVERIFY(sim->control(QStringLiteral("reply 25dB\\n")));
+            typeInto(QStringLiteral("doubleSpinBoxOffset"),
+                     QString::number(randomBetween(-2000, 2000) / 100.0, 'f', 2));
+            break;
+        }
+        if (random.bounded(2) == 0)
+            pressReset();
+        runFor(randomBetween(1500, 3000));
+        break;
+    }
     case Fault::Split:
         if (random.bounded(4) == 0)
             QVERIFY(sim->control(QStringLiteral("split utf8 %1").arg(randomBetween(20, 600))));
@@ -454,6 +788,41 @@ void TestSoak::inject(Fault fault)
         maybeTypeFrequency();
         runFor(randomBetween(1000, 2000));
         break;
+    case Fault::Refused: {
+        // The instrument keeps what it held; the panel must show and record that, not what was
+        // typed.
+        const bool allRefused = random.bounded(2) == 0;
+        QVERIFY(sim->control(allRefused ? QStringLiteral("unconfirmed on")
+                                        : QStringLiteral("reply RETURN:ERR\\n")));
+        typeSetting();
+        if (random.bounded(2) == 0)
+            pressReset();
+        if (allRefused)
+            QVERIFY(sim->control(QStringLiteral("unconfirmed off")));
+        runFor(randomBetween(1500, 3000));
+        break;
+    }
+    case Fault::SettingThenReset:
+        // The row written at once pairs the new setting with no reading taken before it.
+        if (typeSetting())
+            pressReset();
+        runFor(randomBetween(1000, 2000));
+        break;
+    case Fault::HalfOpen: {
+        // An instrument that names itself and then answers nothing: the open fails with one
+        // box, the port closed and nothing polled.
+        QTest::mouseClick(child<QPushButton>(QStringLiteral("btnClose")), Qt::LeftButton);
+        endReading(QStringLiteral("a close"));
+        runFor(1200);
+        QVERIFY(sim->control(QStringLiteral("mute after 1")));
+        QVERIFY(clickOpen());
+        expectBoxOnce(fault, boxesBefore);
+        if (link()->isOpen() || !closedLook())
+            behaviourFault(QStringLiteral("the open looks like a success"));
+        QVERIFY(sim->control(QStringLiteral("mute off")));
+        runFor(500);
+        break;
+    }
     case Fault::Unplug: {
         QVERIFY(sim->control(QStringLiteral("vanish")));
         QVERIFY2(QTest::qWaitFor(
@@ -470,41 +839,63 @@ void TestSoak::inject(Fault fault)
         // The re-plug and the new open follow in the next round.
         break;
     }
+    case Fault::EscapeOnWait: {
+        // Escape in the middle of the countdown changes nothing: the dialog waits for the
+        // result, which ends it with its box.
+        QVERIFY(sim->control(QStringLiteral("zero ok 1500")));
+        auto closedByEscape = std::make_shared<bool>(false);
+        QTimer::singleShot(randomBetween(200, 800), this, [this, closedByEscape] {
+            auto *dialog = window->findChild<LoadingDialog *>();
+            if (!dialog || !dialog->isVisible())
+                return;
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            *closedByEscape = !dialog->isVisible();
+        });
+        const int from = recordRowCount();
+        QVERIFY(pressSensorButton(QStringLiteral("btnSetZero")));
+        if (*closedByEscape)
+            behaviourFault(QStringLiteral("Escape closed the waiting dialog"));
+        expectBoxOnce(fault, boxesBefore);
+        noReading.push_back({from, recordRowCount(), faultName(fault)});
+        break;
+    }
+    case Fault::ZeroUnknownAnswer:
     case Fault::ZeroFails:
     case Fault::ZeroSilent:
     case Fault::ZeroSucceeds:
     case Fault::CalibrationFails:
     case Fault::CalibrationSilent: {
-        const bool zero = fault == Fault::ZeroFails || fault == Fault::ZeroSilent
-            || fault == Fault::ZeroSucceeds;
-        const char *outcome = fault == Fault::ZeroSucceeds                      ? "ok"
-            : (fault == Fault::ZeroSilent || fault == Fault::CalibrationSilent) ? "silent"
-                                                                                : "fail";
-        QVERIFY(sim->control(QStringLiteral("%1 %2").arg(zero ? "zero" : "cal", outcome)));
-        const int before = boxesSeen.size();
+        const bool zero = fault != Fault::CalibrationFails && fault != Fault::CalibrationSilent;
+        if (fault == Fault::ZeroUnknownAnswer) {
+            // Answered at once with a line that is none of the results: the wait ends at once.
+            QVERIFY(sim->control(QStringLiteral("reply RETURN:ERR\\n")));
+        } else {
+            const char *outcome = fault == Fault::ZeroSucceeds                      ? "ok"
+                : (fault == Fault::ZeroSilent || fault == Fault::CalibrationSilent) ? "silent"
+                                                                                    : "fail";
+            QVERIFY(sim->control(QStringLiteral("%1 %2").arg(zero ? "zero" : "cal", outcome)));
+        }
         const int from = recordRowCount();
         QVERIFY(pressSensorButton(zero ? QStringLiteral("btnSetZero")
                                        : QStringLiteral("btnCalibration")));
         noReading.push_back({from, recordRowCount(), faultName(fault)});
-        QVERIFY2(QTest::qWaitFor([&] { return boxesSeen.size() > before; }, 5000),
-                 qPrintable(QStringLiteral("%1 ended in no box").arg(faultName(fault))));
+        expectBoxOnce(fault, boxesBefore);
         // A silent sensor leaves the panel closed; the next round opens it again.
         break;
     }
     }
-    runFor(300);
+    if (!boxRequired(fault) && fault != Fault::Unplug)
+        runFor(300);
+    collectRows();
     inFault = false;
 }
 
 void TestSoak::maybeTypeFrequency()
 {
-    auto *field = child<QDoubleSpinBox>(QStringLiteral("doubleSpinBoxFreq"));
-    if (random.bounded(2) == 0 || !field->isEnabled())
+    if (random.bounded(2) == 0)
         return;
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(field, QString::number(randomBetween(1, 40000)));
-    QTest::keyClick(field, Qt::Key_Return);
-    ++frequenciesTyped;
+    if (typeInto(QStringLiteral("doubleSpinBoxFreq"), QString::number(randomBetween(1, 40000))))
+        ++frequenciesTyped;
 }
 
 QStringList TestSoak::recordRows() const
@@ -521,6 +912,174 @@ QStringList TestSoak::recordRows() const
         }
     }
     return rows;
+}
+
+QStringList TestSoak::checkReadingsAndRows(const QStringList &rows, int &withReading)
+{
+    QStringList faults;
+    std::vector<QVector<SentReply>> sent;
+    for (const QString &path : qAsConst(statesFiles)) {
+        bool ok = false;
+        sent.push_back(readSentReplies(path, &ok));
+        if (!ok)
+            faults << QStringLiteral("states file out of form: %1").arg(path);
+    }
+    const auto lastSentBefore = [&](int plug, qint64 us) {
+        const SentReply *last = nullptr;
+        for (const SentReply &reply : sent[std::size_t(plug)]) {
+            if (reply.sentUs <= us)
+                last = &reply;
+        }
+        return last ? heldState(*last) : QStringLiteral("nothing");
+    };
+
+    // Each readout shown is the latest reply sent before it (and after the one shown before it)
+    // that carries the same two texts.
+    std::vector<int> matched(readings.size(), -1);
+    std::vector<int> lastMatch(sent.size(), -1);
+    for (std::size_t k = 0; k < readings.size(); ++k) {
+        const ShownReading &shown = readings[k];
+        const QVector<SentReply> &replies = sent[std::size_t(shown.plug)];
+        for (int r = replies.size() - 1; r > lastMatch[std::size_t(shown.plug)]; --r) {
+            QString power, display;
+            if (replies[r].sentUs <= shown.us && readingOfReply(replies[r].reply, power, display)
+                && power == shown.power && display == shown.text) {
+                matched[k] = r;
+                break;
+            }
+        }
+        if (matched[k] < 0) {
+            // Said of a reply that carries the same texts but went out too late or was shown
+            // already.
+            QString same;
+            for (int r = 0; r < replies.size(); ++r) {
+                QString power, display;
+                if (readingOfReply(replies[r].reply, power, display) && power == shown.power
+                    && display == shown.text)
+                    same += QStringLiteral(" #%1 at %2 us").arg(r).arg(replies[r].sentUs);
+            }
+            faults << QStringLiteral("readout: \"%1\" and \"%2\" shown at %3 us (after reply "
+                                     "#%4), which no reply carried then%5; the last reply "
+                                     "before: %6")
+                          .arg(shown.power, shown.text)
+                          .arg(shown.us)
+                          .arg(lastMatch[std::size_t(shown.plug)])
+                          .arg(same.isEmpty() ? QString()
+                                              : QStringLiteral(" (the same:%1)").arg(same),
+                               lastSentBefore(shown.plug, shown.us));
+        } else {
+            lastMatch[std::size_t(shown.plug)] = matched[k];
+        }
+    }
+
+    const QRegularExpression rowForm(
+        QStringLiteral("^(\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}),([^,]*),([^,]*),"
+                       "(-?\\d+\\.\\d\\d)?(dBm)?,(.*)$"));
+    for (int i = 0; i < rows.size() && i < int(seenRows.size()); ++i) {
+        const SeenRow &seen = seenRows[std::size_t(i)];
+        const QString where = QStringLiteral("row %1 \"%2\"").arg(i).arg(rows[i]);
+        if (seen.text != rows[i]) {
+            faults << where + QStringLiteral(": changed after it was written");
+            continue;
+        }
+        const QRegularExpressionMatch match = rowForm.match(rows[i]);
+        if (!match.hasMatch() || match.captured(4).isEmpty() != match.captured(5).isEmpty()) {
+            faults << where + QStringLiteral(": does not parse");
+            continue;
+        }
+        const QDateTime time
+            = QDateTime::fromString(match.captured(1), QStringLiteral("yyyy/MM/dd hh:mm"));
+        QDateTime earliest = seen.writtenFrom;
+        earliest.setTime(QTime(earliest.time().hour(), earliest.time().minute()));
+        if (!time.isValid() || time < earliest || time > seen.writtenTo)
+            faults << where
+                    + QStringLiteral(": time column, written between %1 and %2")
+                          .arg(seen.writtenFrom.toString(Qt::ISODate),
+                               seen.writtenTo.toString(Qt::ISODate));
+        const QString frequency = match.captured(2);
+        const QString offset = match.captured(3);
+        const QString power = match.captured(4);
+        const QString converted = match.captured(6);
+
+        if (!power.isEmpty()) {
+            ++withReading;
+            if (seen.reading < 0) {
+                // Which reading it is, and what the simulator held when it sent that one.
+                QString measured = QStringLiteral("none shown");
+                for (std::size_t k = 0; k < readings.size(); ++k) {
+                    if (readings[k].plug == seen.plug && readings[k].us <= seen.us
+                        && readings[k].power == power && matched[k] >= 0)
+                        measured = heldState(sent[std::size_t(seen.plug)][matched[k]]);
+                }
+                faults << where
+                        + QStringLiteral(": power columns hold a reading after %1; the simulator "
+                                         "held for the reading: %2; it had last sent: %3")
+                              .arg(seen.why, measured, lastSentBefore(seen.plug, seen.us));
+                continue;
+            }
+            const ShownReading &shown = readings[std::size_t(seen.reading)];
+            if (power != shown.power || converted != asRecordField(shown.text))
+                faults << where
+                        + QStringLiteral(": power columns, the readout showed \"%1\" and \"%2\"")
+                              .arg(shown.power, shown.text);
+            const int r = matched[std::size_t(seen.reading)];
+            if (r < 0)
+                continue; // reported with the readout
+            const SentReply &held = sent[std::size_t(shown.plug)][r];
+            // An empty settings column says the panel does not know the value (its setting's
+            // reply was lost): no value, and so no false one.
+            if (!frequency.isEmpty() && frequency != recordGigahertz(held.frequency))
+                faults << where
+                        + QStringLiteral(": frequency column, the simulator held for the "
+                                         "reading: %1")
+                              .arg(heldState(held));
+            if (!offset.isEmpty() && offset != recordOffset(held.offset))
+                faults << where
+                        + QStringLiteral(": offset column, the simulator held for the reading: %1")
+                              .arg(heldState(held));
+            continue;
+        }
+
+        if (!converted.isEmpty())
+            faults << where + QStringLiteral(": converted power without a power");
+        if (seen.reading >= 0 && !seen.afterBox)
+            faults << where
+                    + QStringLiteral(": power columns empty while the readout held \"%1\" and "
+                                     "\"%2\"")
+                          .arg(readings[std::size_t(seen.reading)].power,
+                               readings[std::size_t(seen.reading)].text);
+        // Without a reading, frequency and offset are what the instrument held at one of its
+        // replies since the last reading the readout took, that one included.
+        qint64 since = 0;
+        for (std::size_t k = 0; k < readings.size(); ++k) {
+            if (readings[k].plug == seen.plug && readings[k].us <= seen.us && matched[k] >= 0)
+                since = sent[std::size_t(seen.plug)][matched[k]].sentUs;
+        }
+        const QVector<SentReply> &replies = sent[std::size_t(seen.plug)];
+        const auto holds = [&](const SentReply &reply) {
+            return (frequency.isEmpty() || frequency == recordGigahertz(reply.frequency))
+                && (offset.isEmpty() || offset == recordOffset(reply.offset));
+        };
+        bool held = false;
+        const SentReply *before = nullptr;
+        for (const SentReply &reply : replies) {
+            if (reply.sentUs > seen.us)
+                break;
+            if (reply.sentUs < since) {
+                before = &reply;
+                continue;
+            }
+            held = held || holds(reply);
+        }
+        if (!held && before)
+            held = holds(*before);
+        if (!held)
+            faults << where
+                    + QStringLiteral(": frequency and offset columns, which the simulator did "
+                                     "not hold since its last reading; it had last sent: %1")
+                          .arg(lastSentBefore(seen.plug, seen.us));
+    }
+    return faults;
 }
 
 void TestSoak::survivesRandomFaultsAndLeavesSoundFiles()
@@ -546,6 +1105,10 @@ void TestSoak::survivesRandomFaultsAndLeavesSoundFiles()
 
     window = std::make_unique<MainWindow>();
     link()->setTimeouts(linkWriteTimeoutMs, linkReadTimeoutMs);
+    // After the window's own slots: the readout has taken the report, the row has been written.
+    connect(link(), &SerialLogic::updatePower, this, &TestSoak::readingReported);
+    connect(child<QTimer>(QStringLiteral("saveTimer")), &QTimer::timeout, this,
+            [this] { collectRows(); });
     child<QTimer>(QStringLiteral("loadingTimer"))->setInterval(countdownStepMs);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -588,6 +1151,7 @@ void TestSoak::survivesRandomFaultsAndLeavesSoundFiles()
     const qint64 endKb = residentKb();
 
     // Closed with the button: the link lets go and the window shows the closed look.
+    endReading(QStringLiteral("the close"));
     QTest::mouseClick(child<QPushButton>(QStringLiteral("btnClose")), Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return !link()->isOpen(); }, 3000));
     QVERIFY(!child<QTimer>(QStringLiteral("readTimer"))->isActive());
@@ -598,7 +1162,9 @@ void TestSoak::survivesRandomFaultsAndLeavesSoundFiles()
     QVERIFY(!child<QGroupBox>(QStringLiteral("groupBoxFrquency"))->isEnabled());
     QVERIFY(sim->isRunning());
     runFor(500);
+    collectRows();
     window.reset();
+    sim.reset();
 
     // The figures.
     const QStringList rows = recordRows();
@@ -608,19 +1174,40 @@ void TestSoak::survivesRandomFaultsAndLeavesSoundFiles()
         faults << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
         injected += it.value();
     }
-    std::printf("soak: %d rounds, %d faults injected (%s), %d frequencies typed into them, %d "
-                "plugs, %d boxes answered\n",
-                rounds, injected, qPrintable(faults.join(QStringLiteral(", "))), frequenciesTyped,
-                int(sentFiles.size()), int(boxesSeen.size()));
+    std::printf("soak: %d rounds, %d faults injected (%s), %d settings typed (%d frequencies "
+                "into disturbed lines), %d plugs, %d boxes answered\n",
+                rounds, injected, qPrintable(faults.join(QStringLiteral(", "))), settingsTyped,
+                frequenciesTyped, int(sentFiles.size()), int(boxesSeen.size()));
     std::printf("soak: %d record rows; resident memory %lld kB at start, %lld kB after the "
                 "warm-up, %lld kB at the end\n",
                 int(rows.size()), startKb, warmKb, endKb);
     std::fflush(stdout);
 
+    // Every row and every readout against what the simulator held when it sent the reading.
+    int withReading = 0;
+    const QStringList oracleFaults = checkReadingsAndRows(rows, withReading);
+    const auto report = [](const char *what, const QStringList &faults) {
+        if (faults.isEmpty())
+            return;
+        std::printf("soak: %d %s:\n", int(faults.size()), what);
+        for (int i = 0; i < faults.size() && i < 40; ++i)
+            std::printf("  %s\n", qPrintable(faults[i]));
+        std::fflush(stdout);
+    };
+    report("boxes no fault explains", unexpectedBoxes);
+    report("faults the panel handled wrongly", behaviourFaults);
+    report("values the instrument did not hold for them", oracleFaults);
+
     QVERIFY2(hangingModals.isEmpty(),
              qPrintable("modal windows left unanswered: " + hangingModals.join("; ")));
     QVERIFY2(unexpectedBoxes.isEmpty(),
              qPrintable("boxes no fault explains: " + unexpectedBoxes.join("; ")));
+    QVERIFY2(behaviourFaults.isEmpty(),
+             qPrintable("faults handled wrongly: " + behaviourFaults.join("; ")));
+    QVERIFY2(oracleFaults.isEmpty(),
+             qPrintable(QStringLiteral("%1 values the instrument did not hold for them, first: %2")
+                            .arg(oracleFaults.size())
+                            .arg(oracleFaults.value(0))));
 
     // Resident memory stops growing once every fault has been seen.
 #ifndef OMX_SOAK_UNDER_ASAN
@@ -630,47 +1217,12 @@ void TestSoak::survivesRandomFaultsAndLeavesSoundFiles()
             QStringLiteral("resident memory grew by %1 kB after the warm-up").arg(endKb - warmKb)));
 #endif
 
-    // Every row parses, and every reading in it is one the instrument sent.
-    QSet<QString> sentReadings;
-    for (const QString &path : qAsConst(sentFiles)) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        // Garbage sent unasked without a line end runs into the reply after it; the link
-        // discards it before its next request, so the reply counts from its header on.
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            QString power, converted;
-            const int header = line.indexOf("RETURN:GET ");
-            if (header >= 0 && readingOfReply(line.mid(header), power, converted))
-                sentReadings.insert(power + QLatin1Char(',') + converted);
-        }
-    }
-    QVERIFY(!sentReadings.isEmpty());
-    // A frequency or offset the instrument may no longer hold (its setting's reply was lost) is
-    // left empty.
-    const QRegularExpression rowForm(
-        QStringLiteral("^(\\d{4}/\\d{2}/\\d{2} "
-                       "\\d{2}:\\d{2}),([-+.e0-9]*),([-+.e0-9]*),(-?\\d+\\.\\d\\ddBm)?,(.*)$"));
     QVERIFY2(rows.size() >= seconds * 1000 / recordIntervalMs / 3,
              qPrintable(QStringLiteral("only %1 rows in %2 s").arg(rows.size()).arg(seconds)));
-    int withReading = 0;
+    QCOMPARE(int(seenRows.size()), rows.size());
     for (int i = 0; i < rows.size(); ++i) {
-        const QRegularExpressionMatch match = rowForm.match(rows[i]);
-        QVERIFY2(match.hasMatch(),
-                 qPrintable(QStringLiteral("row %1 does not parse: %2").arg(i).arg(rows[i])));
-        QVERIFY2(
-            QDateTime::fromString(match.captured(1), QStringLiteral("yyyy/MM/dd hh:mm")).isValid(),
-            qPrintable(rows[i]));
-        const QString power = match.captured(4);
-        if (power.isEmpty()) {
-            QVERIFY2(match.captured(5).isEmpty(), qPrintable(rows[i]));
-            continue;
-        }
-        ++withReading;
-        QVERIFY2(sentReadings.contains(power + QLatin1Char(',') + match.captured(5)),
-                 qPrintable(
-                     QStringLiteral("row %1 holds a reading nobody sent: %2").arg(i).arg(rows[i])));
         for (const NoReadingRange &range : noReading) {
-            QVERIFY2(i < range.from || i >= range.to,
+            QVERIFY2(i < range.from || i >= range.to || rows[i].endsWith(QStringLiteral(",,")),
                      qPrintable(QStringLiteral("row %1, written during %2, holds a reading: %3")
                                     .arg(i)
                                     .arg(range.why)
