@@ -44,6 +44,12 @@ void MainWindow::startSensorTask(const QString &task, const QString &failure,
     loadingTimerOut();
     // One second per step, as set at construction.
     loadingTimer->start();
+    // Shown before its loop starts: a splash-screen window processes events while it is first
+    // shown outside the application's own loop, and a result taken then would close the dialog
+    // before exec() could see it, leaving exec() waiting on a hidden dialog for good.
+    loadingDialog->show();
+    if (!sensorWaiting)
+        return;
     loadingDialog->exec();
 }
 
