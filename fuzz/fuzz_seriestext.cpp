@@ -36,10 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 1 << 16)
         return 0;
-    checkAgainstSplit(QString::fromUtf8(reinterpret_cast<const char *>(data), int(size)));
-    QString units(int(size / 2), Qt::Uninitialized);
-    for (int i = 0; i < units.size(); ++i)
-        units[i] = QChar(ushort(data[2 * i] | data[2 * i + 1] << 8));
-    checkAgainstSplit(units);
+    fuzzsupport::asUtf8AndRawUtf16(data, size, checkAgainstSplit);
     return 0;
 }
