@@ -106,6 +106,7 @@ private slots:
     void closeRequestsDoNotEndTheWait();
     void answerThatIsNoResultEndsWaitAtOnce_data();
     void answerThatIsNoResultEndsWaitAtOnce();
+    void answerTakenWhileTheDialogFirstShowsEndsTheWait();
     void lostPortEndsWaitInOneBox();
 
     // tst_mainwindow_record.cpp

@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QThread>
 #include <QWindow>
 #include <QtTest>
 
@@ -331,6 +332,42 @@ void TestMainWindow::answerThatIsNoResultEndsWaitAtOnce()
     // A failed procedure, not a broken link: the poll goes on.
     QVERIFY(timer("readTimer")->isActive());
     QVERIFY(waitForReading());
+}
+
+// Pressed outside the application's event loop, where the splash-screen dialog processes
+// events while it first shows: the answer, already waiting in the port then, is taken before the
+// dialog's own loop runs, and that loop must not then wait on a hidden dialog for good.
+void TestMainWindow::answerTakenWhileTheDialogFirstShowsEndsTheWait()
+{
+    QVERIFY(createWindow());
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+    QVERIFY(waitForReading());
+    QVERIFY(sim.control("reply RETURN:ERR\\n"));
+
+    auto *dialog = window->findChild<LoadingDialog *>();
+    // Holds the showing long enough for the answer to be in the port when events are processed.
+    ShowWatcher slowShow([] { QThread::msleep(200); });
+    dialog->installEventFilter(&slowShow);
+    bool rescued = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, this, [&] {
+        if (dialog->isVisible())
+            return;
+        rescued = true;
+        dialog->show(); // a hidden dialog's loop ends only when it is hidden again
+        dialog->done(0);
+    });
+    watchdog.start(3000);
+    QTest::mouseClick(child<QPushButton>("btnSetZero"), Qt::LeftButton);
+    dialog->removeEventFilter(&slowShow);
+
+    QVERIFY2(!rescued, "the wait went on after the dialog was closed by the answer");
+    QCOMPARE(takeBoxes(),
+             QStringList{"Warning: Set zero failed!\nThe instrument answered \"RETURN:ERR\"."});
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(timer("readTimer")->isActive());
 }
 
 void TestMainWindow::lostPortEndsWaitInOneBox()
