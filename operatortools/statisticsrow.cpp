@@ -1,6 +1,8 @@
 #include "statisticsrow.h"
 #include "ui_statisticsrow.h"
 
+#include <QLabel>
+
 namespace {
 
 QString decibels(double value)
@@ -15,10 +17,14 @@ StatisticsRow::StatisticsRow(QWidget *parent)
     , ui(new Ui::StatisticsRow)
 {
     ui->setupUi(this);
-    // A size smaller than the panel's, so the whole row fits under the chart.
+    // A size smaller than the panel's, so the whole row fits under the chart. Set on each label:
+    // under the application's style sheet a label takes the application's font, not its
+    // parent's.
     QFont small = font();
     small.setPixelSize(11);
     setFont(small);
+    for (QLabel *label : findChildren<QLabel *>())
+        label->setFont(small);
     showSummary({}, 0, false);
 }
 

@@ -32,6 +32,7 @@ private slots:
     void optionsDialogMetricsGroupTakesOnlyAnAddress_data();
     void optionsDialogMetricsGroupTakesOnlyAnAddress();
     void statisticsRowShowsFiguresAndLimitCount();
+    void statisticsRowKeepsItsSmallFontUnderTheStyleSheet();
     void dropProgressShowsOnceADropTakesLong();
 };
 
@@ -227,6 +228,20 @@ void TestOperatorWidgets::statisticsRowShowsFiguresAndLimitCount()
     QCOMPARE(row.findChild<QLabel *>("labelCount")->text(), QString("Count 2"));
     QVERIFY(outside->isVisible());
     QCOMPARE(outside->text(), QString("Outside limits 3"));
+}
+
+// The program runs under an application style sheet, which gives a styled label the
+// application's font instead of its parent's; the row must still fit under the chart.
+void TestOperatorWidgets::statisticsRowKeepsItsSmallFontUnderTheStyleSheet()
+{
+    qApp->setStyleSheet(QStringLiteral("QLabel{color:#000000;border-width:1px;}"));
+    StatisticsRow row;
+    row.show();
+    const QList<QLabel *> labels = row.findChildren<QLabel *>();
+    QVERIFY(!labels.isEmpty());
+    for (const QLabel *label : labels)
+        QVERIFY2(label->font().pixelSize() == 11, qPrintable(label->objectName()));
+    qApp->setStyleSheet(QString());
 }
 
 void TestOperatorWidgets::dropProgressShowsOnceADropTakesLong()

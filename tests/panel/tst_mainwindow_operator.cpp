@@ -80,6 +80,18 @@ void TestMainWindow::statisticsAndLimitsFollowLiveReadings()
     QCOMPARE(child<QLabel>("labelOutside")->text(), QString("Outside limits 3"));
     QVERIFY2(child<QLabel>("labelShowText")->styleSheet().contains("d00000"),
              "the readout must turn red outside the limits");
+    // Every figure of the row, units and the limits' count included, is drawn whole in the
+    // window at its smallest.
+    QCOMPARE(window->size(), window->minimumSize());
+    for (const QLabel *figure : child<QWidget>("statisticsRow")->findChildren<QLabel *>()) {
+        if (figure->isVisible()) {
+            QVERIFY2(figure->width() >= figure->sizeHint().width(),
+                     qPrintable(QStringLiteral("\"%1\" is cut to %2 of %3 px")
+                                    .arg(figure->text())
+                                    .arg(figure->width())
+                                    .arg(figure->sizeHint().width())));
+        }
+    }
 
     QTest::mouseClick(child<QPushButton>("btnResetChart"), Qt::LeftButton);
     QCOMPARE(tools->liveTrend().summary().count, 0);
