@@ -1,5 +1,7 @@
 #include "sentreplies.h"
 
+#include "escapes.h"
+
 #include <QFile>
 #include <QList>
 
@@ -7,45 +9,13 @@
 
 namespace {
 
+// The simulator writes each field with its escapes; decoded by the same rules it wrote them.
 bool unescape(const QByteArray &text, QByteArray &bytes)
 {
-    bytes.clear();
-    for (int i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\') {
-            bytes += text[i];
-            continue;
-        }
-        if (++i == text.size())
-            return false;
-        switch (text[i]) {
-        case 'n':
-            bytes += '\n';
-            break;
-        case 'r':
-            bytes += '\r';
-            break;
-        case 't':
-            bytes += '\t';
-            break;
-        case '0':
-            bytes += '\0';
-            break;
-        case '\\':
-            bytes += '\\';
-            break;
-        case 'x': {
-            bool hex = false;
-            const int byte = text.mid(i + 1, 2).toInt(&hex, 16);
-            if (!hex || text.mid(i + 1, 2).size() != 2)
-                return false;
-            bytes += char(byte);
-            i += 2;
-            break;
-        }
-        default:
-            return false;
-        }
-    }
+    std::string decoded;
+    if (!decodeEscapes(text.toStdString(), decoded))
+        return false;
+    bytes = QByteArray::fromStdString(decoded);
     return true;
 }
 
