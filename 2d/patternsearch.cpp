@@ -19,6 +19,16 @@ constexpr double QuantumSteps = 2.0;
 // deviations.
 constexpr double MedianThirdDifference = 3.0164;
 
+// Receiver noise is added to the field, so in dB it is not the same everywhere: it barely moves
+// the main lobe but fills a null, where the level is the noise itself and jumps by several dB
+// from sample to sample, far down in a fade and a few dB up in a spike. A level this far above
+// the noise floor, in dB, spreads by FieldDeviation * 10^(-depth / 20) dB (4.343 * sqrt(2) per
+// unit of the noise's share of the field), and by NoiseDeviationDb at most, in the noise itself.
+constexpr double FieldDeviation = 6.14;
+constexpr double NoiseDeviationDb = 5.57;
+// Noise alone rises above its mean power by ten times (10 dB) once in some 20000 samples.
+constexpr double NoiseSpikeDb = 12.0;
+
 // Where the line through a and b reaches y = level; a and b on one vertical or one horizontal
 // give a's x. Halved values keep the differences finite near the largest doubles.
 double crossingX(const QPointF &a, const QPointF &b, double level)
@@ -49,6 +59,29 @@ double noiseDeviation(const QVector<QPointF> &p)
     return 8.0 * *middle / MedianThirdDifference;
 }
 
+// The level of the noise floor, in dB, where the levels spread as noise added to the field
+// makes them: from each third difference and the level it stands at, the floor that noise of
+// that size implies; the median of them. Where the differences show no noise (a smooth cut),
+// the floor comes out far below every level and changes nothing.
+double noiseFloor(const QVector<QPointF> &p)
+{
+    std::vector<double> floors;
+    for (int i = 1; i < p.size() - 2; ++i) {
+        const double d
+            = std::abs(p[i + 2].y() / 8 - p[i - 1].y() / 8 + 3 * (p[i].y() / 8 - p[i + 1].y() / 8))
+            * 8;
+        if (!(d > 0.0) || !std::isfinite(d))
+            continue;
+        const double level = p[i].y() / 2 + p[i + 1].y() / 2;
+        floors.push_back(level + 20 * std::log10(d / MedianThirdDifference / FieldDeviation));
+    }
+    if (floors.empty())
+        return -std::numeric_limits<double>::infinity();
+    const auto middle = floors.begin() + std::ptrdiff_t(floors.size() / 2);
+    std::nth_element(floors.begin(), middle, floors.end());
+    return *middle;
+}
+
 // The smallest step between neighbouring levels: the quantum of levels written in steps, and
 // far below any noise otherwise.
 double quantum(const QVector<QPointF> &p)
@@ -65,11 +98,34 @@ double quantum(const QVector<QPointF> &p)
 class Search
 {
 public:
-    Search(const QVector<QPointF> &points, double hysteresis)
+    // floor is the noise floor in dB and deviations the noise deviations a change there has
+    // to exceed, beyond the hysteresis h that holds everywhere.
+    Search(const QVector<QPointF> &points, double noiseHysteresis, double quantumHysteresis,
+           double noiseFloorDb, double deviations, int samples)
         : p(points)
         , n(points.size())
-        , h(hysteresis)
+        , h(std::max(noiseHysteresis, quantumHysteresis))
+        , noiseAllowance(noiseHysteresis)
+        , quantumAllowance(quantumHysteresis)
+        , floor(noiseFloorDb)
+        , k(deviations)
+        , samplesToHold(samples)
     { }
+
+    // A level as far as it says anything: below the noise floor, a fade of the noise.
+    double aboveFloor(double level) const { return std::max(level, floor); }
+
+    // The rise or fall from a level (at or above the floor) that is more than noise there.
+    double allowance(double level) const
+    {
+        const double halfDepth = level / 2 - floor / 2; // halved: both may be huge
+        const double spread
+            = std::min(NoiseDeviationDb, FieldDeviation * std::pow(10.0, -halfDepth / 10));
+        // The cut's own noise allowance holds everywhere, but near the floor no more than a
+        // spike of the noise: fitted to a cut that is mostly noise, it would hide every lobe.
+        return std::max(quantumAllowance,
+                        std::min(NoiseSpikeDb, std::max(noiseAllowance, k * spread)));
+    }
 
     // The point of a top (or a bottom) at, within first to last: the stretch around it whose
     // levels stay within the hysteresis of its level is one top, a flat one or a noisy one, and
@@ -139,15 +195,28 @@ public:
         return centre - c1 / (2 * c2);
     }
 
+    // Whether a rise or fall holds at i and at the samples after it that a resolved cut needs to
+    // see it hold: noise gives single fades and spikes, the pattern changes over several
+    // samples. The end of the cut ends the test.
+    template<typename Test> bool holds(int i, int step, Test test) const
+    {
+        for (int j = i, seen = 0; seen < samplesToHold && j >= 0 && j < n; j += step, ++seen) {
+            if (!test(j))
+                return false;
+        }
+        return true;
+    }
+
     // From index start outward (step -1 or +1): the lowest point before the curve rises more
     // than the hysteresis above it, or -1 when it never does before the end of the cut.
     int null(int start, int step) const
     {
         int low = start;
         for (int i = start + step; i >= 0 && i < n; i += step) {
+            const double base = aboveFloor(p[low].y());
             if (p[i].y() < p[low].y()) {
                 low = i;
-            } else if (p[i].y() > p[low].y() + h) {
+            } else if (holds(i, step, [&](int j) { return p[j].y() - base > allowance(base); })) {
                 const int last = i - step;
                 return topOfRun(low, std::min(start, last), std::max(start, last), false);
             }
@@ -163,7 +232,10 @@ public:
         for (int i = start + step; i >= 0 && i < n; i += step) {
             if (p[i].y() > p[high].y()) {
                 high = i;
-            } else if (p[i].y() < p[high].y() - h) {
+            } else if (holds(i, step, [&](int j) {
+                           return p[high].y() - aboveFloor(p[j].y())
+                               > allowance(aboveFloor(p[high].y()));
+                       })) {
                 const int last = i - step;
                 return topOfRun(high, std::min(start, last), std::max(start, last), true);
             }
@@ -175,6 +247,11 @@ private:
     const QVector<QPointF> &p;
     const int n;
     const double h;
+    const double noiseAllowance;
+    const double quantumAllowance;
+    const double floor;
+    const double k;
+    const int samplesToHold;
 };
 
 } // namespace
@@ -228,10 +305,28 @@ PatternMarkers findPatternMarkers(const QVector<QPointF> &points)
 
     const int firstAbove = left + 1;
     const int lastAbove = right >= 0 ? right - 1 : n - 1;
-    if (lastAbove - firstAbove + 1 >= ResolvedMainLobe)
-        m.hysteresis = std::max(NoiseDeviations * noiseDeviation(p), QuantumSteps * quantum(p));
+    // A resolved cut shows its noise and where its floor is. A coarse one cannot tell noise
+    // from the pattern's own curvature: its floor is taken at its deepest level, so a ripple
+    // near that level is noise and the same rise far above it is not, and a change counts once
+    // it exceeds one deviation of that noise.
+    double floor = std::numeric_limits<double>::infinity();
+    double deviations = 1.0;
+    int samplesToHold = 1;
+    double noiseHysteresis = 0.0;
+    double quantumHysteresis = 0.0;
+    if (lastAbove - firstAbove + 1 >= ResolvedMainLobe) {
+        noiseHysteresis = NoiseDeviations * noiseDeviation(p);
+        quantumHysteresis = QuantumSteps * quantum(p);
+        m.hysteresis = std::max(noiseHysteresis, quantumHysteresis);
+        floor = noiseFloor(p);
+        deviations = NoiseDeviations;
+        samplesToHold = 2;
+    } else {
+        for (const QPointF &point : qAsConst(p))
+            floor = std::min(floor, point.y());
+    }
 
-    const Search search(p, m.hysteresis);
+    const Search search(p, noiseHysteresis, quantumHysteresis, floor, deviations, samplesToHold);
     m.peak = p[search.topOfRun(top, firstAbove, lastAbove, true)];
 
     if (m.hasLeftCrossing) {

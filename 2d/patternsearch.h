@@ -8,7 +8,10 @@
 // of the main lobe, the first null beyond each crossing and the top of the side lobe beyond it.
 // Measured cuts carry noise and quantised levels: the curve has to rise or fall by more than a
 // hysteresis fitted to that noise before a null or a lobe counts, and a run of equal extremes
-// (a flat top, a clipped floor) counts as one point at its middle.
+// (a flat top, a clipped floor) counts as one point at its middle. Receiver noise in dB is far
+// larger in a null than on the main lobe: a side lobe has to stand above the null before it by
+// more than the noise at the null's level, so a spike or a fade in a null is never a lobe. A
+// coarse cut cannot show its noise: its floor is taken at its deepest level.
 struct PatternMarkers
 {
     // Nothing below is set for a series without finite points.

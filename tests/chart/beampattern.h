@@ -4,6 +4,8 @@
 #include <QVector>
 
 #include <cmath>
+#include <complex>
+#include <random>
 
 // A uniform aperture's beam, sinc² in dB, sampled between the nulls so that no sample falls
 // on one: nulls at whole u, first side lobes near u = ±1.4303 at about -13.26 dB.
@@ -72,6 +74,22 @@ template<typename Shape> QVector<QPointF> cut(double first, double last, double 
 inline double levelAt(double degrees, double spacing)
 {
     return degrees == 0.0 ? 0.0 : level(degrees / spacing);
+}
+
+// The beam with nulls every 10° as a receiver measures it: complex Gaussian noise added to the
+// field, its power snrDb below the peak's, so that it fills the nulls; seeded.
+inline QVector<QPointF> noisyCut(double first, double last, double step, double snrDb,
+                                 unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::normal_distribution<double> noise(0.0, std::sqrt(std::pow(10.0, -snrDb / 10) / 2));
+    return cut(first, last, step, [&](double degrees) {
+        const double u = degrees / 10;
+        const double field = u == 0.0 ? 1.0 : std::sin(Pi * u) / (Pi * u);
+        const double re = field + noise(random);
+        const double im = noise(random);
+        return 10.0 * std::log10(std::norm(std::complex<double>(re, im)));
+    });
 }
 
 } // namespace beam

@@ -74,6 +74,9 @@ private slots:
     void marksTheSixPointExample();
     void measuredCutsMarkedToTheSamplingStep_data();
     void measuredCutsMarkedToTheSamplingStep();
+    void noisyCutsMarkTheSideLobesOutsideTheNulls_data();
+    void noisyCutsMarkTheSideLobesOutsideTheNulls();
+    void coarseCutTakesARippleInANullForNoise();
     void degenerateCutsStayOnTheirPoints_data();
     void degenerateCutsStayOnTheirPoints();
     void pointOrderDoesNotMatter();
@@ -204,6 +207,56 @@ void TestPatternSearch::measuredCutsMarkedToTheSamplingStep()
         highest = std::max(highest, p.y());
     QCOMPARE(m.level, highest - 3);
     QVERIFY(m.peak.y() >= highest - m.hysteresis);
+}
+
+void TestPatternSearch::noisyCutsMarkTheSideLobesOutsideTheNulls_data()
+{
+    QTest::addColumn<double>("span");
+    QTest::addColumn<double>("snrDb");
+
+    // In dB the noise that barely moves the main lobe fills the nulls: a spike there is no lobe.
+    for (const double span : {35.0, 90.0}) {
+        for (const double snr : {30.0, 35.0, 40.0}) {
+            QTest::addRow("±%g°, noise %g dB below the peak", span, snr) << span << snr;
+        }
+    }
+}
+
+void TestPatternSearch::noisyCutsMarkTheSideLobesOutsideTheNulls()
+{
+    QFETCH(double, span);
+    QFETCH(double, snrDb);
+
+    // The lobe's top is flat: noise this strong moves its highest sample by up to a degree.
+    const double lobe = 10 * beam::sideLobeU();
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        const PatternMarkers m = findPatternMarkers(beam::noisyCut(-span, span, 0.1, snrDb, seed));
+        QVERIFY(m.hasLeftLobe && m.hasRightLobe);
+        for (const QPointF &found : {m.leftLobe, m.rightLobe}) {
+            QVERIFY2(std::abs(std::abs(found.x()) - lobe) <= 1.5,
+                     qPrintable(QStringLiteral("seed %1: side lobe at x = %2, %3 dB")
+                                    .arg(seed)
+                                    .arg(found.x())
+                                    .arg(found.y())));
+        }
+    }
+}
+
+void TestPatternSearch::coarseCutTakesARippleInANullForNoise()
+{
+    // Five samples above -3: too few to measure the noise, but the ripple at -38, -36.5, -40 is
+    // in the null, and the lobe stands at ±50°.
+    const QVector<QPointF> cut{{-60, -22},   {-55, -15}, {-50, -13.3}, {-45, -14}, {-40, -40},
+                               {-35, -36.5}, {-30, -38}, {-25, -12},   {-20, -6},  {-15, -3.2},
+                               {-10, -1.3},  {-5, -0.3}, {0, 0},       {5, -0.3},  {10, -1.3},
+                               {15, -3.2},   {20, -6},   {25, -12},    {30, -38},  {35, -36.5},
+                               {40, -40},    {45, -14},  {50, -13.3},  {55, -15},  {60, -22}};
+    const PatternMarkers m = findPatternMarkers(cut);
+    QVERIFY(m.hasLeftLobe && m.hasRightLobe);
+    QCOMPARE(m.leftLobe, QPointF(-50, -13.3));
+    QCOMPARE(m.rightLobe, QPointF(50, -13.3));
+    QCOMPARE(m.leftNull, QPointF(-40, -40));
+    QCOMPARE(m.rightNull, QPointF(40, -40));
 }
 
 void TestPatternSearch::degenerateCutsStayOnTheirPoints_data()
