@@ -31,6 +31,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTextCodec>
+#include <QToolButton>
 #include <QUrl>
 #include <QVector>
 #include <QWheelEvent>
@@ -83,6 +84,28 @@ QString labelFormatForStep(double step)
         ++decimals;
     }
     return QStringLiteral("%.%1f").arg(decimals);
+}
+
+// Sets a title as the chart's slots do: emptied first, so that the axis lays itself out anew.
+void setTitle(QValueAxis *axis, const QString &title)
+{
+    axis->setTitleText(QString());
+    axis->setTitleText(title);
+}
+
+// A round range over [low, high] for dropped data: the whole span, in whole ticks, a single
+// value given room around it.
+AxisRange roundRangeOver(double low, double high, int maxIntervals)
+{
+    if (!(high > low)) {
+        const double room = std::max(1.0, std::abs(low) * 0.1);
+        low -= room;
+        high += room;
+    }
+    const AxisRange range = niceRange(low, high, 4, maxIntervals);
+    if (range.maximum > range.minimum)
+        return range;
+    return {low, high, 5}; // beyond what round steps can span
 }
 
 // A range given minimum first, as the axis takes it in two steps when it is inverted.
@@ -185,6 +208,18 @@ GraphicsBase::GraphicsBase(int type, QWidget *parent)
     setAxisYTitle(tr("Power[dBm]"));
     setScaleLevel(5, 20.0, -30.0);
 
+    // Its own look: the view's style sheet would take its frame, and the chart is light.
+    viewButton = new QToolButton(this);
+    viewButton->setObjectName(QStringLiteral("btnChartShownSeries"));
+    viewButton->setFocusPolicy(Qt::NoFocus);
+    viewButton->setCursor(Qt::PointingHandCursor);
+    viewButton->setStyleSheet(
+        QStringLiteral("QToolButton { color: #202020; background: rgba(255, 255, 255, 230);"
+                       " border: 1px solid #808080; border-radius: 3px; padding: 3px 8px; }"
+                       "QToolButton:hover { background: #e8eef8; border-color: #3c6eb4; }"));
+    connect(viewButton, SIGNAL(clicked()), this, SLOT(viewButtonSlot()));
+    updateViewButton();
+
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_MouseTracking);
     setRenderHint(QPainter::Antialiasing);
@@ -204,25 +239,35 @@ void GraphicsBase::retranslate()
 {
     setAxisXTitle(tr("Last %1 minutes").arg(periodMinutes));
     setAxisYTitle(tr("Power[dBm]"));
+    updateViewButton();
 }
 
+// The slots below set the live trend's axes; while the dropped series are shown, the live trend
+// keeps what they set for when it comes back.
 void GraphicsBase::setAxisXTitle(const QString &str)
 {
-    axisX->setTitleText(QString());
-    axisX->setTitleText(str);
+    live.xTitle = str;
+    if (!dataComplete)
+        setTitle(axisX, str);
 }
 
 void GraphicsBase::setAxisYTitle(const QString &str)
 {
-    axisY->setTitleText(QString());
-    axisY->setTitleText(str);
+    live.yTitle = str;
+    if (!dataComplete)
+        setTitle(axisY, str);
 }
 
 void GraphicsBase::setScaleLevel(const int &div, const double &scaleDiv, const double &reference)
 {
     const double half = div * 0.5;
-    yMin = reference - scaleDiv * half;
-    yMax = reference + scaleDiv * half;
+    live.yMin = reference - scaleDiv * half;
+    live.yMax = reference + scaleDiv * half;
+    live.yTicks = div + 1;
+    if (dataComplete)
+        return;
+    yMin = live.yMin;
+    yMax = live.yMax;
     axisY->setTickCount(div + 1);
     applyRange(axisY, yMin, yMax);
     applyRange(axisX, xMin, xMax);
@@ -232,11 +277,15 @@ void GraphicsBase::setScaleLevel(const int &div, const double &scaleDiv, const d
 void GraphicsBase::setXPeriod(const int &period)
 {
     periodMinutes = period;
-    setXRange(axisX->min(), axisX->max());
+    setXRange(live.xMin, live.xMax);
 }
 
 void GraphicsBase::setXRange(const double &min, const double &max)
 {
+    live.xMin = min;
+    live.xMax = max;
+    if (dataComplete)
+        return;
     applyRange(axisX, min, max);
     xMin = min;
     xMax = max;
@@ -245,6 +294,11 @@ void GraphicsBase::setXRange(const double &min, const double &max)
 
 void GraphicsBase::setYRange(const double &min, const double &max, const int &div)
 {
+    live.yTicks = div + 1;
+    live.yMin = min;
+    live.yMax = max;
+    if (dataComplete)
+        return;
     axisY->setTickCount(div + 1);
     applyRange(axisY, min, max);
     yMin = min;
@@ -295,13 +349,14 @@ void GraphicsBase::clearChart()
     xValueMap.clear();
     yValueMap.clear();
     drawnScales.clear();
+    showSeries(false);
     if (hadDropped)
         emit droppedSeriesChanged();
 }
 
 void GraphicsBase::updateChart(const int &index, const QPointF &point)
 {
-    dataComplete = false;
+    // Also while the dropped series are shown: the live trend keeps every reading.
     PathInfo *info = pathMap.value(index, nullptr);
     if (!info)
         return;
@@ -323,8 +378,10 @@ void GraphicsBase::updateChart(const int &index, const QPointF &point)
 
     // The curves are rebuilt here directly, so the view need not be resized to get there. Where
     // the new range changes the width of the labels, Qt Charts moves the plot area when it lays
-    // the axes out, and the curves follow it then (plotAreaChangedSlot).
-    updateAllPathItems();
+    // the axes out, and the curves follow it then (plotAreaChangedSlot). A hidden live trend is
+    // rebuilt when it comes back.
+    if (!dataComplete)
+        updateAllPathItems();
 }
 
 void GraphicsBase::autoscaleY(const QVector<QPointF> &points, const QPointF &newest)
@@ -342,22 +399,25 @@ void GraphicsBase::autoscaleY(const QVector<QPointF> &points, const QPointF &new
     // point spans no interval.
     const AxisRange range = niceRange(std::floor(low) - 10, std::ceil(high) + 10);
     if (range.maximum > range.minimum) {
+        live.yFormat = labelFormatForStep((range.maximum - range.minimum) / range.intervals);
         // Qt Charts lays the axis out anew on every format set, even the same one.
-        const QString format
-            = labelFormatForStep((range.maximum - range.minimum) / range.intervals);
-        if (axisY->labelFormat() != format)
-            axisY->setLabelFormat(format);
+        if (!dataComplete && axisY->labelFormat() != live.yFormat)
+            axisY->setLabelFormat(live.yFormat);
     }
     setYRange(range.minimum, range.maximum, range.intervals);
 }
 
 void GraphicsBase::recordPoint(const int &index, const QPointF &point)
 {
-    if (point.x() > xMax) {
-        xMax = point.x();
-        xMin = std::max(0.0, point.x() - periodMinutes);
+    if (point.x() > live.xMax) {
+        live.xMax = point.x();
+        live.xMin = std::max(0.0, point.x() - periodMinutes);
     }
-    applyRange(axisX, xMin, xMax);
+    if (!dataComplete) {
+        xMin = live.xMin;
+        xMax = live.xMax;
+        applyRange(axisX, xMin, xMax);
+    }
 
     QList<double> xs = xValueMap.value(index);
     if (!xs.isEmpty())
@@ -376,13 +436,17 @@ void GraphicsBase::clearChartData(const int &index)
 {
     xValueMap.clear();
     yValueMap.clear();
-    xMin = 0.0;
-    xMax = periodMinutes;
-    // The curves stay as they are until the next reading, even where the new labels move the
-    // plot area.
-    curvesHeld = true;
-    applyRange(axisX, 0.0, periodMinutes);
-    curvesHeld = false;
+    live.xMin = 0.0;
+    live.xMax = periodMinutes;
+    if (!dataComplete) {
+        xMin = live.xMin;
+        xMax = live.xMax;
+        // The curves stay as they are until the next reading, even where the new labels move
+        // the plot area.
+        curvesHeld = true;
+        applyRange(axisX, 0.0, periodMinutes);
+        curvesHeld = false;
+    }
     if (PathInfo *info = pathMap.value(index, nullptr)) {
         info->series()->clear();
         info->setPatternMarkers(std::nullopt);
@@ -452,7 +516,10 @@ void GraphicsBase::updateAllPathItems()
     // a pen's width is left above and below, for a curve drawn on the edge of the Y range.
     const QRectF area = chart->plotArea();
     dropClip->setRect(area.left(), area.top() - 2, area.width(), area.height() + 4);
+    // Only what is shown: the live trend or the dropped series.
     for (auto it = pathMap.constBegin(); it != pathMap.constEnd(); ++it) {
+        if (it.value()->isDropped() != dataComplete)
+            continue;
         updatePathItem(it.key());
         if (dataComplete)
             updateParameterLines(it.key());
@@ -486,8 +553,9 @@ void GraphicsBase::updateLimitLines()
         if (!line)
             continue;
         const std::optional<double> value = limitValues[i];
-        // A limit outside the visible range would be drawn on the frame, where it means nothing.
-        const bool shown = value && spanY > 0 && yMin <= *value && *value <= yMax;
+        // A limit outside the visible range would be drawn on the frame, where it means nothing;
+        // the limits are readings' limits, meaningless on the dropped series' axes.
+        const bool shown = !dataComplete && value && spanY > 0 && yMin <= *value && *value <= yMax;
         line->setVisible(shown);
         if (!shown)
             continue;
@@ -594,6 +662,7 @@ void GraphicsBase::resizeEvent(QResizeEvent *event)
         chart->resize(size.width(), size.height());
     }
     QGraphicsView::resizeEvent(event);
+    placeViewButton();
     updateAllPathItems();
 }
 
@@ -636,7 +705,7 @@ void GraphicsBase::dropEvent(QDropEvent *event)
             QMessageBox::warning(this, tr("Warning"),
                                  tr("Cannot read %1:\nit holds no x,y pair.").arg(shownPath));
         } else {
-            addDroppedSeries(file.series);
+            addDroppedSeries(file.series, file.xName, file.yName);
         }
     }
 }
@@ -670,7 +739,8 @@ bool GraphicsBase::readDroppedFile(const QString &path, QString &text)
     return true;
 }
 
-void GraphicsBase::addDroppedSeries(SeriesText dropped)
+void GraphicsBase::addDroppedSeries(SeriesText dropped, const QString &xTitle,
+                                    const QString &yTitle)
 {
     // Every series is compared once, in id order; a new name is only checked against the
     // series after the one that asked for it.
@@ -726,40 +796,18 @@ void GraphicsBase::addDroppedSeries(SeriesText dropped)
     addPath(name);
     PathInfo *info = pathMap.value(id);
     info->setDropped(true);
+    info->setAxisTitles(xTitle, yTitle);
+    // The dropped series are shown and hidden together, through their clip item.
     info->pathItem()->setParentItem(dropClip);
     info->pathItem()->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
-
-    if (!points.isEmpty()) {
-        // Widened to hold every point, never narrowed.
-        if (lowY < yMin) {
-            axisY->setMin(lowY);
-            yMin = lowY;
-        }
-        if (highY > yMax) {
-            axisY->setMax(highY);
-            yMax = highY;
-        }
-        if (lowX < xMin) {
-            axisX->setMin(lowX);
-            xMin = lowX;
-        }
-        if (highX > xMax) {
-            axisX->setMax(highX);
-            xMax = highX;
-        }
-    }
-
-    dataComplete = false;
-    // After the widening no point lies beyond xMax, so recording the points one by one would
-    // leave the window where it is: only the last one stays recorded.
-    if (!points.isEmpty())
-        recordPoint(id, points.last());
+    for (int number = 1; number <= PathInfo::GuideLineCount; ++number)
+        info->guideLine(number)->setParentItem(dropClip);
     // The series stays an OpenGL series like every other, so it only stores the points.
     info->series()->replace(points);
     info->setPatternMarkers(markers);
-    updateAllPathItems();
 
-    dataComplete = true;
+    // Shown on axes fitted to every dropped series, this one included.
+    showSeries(true);
     // Two layouts, as a resize gives them; the second with the guide lines in place.
     const QSize size = this->size();
     resize(size.width() - 1, size.height() - 1);
@@ -777,6 +825,7 @@ void GraphicsBase::reportDropProgress(const QString &name, int step)
 
 void GraphicsBase::plotAreaChangedSlot()
 {
+    placeViewButton();
     if (!curvesHeld)
         updateAllPathItems();
 }
@@ -820,34 +869,134 @@ void GraphicsBase::afterRemoval(bool removed)
 {
     if (!removed)
         return;
-    if (droppedSeriesIds().isEmpty()) {
-        // No data set left to mark: the lines the live series got while one was here go too,
-        // and the axes show the live trend as it was before the drops widened them.
-        dataComplete = false;
-        for (PathInfo *info : qAsConst(pathMap)) {
-            for (int number = 1; number <= PathInfo::GuideLineCount; ++number)
-                info->guideLine(number)->setLine(QLineF());
-        }
-        fitRangesToLiveTrend();
-    }
-    updateAllPathItems();
+    // With the last one gone the live trend comes back; else the axes fit the ones left.
+    if (droppedSeriesIds().isEmpty())
+        showSeries(false);
+    else if (dataComplete)
+        showSeries(true);
+    updateViewButton();
     emit droppedSeriesChanged();
 }
 
-void GraphicsBase::fitRangesToLiveTrend()
+void GraphicsBase::showLiveTrend()
 {
-    double latest = 0.0;
-    QVector<QPointF> points;
-    for (auto it = pathMap.constBegin(); it != pathMap.constEnd(); ++it) {
-        if (!xValueMap.value(it.key()).isEmpty())
-            latest = std::max(latest, xValueMap.value(it.key()).last());
-        points += it.value()->series()->pointsVector();
+    showSeries(false);
+}
+
+void GraphicsBase::showDroppedSeries()
+{
+    showSeries(true);
+}
+
+void GraphicsBase::viewButtonSlot()
+{
+    showSeries(!dataComplete);
+}
+
+void GraphicsBase::showSeries(bool dropped)
+{
+    if (dropped && droppedSeriesIds().isEmpty())
+        dropped = false;
+    const bool changed = dropped != dataComplete;
+    dataComplete = dropped;
+    dropClip->setVisible(dropped);
+    for (PathInfo *info : qAsConst(pathMap)) {
+        if (!info->isDropped())
+            info->pathItem()->setVisible(!dropped);
     }
-    xMax = std::max(latest, double(periodMinutes));
-    xMin = std::max(0.0, xMax - periodMinutes);
-    applyRange(axisX, xMin, xMax);
-    if (!points.isEmpty())
-        autoscaleY(points, points.last());
+    applyAxes(dropped ? droppedSeriesAxes() : live);
+    updateAllPathItems();
+    updateViewButton();
+    if (changed)
+        emit shownSeriesChanged(dropped);
+}
+
+GraphicsBase::Axes GraphicsBase::droppedSeriesAxes() const
+{
+    Axes axes;
+    bool any = false;
+    double lowX = 0, highX = 1, lowY = 0, highY = 1;
+    for (const PathInfo *info : pathMap) {
+        if (!info->isDropped())
+            continue;
+        // What a series keeps of a large drop holds the extremes of every column.
+        for (const QPointF &p : info->series()->pointsVector()) {
+            if (!any) {
+                lowX = highX = p.x();
+                lowY = highY = p.y();
+                any = true;
+            }
+            lowX = std::min(lowX, p.x());
+            highX = std::max(highX, p.x());
+            lowY = std::min(lowY, p.y());
+            highY = std::max(highY, p.y());
+        }
+        // The titles of the latest drop that names its columns.
+        if (!info->xTitle().isEmpty() || !info->yTitle().isEmpty()) {
+            axes.xTitle = info->xTitle();
+            axes.yTitle = info->yTitle();
+        }
+    }
+    // A pattern's peak at 0 dB keeps 0 as the top tick; the clip item leaves the pen's width.
+    const AxisRange x = roundRangeOver(lowX, highX, 10);
+    const AxisRange y = roundRangeOver(lowY, highY, 7);
+    axes.xMin = x.minimum;
+    axes.xMax = x.maximum;
+    axes.xTicks = x.intervals + 1;
+    axes.xFormat = labelFormatForStep((x.maximum - x.minimum) / x.intervals);
+    axes.yMin = y.minimum;
+    axes.yMax = y.maximum;
+    axes.yTicks = y.intervals + 1;
+    axes.yFormat = labelFormatForStep((y.maximum - y.minimum) / y.intervals);
+    return axes;
+}
+
+void GraphicsBase::applyAxes(const Axes &axes)
+{
+    // The ranges first, so that a relayout on the way draws the curves where they now belong.
+    xMin = axes.xMin;
+    xMax = axes.xMax;
+    yMin = axes.yMin;
+    yMax = axes.yMax;
+    // Qt Charts lays an axis out anew on every setting, even an unchanged one.
+    if (axisX->tickCount() != axes.xTicks)
+        axisX->setTickCount(axes.xTicks);
+    if (axisX->labelFormat() != axes.xFormat)
+        axisX->setLabelFormat(axes.xFormat);
+    if (axisY->tickCount() != axes.yTicks)
+        axisY->setTickCount(axes.yTicks);
+    if (axisY->labelFormat() != axes.yFormat)
+        axisY->setLabelFormat(axes.yFormat);
+    applyRange(axisX, axes.xMin, axes.xMax);
+    applyRange(axisY, axes.yMin, axes.yMax);
+    if (axisX->titleText() != axes.xTitle)
+        setTitle(axisX, axes.xTitle);
+    if (axisY->titleText() != axes.yTitle)
+        setTitle(axisY, axes.yTitle);
+}
+
+void GraphicsBase::updateViewButton()
+{
+    if (!viewButton)
+        return;
+    viewButton->setText(dataComplete ? tr("Back to Live Trend") : tr("Show Dropped Series"));
+    viewButton->setToolTip(dataComplete ? tr("Show the live readings again, with their own axes")
+                                        : tr("Show the dropped series on their own axes"));
+    viewButton->setVisible(!droppedSeriesIds().isEmpty());
+    viewButton->adjustSize();
+    placeViewButton();
+}
+
+void GraphicsBase::placeViewButton()
+{
+    if (!viewButton)
+        return;
+    // At the top right corner of the plot, where the axes leave the least to cover.
+    const QRectF area = chart->plotArea();
+    const int right = area.isEmpty() ? width() - 6 : int(area.right()) - 6;
+    const int top = area.isEmpty() ? 6 : int(area.top()) + 6;
+    viewButton->move(std::max(0, right - viewButton->width()), top);
+    viewButton->raise();
 }
 
 void GraphicsBase::addRemoveActions(QMenu *menu, int preferredId)
@@ -894,11 +1043,17 @@ void GraphicsBase::contextMenuEvent(QContextMenuEvent *event)
     // The curve under the pointer, the one drawn on top where several are.
     int preferred = 0;
     for (int id : ids) {
-        if (pathMap.value(id)->pathItem()->isNearPath(QPointF(event->pos())))
+        if (dataComplete && pathMap.value(id)->pathItem()->isNearPath(QPointF(event->pos())))
             preferred = id;
     }
     // A child of the window, not of the view: the view's style sheet would take its frame.
     QMenu menu(window());
+    QAction *view
+        = menu.addAction(dataComplete ? tr("Back to Live Trend") : tr("Show Dropped Series"));
+    view->setObjectName(dataComplete ? QStringLiteral("actionShowLiveTrend")
+                                     : QStringLiteral("actionShowDroppedSeries"));
+    connect(view, SIGNAL(triggered()), this, SLOT(viewButtonSlot()));
+    menu.addSeparator();
     addRemoveActions(&menu, preferred);
     if (QAction *chosen = menu.defaultAction())
         menu.setActiveAction(chosen);

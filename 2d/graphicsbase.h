@@ -23,16 +23,21 @@ class QGraphicsLineItem;
 struct SeriesText;
 class QGraphicsRectItem;
 class QMenu;
+class QToolButton;
 
 // The trend chart: a graphics view showing one Qt Charts chart with a time axis in minutes and a
 // power axis. The chart's line series only store the points and carry the axes; each curve on
 // screen is the path item of its series record, rebuilt from the points in the visible ranges.
 // The view does not scroll, zoom or drag: moves, releases and the wheel are swallowed.
-// A series dropped as text (a name, then x,y pairs) or as text files is added beside the others
-// and, until the next live reading, its peak, -3 crossings, nulls and side lobes are marked.
-// A large drop keeps only what its curve needs at any window size; its markers are found on
-// every point once, when it arrives. Dropped series can be removed, one or all, from the chart's
-// context menu or through the calls below; the live series stays.
+// A series dropped as text (a name, then x,y pairs) or as text files is shown with the other
+// dropped series on axes fitted to them, titled from the file's header where it names its
+// columns, with its peak, -3 crossings and side lobes marked; the live trend goes on meanwhile
+// unseen, every reading kept, and comes back whole with its own axes when the operator returns
+// to it (the button on the chart, the context menu, removing the last dropped series). The
+// chart never shows both on one pair of axes. A large drop keeps only what its curve needs at
+// any window size; its markers are found on every point once, when it arrives. Dropped series
+// can be removed, one or all, from the chart's context menu or through the calls below; the
+// live series stays.
 class GraphicsBase : public QGraphicsView
 {
     Q_OBJECT
@@ -61,6 +66,8 @@ public:
 
     // Ids of the series that drops brought in, ascending.
     QList<int> droppedSeriesIds() const;
+    // Whether the dropped series are shown, on their axes, rather than the live trend.
+    bool showsDroppedSeries() const { return dataComplete; }
     // Fills menu with one action per dropped series that removes it, the one of preferredId
     // (if any) as the default, and one action that removes them all.
     void addRemoveActions(QMenu *menu, int preferredId = 0);
@@ -86,6 +93,10 @@ public slots:
     // the last dropped series goes, the axes return to the live trend's time window and range.
     void removeDroppedSeries(const int &id);
     void removeAllDroppedSeries();
+    // Switch between the live trend and the dropped series (the latter only while there are
+    // any); the live trend's readings, ranges and titles are kept through both.
+    void showLiveTrend();
+    void showDroppedSeries();
 
 signals:
     void doubleClick(const GraphicsBase *view);
@@ -97,6 +108,8 @@ signals:
     void dropFinished();
     // A dropped series was added or removed.
     void droppedSeriesChanged();
+    // The chart went over to the dropped series (true) or back to the live trend (false).
+    void shownSeriesChanged(bool droppedSeries);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -113,6 +126,7 @@ private slots:
     // Qt Charts lays the axes out after a change of range or labels, which may move the plot.
     void plotAreaChangedSlot();
     void removeSeriesActionSlot();
+    void viewButtonSlot();
 
 private:
     void addPath(const QString &name);
@@ -133,9 +147,23 @@ private:
     void updateAllPathItems();
     void updateParameterLines(const int &id);
     void updateLimitLines();
-    void addDroppedSeries(SeriesText dropped);
+    void addDroppedSeries(SeriesText dropped, const QString &xTitle = QString(),
+                          const QString &yTitle = QString());
     void autoscaleY(const QVector<QPointF> &points, const QPointF &newest);
-    void fitRangesToLiveTrend();
+
+    // What the two axes show: ranges, ticks, label formats and titles.
+    struct Axes
+    {
+        double xMin = 0.0, xMax = 10.0, yMin = -80.0, yMax = 20.0;
+        int xTicks = 11, yTicks = 6;
+        QString xFormat = QStringLiteral("%.1f"), yFormat = QStringLiteral("%.1f");
+        QString xTitle, yTitle;
+    };
+    Axes droppedSeriesAxes() const;
+    void applyAxes(const Axes &axes);
+    void showSeries(bool dropped);
+    void placeViewButton();
+    void updateViewButton();
     void afterRemoval(bool removed);
     void reportDropProgress(const QString &name, int step);
     bool readDroppedFile(const QString &path, QString &text);
@@ -159,7 +187,13 @@ private:
     double xMax = 10.0;
     double yMin = -80.0;
     double yMax = 20.0;
+    // The live trend's axes, kept also while the dropped series are shown.
+    Axes live;
+    // Set while the dropped series are shown (and their guide lines follow every change of
+    // range and size); the live trend is then hidden.
     bool dataComplete = false;
+    // Back to the live trend, or over to the dropped series; shown while there are any.
+    QToolButton *viewButton = nullptr;
     // While set, a move of the plot area leaves the curves where they are.
     bool curvesHeld = false;
 

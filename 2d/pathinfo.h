@@ -50,6 +50,14 @@ public:
     // markers, found on every point it arrived with, cannot be found again from the series.
     const std::optional<PatternMarkers> &patternMarkers() const { return m_markers; }
     void setPatternMarkers(const std::optional<PatternMarkers> &markers) { m_markers = markers; }
+    // What the columns of a dropped file are, from its header; empty where it names none.
+    QString xTitle() const { return m_xTitle; }
+    QString yTitle() const { return m_yTitle; }
+    void setAxisTitles(const QString &x, const QString &y)
+    {
+        m_xTitle = x;
+        m_yTitle = y;
+    }
 
 signals:
     void selectPathId(int pathId);
@@ -60,6 +68,8 @@ private:
     QColor m_color;
     QString m_name;
     bool m_dropped = false;
+    QString m_xTitle;
+    QString m_yTitle;
     std::optional<PatternMarkers> m_markers;
     QtCharts::QLineSeries *m_series = nullptr;
     std::array<QGraphicsLineItem *, GuideLineCount> m_guideLines{};

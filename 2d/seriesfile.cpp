@@ -2,6 +2,8 @@
 
 #include "plainnumber.h"
 
+#include <QStringList>
+
 #include <cmath>
 
 namespace {
@@ -114,14 +116,24 @@ public:
     }
 
     // The first field of a line, without the quotes a spreadsheet puts around it.
-    QString name(Span line) const
+    QString name(Span line) const { return names(line).value(0); }
+
+    // The fields of a header line, each without its quotes; a separator at the end adds none.
+    QStringList names(Span line) const
     {
-        int next = 0;
-        Span first = field(line, separatorOf(line), line.begin, &next);
-        if (first.end - first.begin >= 2 && units[first.begin] == QLatin1Char('"')
-            && units[first.end - 1] == QLatin1Char('"'))
-            first = trimmed({first.begin + 1, first.end - 1});
-        return QString(units + first.begin, first.end - first.begin);
+        const QChar separator = separatorOf(line);
+        QStringList result;
+        int next = line.begin;
+        while (next <= line.end) {
+            Span f = field(line, separator, next, &next);
+            if (f.end - f.begin >= 2 && units[f.begin] == QLatin1Char('"')
+                && units[f.end - 1] == QLatin1Char('"'))
+                f = trimmed({f.begin + 1, f.end - 1});
+            result.append(QString(units + f.begin, f.end - f.begin));
+        }
+        while (result.size() > 1 && result.last().isEmpty())
+            result.removeLast();
+        return result;
     }
 
     // Whether the first field reads as a number, finite or not: such a line is data, never a
@@ -252,6 +264,14 @@ SeriesFile readSeriesFile(const QString &text, const QString &fileName)
     }
     result.status = SeriesFile::Read;
     result.series.name = headerNumber > 0 ? reader.name(header) : QString();
+    // A header above pairs names the columns, a drop text on its one line none.
+    if (headerNumber > 0 && contentLines > 1) {
+        const QStringList names = reader.names(header);
+        if (names.size() >= 2) {
+            result.xName = names.at(0);
+            result.yName = names.at(1);
+        }
+    }
     if (result.series.name.isEmpty())
         result.series.name = fileName;
     return result;

@@ -22,6 +22,9 @@ struct SeriesFile
     };
     Status status = NoPair;
     SeriesText series;
+    // What the header calls the two columns, where it names two or more; else empty.
+    QString xName;
+    QString yName;
     int line = 0;
     // The line that could not be read, cut to ShownLength characters and an ellipsis.
     QString lineText;

@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QTranslator>
 #include <QUrl>
 #include <QtCharts/QChart>
@@ -291,17 +292,16 @@ private slots:
     void textDropAddsASeriesAndStaysUnaccepted();
     void nameInUseAsksForAnother_data();
     void nameInUseAsksForAnother();
-    void axesWidenButNeverNarrow_data();
-    void axesWidenButNeverNarrow();
+    void axesFitTheDroppedSeries_data();
+    void axesFitTheDroppedSeries();
     void pointsThatCannotBeDrawnAreLeftOut();
     void guideLinesMarkTheSixPointPattern();
     void onePointHidesAllButThePeak();
-    void peakLeavingTheRangeHidesItsLineForGood();
-    void liveReadingFreezesTheGuideLines();
+    void liveTrendWaitsWhileDroppedSeriesAreShown();
     void droppedBeamMarkedToTheSamplingStep();
     void largeDropDrawnAndMarkedFromEveryPoint_data();
     void largeDropDrawnAndMarkedFromEveryPoint();
-    void droppedCurveSlidesWithTheTimeAxis();
+    void eachViewDrawsOnlyItsOwnCurves();
     void dropReportsItsStepsWithoutTheQuestion();
     void removingDropsKeepsTheLiveSeriesAndItsAxes();
     void contextMenuRemovesTheCurveUnderThePointer();
@@ -542,48 +542,78 @@ void TestSeriesDrop::nameInUseAsksForAnother()
         names.append(view->pathInfo(id)->name());
     QCOMPARE(names, namesAfter);
     QCOMPARE(view->chartItem()->series().size(), namesAfter.size());
-    QCOMPARE(axisOf(*view, Qt::Horizontal)->max(), xMax);
+    // An abandoned drop changes nothing; one that was added is shown.
+    const bool added = namesAfter.size() > existing.size();
+    QCOMPARE(view->showsDroppedSeries(), added);
+    if (!added)
+        QCOMPARE(axisOf(*view, Qt::Horizontal)->max(), xMax);
 }
 
-void TestSeriesDrop::axesWidenButNeverNarrow_data()
+void TestSeriesDrop::axesFitTheDroppedSeries_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QRectF>("before"); // x from left to right, y from top to bottom
-    QTest::addColumn<QRectF>("after");
+    QTest::addColumn<QRectF>("live"); // x from left to right, y from top to bottom
+    QTest::addColumn<QRectF>("shown");
 
     const QRectF start(0, -80, 10, 100);
-    QTest::newRow("inside: unchanged") << "A,1,-50,9,10" << start << start;
-    QTest::newRow("no points: unchanged") << "A" << start << start;
-    QTest::newRow("higher and later") << "A,2,-10,30,45" << start << QRectF(0, -80, 30, 125);
-    QTest::newRow("lower and earlier") << "A,-5,-120,3,0" << start << QRectF(-5, -120, 15, 140);
-    QTest::newRow("all sides") << "A,-1,-90,11,21" << start << QRectF(-1, -90, 12, 111);
-    QTest::newRow("narrow data in a wide range")
-        << "A,4,-31,5,-30" << QRectF(-100, -200, 300, 400) << QRectF(-100, -200, 300, 400);
+    const QRectF wide(-100, -200, 300, 400);
+    QTest::newRow("inside the live ranges") << "A,1,-50,9,10" << start << QRectF(1, -50, 8, 60);
+    QTest::newRow("no points") << "A" << start << QRectF(0, 0, 1, 1);
+    QTest::newRow("higher and later") << "A,2,-10,30,45" << start << QRectF(0, -10, 30, 60);
+    QTest::newRow("lower and earlier") << "A,-5,-120,3,0" << start << QRectF(-5, -120, 8, 120);
+    QTest::newRow("an antenna cut")
+        << "A,-90,-40,0,0,90,-40" << start << QRectF(-100, -40, 200, 40);
+    QTest::newRow("narrow data in a wide live range")
+        << "A,4,-31,5,-30" << wide << QRectF(4, -31, 1, 1);
 }
 
-void TestSeriesDrop::axesWidenButNeverNarrow()
+void TestSeriesDrop::axesFitTheDroppedSeries()
 {
     QFETCH(QString, text);
-    QFETCH(QRectF, before);
-    QFETCH(QRectF, after);
+    QFETCH(QRectF, live);
+    QFETCH(QRectF, shown);
 
-    view->setXRange(before.left(), before.right());
-    view->setYRange(before.top(), before.bottom(), 5);
+    view->setXRange(live.left(), live.right());
+    view->setYRange(live.top(), live.bottom(), 5);
     dragAndDrop(*view, textData(text));
 
+    QVERIFY(view->showsDroppedSeries());
     const QValueAxis *x = axisOf(*view, Qt::Horizontal);
     const QValueAxis *y = axisOf(*view, Qt::Vertical);
-    QCOMPARE(QRectF(QPointF(x->min(), y->min()), QPointF(x->max(), y->max())), after);
+    QCOMPARE(QRectF(QPointF(x->min(), y->min()), QPointF(x->max(), y->max())), shown);
+    // Round ticks: whole steps from a multiple of the step; no titles of the live trend.
+    for (const QValueAxis *axis : {x, y}) {
+        const double step = (axis->max() - axis->min()) / (axis->tickCount() - 1);
+        const double mantissa = step / std::pow(10.0, std::floor(std::log10(step)));
+        QVERIFY2(QList<double>({1, 2, 2.5, 5}).contains(std::round(mantissa * 100) / 100),
+                 qPrintable(QString::number(step)));
+        const double multiple = axis->min() / step;
+        QVERIFY2(std::abs(multiple - std::round(multiple)) < 1e-9,
+                 qPrintable(QString::number(axis->min())));
+        QVERIFY2(axis->titleText().isEmpty(), qPrintable(axis->titleText()));
+    }
     // Every dropped point is drawn, none clamped to an edge.
     QCOMPARE(view->pathInfo(2)->pathItem()->points().size(), view->pathInfo(2)->series()->count());
+
+    view->showLiveTrend();
+    QVERIFY(!view->showsDroppedSeries());
+    QCOMPARE(QRectF(QPointF(x->min(), y->min()), QPointF(x->max(), y->max())), live);
+    QCOMPARE(y->tickCount(), 6);
+    QCOMPARE(x->titleText(), QStringLiteral("Last 10 minutes"));
+    QCOMPARE(y->titleText(), QStringLiteral("Power[dBm]"));
+    QVERIFY(!view->pathInfo(2)->pathItem()->isVisible());
+    QVERIFY(!view->pathInfo(2)->guideLine(1)->isVisible());
+
+    view->showDroppedSeries();
+    QCOMPARE(QRectF(QPointF(x->min(), y->min()), QPointF(x->max(), y->max())), shown);
 }
 
 void TestSeriesDrop::pointsThatCannotBeDrawnAreLeftOut()
 {
     dragAndDrop(*view, textData("A,1,2,inf,3,4,nan,1e400,5,-inf,6,6,7"));
     QCOMPARE(view->pathInfo(2)->series()->pointsVector(), (QVector<QPointF>{{1, 2}, {6, 7}}));
-    QCOMPARE(axisOf(*view, Qt::Horizontal)->max(), 10.0);
-    QCOMPARE(axisOf(*view, Qt::Vertical)->max(), 20.0);
+    QCOMPARE(axisOf(*view, Qt::Horizontal)->max(), 6.0);
+    QCOMPARE(axisOf(*view, Qt::Vertical)->max(), 7.0);
     QVERIFY(guideShown(*view, 2, 1));
     QVERIFY(sameLine(guide(*view, 2, 1), verticalMarker(*view, 6, 7)));
 }
@@ -635,34 +665,48 @@ void TestSeriesDrop::onePointHidesAllButThePeak()
 
     // Even a range that holds the far-off stand-ins of the missing crossings shows none.
     dragAndDrop(*view, textData("B,-200,-100,20000,-99"));
-    QCOMPARE(axisOf(*view, Qt::Horizontal)->min(), -200.0);
-    QCOMPARE(axisOf(*view, Qt::Vertical)->min(), -100.0);
+    QVERIFY(axisOf(*view, Qt::Horizontal)->min() <= -200.0);
+    QVERIFY(axisOf(*view, Qt::Vertical)->min() <= -100.0);
     for (int number : {2, 3})
         QVERIFY2(!guideShown(*view, 3, number), qPrintable(QString::number(number)));
 }
 
-void TestSeriesDrop::peakLeavingTheRangeHidesItsLineForGood()
+// While the dropped series are shown, the window's calls for the live trend's axes and its
+// readings are kept for the live trend; the dropped series and their lines stay as they are.
+void TestSeriesDrop::liveTrendWaitsWhileDroppedSeriesAreShown()
 {
     dragAndDrop(*view, textData(SixPoints));
-    QVERIFY(guideShown(*view, 2, 1));
-
-    view->setXRange(3, 5);
-    QVERIFY2(!guideShown(*view, 2, 1), "the peak at x = 2 is outside 3 to 5");
-    QVERIFY2(guideShown(*view, 2, 6), "the right side lobe at x = 4 is still inside");
-
-    view->setXRange(0, 10);
-    QVERIFY2(!guideShown(*view, 2, 1), "a hidden guide line is never shown again");
-    QVERIFY2(sameLine(guide(*view, 2, 1), verticalMarker(*view, 2, 0)),
-             "but its line still follows the ranges");
-}
-
-void TestSeriesDrop::liveReadingFreezesTheGuideLines()
-{
-    dragAndDrop(*view, textData(SixPoints));
+    QValueAxis *x = axisOf(*view, Qt::Horizontal);
+    QValueAxis *y = axisOf(*view, Qt::Vertical);
+    const QRectF shown(QPointF(x->min(), y->min()), QPointF(x->max(), y->max()));
     const QLineF peak = guide(*view, 2, 1);
-    view->updateChart(1, QPointF(0.5, -40));
-    view->resize(640, 360);
+
+    view->setXPeriod(3);
+    view->setXRange(0, 3);
+    view->setAxisXTitle("Last 3 minutes");
+    for (int second = 0; second <= 240; ++second)
+        view->updateChart(1, QPointF(second / 60.0, -40.0 + second % 7));
+    QCOMPARE(QRectF(QPointF(x->min(), y->min()), QPointF(x->max(), y->max())), shown);
+    QVERIFY(x->titleText().isEmpty());
     QCOMPARE(guide(*view, 2, 1), peak);
+    QVERIFY(guideShown(*view, 2, 1) && guideShown(*view, 2, 6));
+    QVERIFY(!view->pathInfo(1)->pathItem()->isVisible());
+    // The lines follow a resize of the view as before.
+    view->resize(640, 360);
+    QVERIFY(sameLine(guide(*view, 2, 1), verticalMarker(*view, 2, 0)));
+
+    // The live trend comes back as the calls and readings left it: the last 3 minutes, a round
+    // Y range 10 beyond its readings, every reading of them.
+    view->showLiveTrend();
+    QCOMPARE(x->min(), 1.0);
+    QCOMPARE(x->max(), 4.0);
+    QCOMPARE(x->titleText(), QStringLiteral("Last 3 minutes"));
+    QCOMPARE(y->min(), -50.0);
+    QCOMPARE(y->max(), -20.0);
+    QCOMPARE(view->pathInfo(1)->series()->count(), 181);
+    QVERIFY(view->pathInfo(1)->pathItem()->isVisible());
+    QVERIFY(!guideShown(*view, 2, 1));
+    QVERIFY2(guide(*view, 1, 1).isNull(), "the live series gets no guide lines");
 }
 
 void TestSeriesDrop::droppedBeamMarkedToTheSamplingStep()
@@ -750,25 +794,47 @@ void TestSeriesDrop::largeDropDrawnAndMarkedFromEveryPoint()
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
-// Readings past the end of a drop slide the time axis: what shows of the dropped curve moves
-// with it, is cut off at the Y axis, and is what the points give at the new range.
-void TestSeriesDrop::droppedCurveSlidesWithTheTimeAxis()
+// A drop onto a chart that has shown readings: the dropped curve alone on its axes, drawn as its
+// points give it, while readings go on; back on the live trend, its curve alone, whole.
+void TestSeriesDrop::eachViewDrawsOnlyItsOwnCurves()
 {
+    QVector<QPointF> readings;
+    const auto read = [&](int second) {
+        const QPointF p(second / 60.0, -25.0 + 3 * std::sin(second / 20.0));
+        readings.append(p);
+        view->updateChart(1, p);
+    };
+    for (int second = 0; second < 120; second += 2)
+        read(second);
     const QVector<QPointF> points = denseBeam(60000);
     dragAndDrop(*view, textData(dropTextOf("Dense", points)));
-    for (int second = 0; second <= 720; second += 4)
-        view->updateChart(1, QPointF(second / 60.0, -25.0));
-    QCOMPARE(axisOf(*view, Qt::Horizontal)->min(), 2.0);
+    for (int second = 120; second <= 720; second += 2)
+        read(second);
     QCoreApplication::processEvents();
 
-    const QColor colour = view->pathInfo(2)->color();
-    const QImage frame = view->grab().toImage();
-    const QRectF area = view->chartItem()->plotArea();
-    const QString wrong
-        = differentColumns(frame, fullCurve(*view, points, colour), colour, area, 2);
+    const QColor dropped = view->pathInfo(2)->color();
+    const QColor liveColour = view->pathInfo(1)->color();
+    QImage frame = view->grab().toImage();
+    QRectF area = view->chartItem()->plotArea();
+    QString wrong = differentColumns(frame, fullCurve(*view, points, dropped), dropped, area, 2);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-    for (const auto &rows : inkedRows(frame, colour, 0, int(area.left()) - 3))
-        QVERIFY2(rows.first < 0, "the dropped curve is drawn left of the Y axis");
+    for (const auto &rows : inkedRows(frame, liveColour, 0, frame.width() - 1))
+        QVERIFY2(rows.first < 0, "the live curve is drawn on the dropped series' axes");
+
+    // Back: the last ten minutes, every reading of them, nothing of the drop.
+    QVERIFY(view->findChild<QToolButton *>("btnChartShownSeries")->isVisible());
+    QTest::mouseClick(view->findChild<QToolButton *>("btnChartShownSeries"), Qt::LeftButton);
+    QVERIFY(!view->showsDroppedSeries());
+    QCOMPARE(axisOf(*view, Qt::Horizontal)->min(), 2.0);
+    QCOMPARE(axisOf(*view, Qt::Horizontal)->max(), 12.0);
+    QCOMPARE(view->pathInfo(1)->series()->count(), 361);
+    QCoreApplication::processEvents();
+    frame = view->grab().toImage();
+    area = view->chartItem()->plotArea();
+    wrong = differentColumns(frame, fullCurve(*view, readings, liveColour), liveColour, area, 2);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    for (const auto &rows : inkedRows(frame, dropped, 0, frame.width() - 1))
+        QVERIFY2(rows.first < 0, "the dropped curve is drawn on the live trend's axes");
 }
 
 // The window shows progress from what the chart reports: a start, each step of loading a
@@ -842,8 +908,10 @@ void TestSeriesDrop::removingDropsKeepsTheLiveSeriesAndItsAxes()
     QVERIFY(sameLine(guide(*view, 2, 1), verticalMarker(*view, 2, 0)));
     QVERIFY(view->pathInfo(2)->color() != wideColour);
 
+    QVERIFY(view->showsDroppedSeries());
     view->removeAllDroppedSeries();
     QVERIFY(view->droppedSeriesIds().isEmpty());
+    QVERIFY2(!view->showsDroppedSeries(), "removing the last dropped series shows the trend");
     QCOMPARE(view->chartItem()->series().size(), 1);
     QCOMPARE(view->pathInfo(1)->series()->count(), 30);
     QCOMPARE(qMakePair(x->min(), x->max()), liveX);
@@ -887,7 +955,8 @@ void TestSeriesDrop::contextMenuRemovesTheCurveUnderThePointer()
     QApplication::sendEvent(view->viewport(), &event);
 
     QCOMPARE(offered,
-             QStringList({"Remove \"Upper\"", "Remove \"Lower\"", "Remove All Dropped Series"}));
+             QStringList({"Back to Live Trend", "Remove \"Upper\"", "Remove \"Lower\"",
+                          "Remove All Dropped Series"}));
     QCOMPARE(preferred, QStringLiteral("Remove \"Lower\""));
     QCOMPARE(view->droppedSeriesIds(), QList<int>{2});
     QCOMPARE(view->pathInfo(2)->name(), QStringLiteral("Upper"));

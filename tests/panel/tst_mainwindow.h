@@ -25,7 +25,8 @@ class SimulatedInstrument;
 // (tst_mainwindow.cpp), connection (tst_mainwindow_connection.cpp), measurement settings
 // (tst_mainwindow_settings.cpp), readout and trend (tst_mainwindow_trend.cpp), zero and
 // calibration (tst_mainwindow_sensor.cpp), data recording (tst_mainwindow_record.cpp), the
-// operator tools (tst_mainwindow_operator.cpp).
+// operator tools (tst_mainwindow_operator.cpp), a pattern dropped on a polling panel
+// (tst_mainwindow_pattern.cpp).
 class TestMainWindow : public QObject
 {
     Q_OBJECT
@@ -128,6 +129,9 @@ private slots:
     void unpluggedPortIsReopenedOnlyWhenChosen();
     void offsetTableFollowsTheConfirmedFrequency();
     void servesMetricsOfItsReadingsWhenAsked();
+
+    // tst_mainwindow_pattern.cpp
+    void droppedPatternIsSeenWholeBesideAGoingTrend();
 
 private:
     struct SeenBox
