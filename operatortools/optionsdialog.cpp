@@ -85,7 +85,7 @@ void OptionsDialog::setOffsetTable(const OffsetTable &shown)
 void OptionsDialog::loadOffsetTable()
 {
     const QString path = askOpenFile(this, tr("Load Offset Table"),
-                                     tr("Offset tables (*.s2p *.csv *.tsv *.txt);;All files (*)"));
+                                     tr("Offset tables (*.s2p *.ts *.csv *.tsv *.txt);;All files (*)"));
     if (path.isEmpty())
         return;
     const OffsetTableRead read = readOffsetTableFile(path);
@@ -109,6 +109,32 @@ void OptionsDialog::clearOffsetTable()
     showOffsetTable();
 }
 
+QString OptionsDialog::offsetTableSignText(const OffsetTable &table)
+{
+    QString text;
+    switch (table.kind()) {
+    case OffsetTable::Kind::Touchstone:
+        text = tr("Offset = insertion loss = -S21 in dB: a loss is a positive offset.");
+        break;
+    case OffsetTable::Kind::S21Columns:
+        text = tr("The file gives S21 (its header names S21 or a gain): offset = -S21 in dB, "
+                  "so a loss is a positive offset.");
+        break;
+    case OffsetTable::Kind::Columns:
+        text = tr("Offset = the loss as the file gives it: a positive loss is a positive offset.");
+        break;
+    }
+    // Negative losses everywhere are mostly S21 written as a loss: said, not guessed at.
+    if (!table.isEmpty() && table.highestLossDb() < 0.0)
+        text += QLatin1Char('\n')
+            + tr("Every loss in this table is negative: the path has gain, and the offsets "
+                 "lower each reading by %1 to %2 dB. If the file holds S21, a header that "
+                 "names S21 takes it as such.")
+                  .arg(-table.highestLossDb(), 0, 'f', 2)
+                  .arg(-table.lowestLossDb(), 0, 'f', 2);
+    return text;
+}
+
 void OptionsDialog::showOffsetTable()
 {
     ui->curveOffsetTable->setTable(table);
@@ -128,8 +154,5 @@ void OptionsDialog::showOffsetTable()
             .arg(table.lowestLossDb(), 0, 'f', 2)
             .arg(table.highestLossDb(), 0, 'f', 2)
             .arg(table.points().size()));
-    ui->labelOffsetTableSign->setText(
-        table.kind() == OffsetTable::Kind::Touchstone
-            ? tr("Offset = insertion loss = -S21 in dB: a loss is a positive offset.")
-            : tr("Offset = the loss as the file gives it: a positive loss is a positive offset."));
+    ui->labelOffsetTableSign->setText(offsetTableSignText(table));
 }

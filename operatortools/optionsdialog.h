@@ -29,6 +29,8 @@ public:
     OperatorSettings settings() const;
 
     void setOffsetTable(const OffsetTable &table);
+    // What the offsets of a table do to the readings, as the dialog says it under the table.
+    static QString offsetTableSignText(const OffsetTable &table);
     OffsetTable offsetTable() const { return table; }
     // A table was loaded or cleared since setOffsetTable.
     bool offsetTableChanged() const { return tableChanged; }

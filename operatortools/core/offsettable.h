@@ -23,6 +23,7 @@ public:
     enum class Kind {
         Columns, // a CSV or tab-separated file: the loss as written
         Touchstone, // a two-port file: the insertion loss, -S21 in dB
+        S21Columns, // a CSV whose header names S21 or a gain: the loss is -S21 in dB
     };
 
     struct Loss
@@ -64,13 +65,19 @@ struct OffsetTableRead
 
 // A CSV or tab-separated table: frequency and loss in dB, one pair a line, the frequency unit
 // ("Hz", "kHz", "MHz", "GHz") in a header such as "Frequency (MHz),Loss (dB)" or in a third
-// column; lines beginning "#" are comments.
+// column; lines beginning "#" are comments. Fields separated by semicolons or tabs may carry a
+// decimal comma, as spreadsheets in many locales write them ("2,4;1,36"). A header whose second
+// column names S21 or a gain ("Freq(Hz),S21(dB)") gives S21: the loss is its negative.
 OffsetTableRead parseColumnTable(const QByteArray &content);
-// A Touchstone two-port file (.s2p): the option line "# <unit> S <DB|MA|RI> R <ohms>" in any
-// order and case, "!" comments, nine numbers a frequency; the loss is -S21 in dB.
+// A Touchstone two-port file, version 1 (.s2p) or 2 (.ts): the option line
+// "# <unit> S <DB|MA|RI> R <ohms>..." in any order and case, one reference a port allowed; "!"
+// comments; nine numbers a frequency, on one line or over several; the keywords of version 2
+// ("[Reference]" with its values on the same or the next line, "[Matrix Format]", "[Noise
+// Data]", "[End]"). The loss is -S21 in dB.
 OffsetTableRead parseTouchstone(const QByteArray &content);
-// Reads a file: Touchstone for a name ending ".s2p", a column table otherwise. The table keeps
-// the file's absolute path.
+// Reads a file: Touchstone for a name ending ".s2p" or ".ts", a column table otherwise; a
+// Touchstone file of another port count (".s1p", ".s3p", ...) is refused by its name. The
+// table keeps the file's absolute path.
 OffsetTableRead readOffsetTableFile(const QString &path);
 
 // A frequency as the instrument reports it ("KHz", "MHz", "GHz"; "Hz" and "kHz" also taken), in

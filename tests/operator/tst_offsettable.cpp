@@ -18,6 +18,8 @@ private slots:
     void readsKnownTables();
     void refusesNamingTheLine_data();
     void refusesNamingTheLine();
+    void headerNamingS21GivesItsNegativeAsTheLoss_data();
+    void headerNamingS21GivesItsNegativeAsTheLoss();
     void fileKindFollowsTheName();
     void lossIsLinearInsideAndTheEndValueOutside();
     void instrumentFrequenciesInHertz();
@@ -80,6 +82,27 @@ void TestOffsetTable::readsKnownTables_data()
         << QByteArray("# GHz S DB R 50\n1 0 0 -1 0 -1 0 0 0\n2 0 0 -3 0 -3 0 0 0\n"
                       "1 1.2 0.5 10 0.3\n2 1.4 0.5 12 0.3\n")
         << true << 2 << 1.5e9 << 2.0;
+    QTest::newRow("German spreadsheet: semicolons, decimal commas")
+        << QByteArray("Frequenz (GHz);D\xc3\xa4mpfung (dB)\r\n1;1,2\r\n2,4;1,36\r\n") << false << 2
+        << 2.4e9 << 1.36;
+    QTest::newRow("decimal commas, tab-separated, unit column")
+        << QByteArray("0,5\t0,25\tGHz\n1,5\t0,75\tGHz\n") << false << 2 << 1e9 << 0.5;
+    QTest::newRow("per-port references on a version 1 option line")
+        << QByteArray("# GHz S DB R 50 50\n1 0 0 -1.5 0 -1.5 0 0 0\n") << true << 1 << 1e9 << 1.5;
+    QTest::newRow("version 2: a frequency over two lines, [Reference] on the next line")
+        << QByteArray("[Version] 2.0\n# MHz S RI R 50\n[Number of Ports] 2\n[Reference]\n"
+                      "50 75\n[Number of Frequencies] 2\n[Network Data]\n"
+                      "100 0 0 0.5 0\n   0.5 0 0 0\n200 0 0 0.25 0 ! S21 first\n 0.25 0 0 0\n"
+                      "[End]\n")
+        << true << 2 << 100e6 << -decibels(0.5);
+    QTest::newRow("version 2: one reference on the keyword line, one on the next")
+        << QByteArray("[Version] 2.0\n# GHz S DB R 50\n[Number of Ports] 2\n[Reference] 50\n"
+                      "50\n[Network Data]\n1 0 0 -3 0 -3 0 0 0\n[End]\n")
+        << true << 1 << 1e9 << 3.0;
+    QTest::newRow("version 2: lower triangle, seven numbers a frequency")
+        << QByteArray("[Version] 2.0\n# GHz S DB R 50\n[Number of Ports] 2\n"
+                      "[Matrix Format] Lower\n[Network Data]\n1 0 0 -4 0 0 0\n[End]\n")
+        << true << 1 << 1e9 << 4.0;
     QTest::newRow("version 2 with the 12_21 order")
         << QByteArray("[Version] 2.0\n# GHz S DB R 50\n[Number of Ports] 2\n"
                       "[Two-Port Data Order] 12_21\n[Number of Frequencies] 1\n[Network Data]\n"
@@ -119,7 +142,17 @@ void TestOffsetTable::refusesNamingTheLine_data()
         << QByteArray("Frequency (GHz),Loss\n1,0.5\ntwo,0.6\n") << false << 3;
     QTest::newRow("unknown unit column") << QByteArray("1,0.5,THz\n") << false << 1;
     QTest::newRow("four columns") << QByteArray("1,0.5,GHz,x\n") << false << 1;
-    QTest::newRow("a decimal comma") << QByteArray("Frequency (GHz);Loss\n1;0,5\n") << false << 2;
+    QTest::newRow("a decimal comma in a comma-separated line")
+        << QByteArray("Frequency (GHz),Loss\n1,0,5\n") << false << 2;
+    QTest::newRow("a one-column line") << QByteArray("Frequency (GHz);Loss\n1\n") << false << 2;
+    QTest::newRow("comma and point in one field")
+        << QByteArray("Frequency (MHz);Loss\n1,000.5;0,5\n") << false << 2;
+    QTest::newRow("a frequency cut short at the end")
+        << QByteArray("# GHz S DB R 50\n1 0 0 -1 0 -1 0 0 0\n2 0 0 -1\n") << true << 3;
+    QTest::newRow("reference value missing after [Reference]")
+        << QByteArray("[Version] 2.0\n# GHz S DB R 50\n[Reference]\n50 x\n") << true << 4;
+    QTest::newRow("upper triangle: no S21")
+        << QByteArray("[Version] 2.0\n# GHz S DB R 50\n[Matrix Format] Upper\n") << true << 3;
     QTest::newRow("not a number") << QByteArray("1,nan,GHz\n") << false << 1;
     QTest::newRow("negative frequency") << QByteArray("-1,0.5,GHz\n") << false << 1;
     QTest::newRow("only comments") << QByteArray("# nothing\n\n") << false << 0;
@@ -152,6 +185,29 @@ void TestOffsetTable::refusesNamingTheLine()
     QVERIFY(!read.reason.isEmpty());
 }
 
+void TestOffsetTable::headerNamingS21GivesItsNegativeAsTheLoss_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("s21");
+    QTest::newRow("S21 in dB") << QByteArray("Freq(Hz),S21(dB)\n1e9,-1.5\n3e9,-2.5\n") << true;
+    QTest::newRow("a gain, German") << QByteArray("\"Frequenz [Hz]\";\"Gain [dB]\"\n1e9;-1,5\n"
+                                                  "3e9;-2,5\n")
+                                    << true;
+    QTest::newRow("a loss as written") << QByteArray("Freq(Hz),Loss(dB)\n1e9,1.5\n3e9,2.5\n")
+                                       << false;
+}
+
+void TestOffsetTable::headerNamingS21GivesItsNegativeAsTheLoss()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, s21);
+    const OffsetTableRead read = parseColumnTable(content);
+    QVERIFY2(read.table, qPrintable(read.reason));
+    QCOMPARE(read.table->kind(),
+             s21 ? OffsetTable::Kind::S21Columns : OffsetTable::Kind::Columns);
+    QCOMPARE(read.table->lossAt(2e9).dB, 2.0);
+}
+
 void TestOffsetTable::fileKindFollowsTheName()
 {
     QTemporaryDir folder;
@@ -163,6 +219,9 @@ void TestOffsetTable::fileKindFollowsTheName()
     const QByteArray touchstone("# GHz S DB R 50\n1 0 0 -0.5 0 -0.5 0 0 0\n");
     QVERIFY(write("loss.txt", columns) && write("loss.S2P", columns));
     QVERIFY(write("cable.s2p", touchstone) && write("cable.tsv", touchstone));
+    QVERIFY(write("cable.ts", "[Version] 2.0\n# GHz S DB R 50\n[Number of Ports] 2\n"
+                              "[Network Data]\n1 0 0 -0.5 0 -0.5 0 0 0\n[End]\n"));
+    QVERIFY(write("probe.s1p", "# GHz S DB R 50\n1 -20 0\n") && write("switch.S4P", touchstone));
 
     QCOMPARE(readOffsetTableFile(folder.filePath("loss.txt")).table->kind(),
              OffsetTable::Kind::Columns);
@@ -170,6 +229,16 @@ void TestOffsetTable::fileKindFollowsTheName()
     const OffsetTableRead cable = readOffsetTableFile(folder.filePath("cable.s2p"));
     QCOMPARE(cable.table->kind(), OffsetTable::Kind::Touchstone);
     QCOMPARE(cable.table->lossAt(1e9).dB, 0.5);
+    const OffsetTableRead version2 = readOffsetTableFile(folder.filePath("cable.ts"));
+    QVERIFY2(version2.table, qPrintable(version2.reason));
+    QCOMPARE(version2.table->lossAt(1e9).dB, 0.5);
+    // Other port counts are refused by their name, before their content could mislead.
+    const OffsetTableRead onePort = readOffsetTableFile(folder.filePath("probe.s1p"));
+    QVERIFY(!onePort.table);
+    QCOMPARE(onePort.line, 0);
+    QVERIFY2(onePort.reason.contains("one-port"), qPrintable(onePort.reason));
+    const OffsetTableRead fourPort = readOffsetTableFile(folder.filePath("switch.S4P"));
+    QVERIFY2(!fourPort.table && fourPort.reason.contains("4-port"), qPrintable(fourPort.reason));
     // Read as columns, its one line is a header: a table without points.
     const OffsetTableRead asColumns = readOffsetTableFile(folder.filePath("cable.tsv"));
     QVERIFY(!asColumns.table);

@@ -29,6 +29,8 @@ private slots:
     void exportRefusesWhatItCannotWrite();
     void optionsDialogRoundTripAndRefusesCrossedLimits();
     void optionsDialogLoadsShowsAndClearsATable();
+    void optionsDialogSaysWhatATableDoes_data();
+    void optionsDialogSaysWhatATableDoes();
     void optionsDialogMetricsGroupTakesOnlyAnAddress_data();
     void optionsDialogMetricsGroupTakesOnlyAnAddress();
     void statisticsRowShowsFiguresAndLimitCount();
@@ -286,6 +288,54 @@ void TestOperatorWidgets::dropProgressShowsOnceADropTakesLong()
     progress.finished();
     QVERIFY(!dialog->isVisible());
     QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestOperatorWidgets::optionsDialogSaysWhatATableDoes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    // What the line under the table says, or the refusal's box.
+    QTest::addColumn<QString>("said");
+
+    QTest::newRow("S21 in a CSV") << "s21.csv" << QByteArray("Freq(Hz),S21(dB)\n1e9,-1.5\n")
+                                  << "The file gives S21 (its header names S21 or a gain): "
+                                     "offset = -S21 in dB, so a loss is a positive offset.";
+    QTest::newRow("every loss negative")
+        << "gain.csv" << QByteArray("Frequency (GHz);Loss (dB)\n1;-0,5\n2;-1,2\n")
+        << "Offset = the loss as the file gives it: a positive loss is a positive offset.\n"
+           "Every loss in this table is negative: the path has gain, and the offsets lower "
+           "each reading by 0.50 to 1.20 dB. If the file holds S21, a header that names S21 "
+           "takes it as such.";
+    QTest::newRow("a one-port file")
+        << "probe.s1p" << QByteArray("# GHz S DB R 50\n1 -20 0\n")
+        << "Warning: probe.s1p is no offset table: it is a one-port Touchstone file (.s1p): it "
+           "holds only a reflection, no loss through a path; an offset table needs a two-port "
+           "file (.s2p).";
+}
+
+void TestOperatorWidgets::optionsDialogSaysWhatATableDoes()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, said);
+    QTemporaryDir folder;
+    QFile file(folder.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+    file.close();
+
+    OptionsDialog dialog;
+    dialog.setOpenFileQuestion(
+        [&](QWidget *, const QString &, const QString &) { return file.fileName(); });
+    QString box;
+    QTimer::singleShot(0, [&] {
+        if (auto *warning = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            box = warning->windowTitle() + ": " + warning->text();
+            warning->button(QMessageBox::Ok)->click();
+        }
+    });
+    dialog.findChild<QPushButton *>("btnLoadOffsetTable")->click();
+    QCOMPARE(box.isEmpty() ? dialog.findChild<QLabel *>("labelOffsetTableSign")->text() : box,
+             said);
 }
 
 void TestOperatorWidgets::optionsDialogLoadsShowsAndClearsATable()
