@@ -699,14 +699,39 @@ void GraphicsBase::dropEvent(QDropEvent *event)
         const QString shownPath = QDir::toNativeSeparators(path);
         if (file.status == SeriesFile::NotAPair) {
             QMessageBox::warning(this, tr("Warning"),
-                                 tr("Cannot read %1:\nline %2 is not an x,y pair:\n%3")
-                                     .arg(shownPath, QString::number(file.line), file.lineText));
+                                 tr("Cannot read %1:\nline %2 %3:\n%4")
+                                     .arg(shownPath, QString::number(file.line),
+                                          refusalText(file.problem), file.lineText));
         } else if (file.status == SeriesFile::NoPair) {
             QMessageBox::warning(this, tr("Warning"),
                                  tr("Cannot read %1:\nit holds no x,y pair.").arg(shownPath));
         } else {
             addDroppedSeries(file.series, file.xName, file.yName);
         }
+    }
+}
+
+QString GraphicsBase::refusalText(int problem)
+{
+    switch (problem) {
+    case SeriesFile::OneNumber:
+        return tr("holds one number where x and y were expected");
+    case SeriesFile::ThirdColumn:
+        return tr("holds a third column where only x and y were expected");
+    case SeriesFile::SecondHeader:
+        return tr("is a second header: only the line before the first x,y pair may name the "
+                  "columns");
+    case SeriesFile::OneColumnHeader:
+        return tr("reads as x,y, but the header above names one column: a single column "
+                  "written with decimal commas cannot be drawn; for x and y, name both in the "
+                  "header or separate them by a semicolon");
+    case SeriesFile::CommasOnly:
+        return tr("holds more than two numbers between commas: with decimal commas, separate x "
+                  "and y by a semicolon");
+    case SeriesFile::UnpairedX:
+        return tr("is a name and x,y values, but its last x has no y");
+    default:
+        return tr("holds a field that is not a number");
     }
 }
 

@@ -167,6 +167,8 @@ private:
     void afterRemoval(bool removed);
     void reportDropProgress(const QString &name, int step);
     bool readDroppedFile(const QString &path, QString &text);
+    // What is wrong with the line of a refused file (a SeriesFile::Problem), for the operator.
+    static QString refusalText(int problem);
 
     // A view of the scene that is never shown. Qt Charts puts the overlay it creates for OpenGL
     // series on the scene's first view; this keeps it off the screen (see addPath).

@@ -77,8 +77,23 @@ public:
         return trimmed({from, end});
     }
 
-    bool number(Span s, double &value) const
+    // A number, also in quotes, also with a decimal comma where allowed.
+    bool number(Span s, double &value, bool decimalComma = false) const
     {
+        if (s.end - s.begin >= 2 && units[s.begin] == QLatin1Char('"')
+            && units[s.end - 1] == QLatin1Char('"'))
+            s = trimmed({s.begin + 1, s.end - 1});
+        if (decimalComma) {
+            const int comma = find(QLatin1Char(','), s.begin, s.end);
+            if (comma >= 0 && find(QLatin1Char(','), comma + 1, s.end) < 0
+                && find(QLatin1Char('.'), s.begin, s.end) < 0) {
+                QString point(units + s.begin, s.end - s.begin);
+                point[comma - s.begin] = QLatin1Char('.');
+                bool ok = false;
+                value = point.toDouble(&ok);
+                return ok && std::isfinite(value);
+            }
+        }
         const int length = s.end - s.begin;
         if (length == 0)
             return false;
@@ -95,24 +110,31 @@ public:
         return ok && std::isfinite(value);
     }
 
-    // Two numbers and, at most, an empty field after them, the line's separator between them.
-    bool pair(Span line, QChar separator, QPointF &point) const
+    // Two numbers and, at most, empty fields after them, the line's separator between them;
+    // what is wrong with the line otherwise.
+    SeriesFile::Problem pair(Span line, QChar separator, QPointF &point) const
     {
+        const bool decimalComma = separator == QLatin1Char(';') || separator == QLatin1Char('\t');
         int next = 0;
         const Span x = field(line, separator, line.begin, &next);
-        if (next > line.end)
-            return false;
-        const Span y = field(line, separator, next, &next);
-        if (next <= line.end && !field(line, separator, next, &next).isEmpty())
-            return false;
-        if (next <= line.end)
-            return false; // more than one field after the pair
         double vx = 0.0;
         double vy = 0.0;
-        if (!number(x, vx) || !number(y, vy))
-            return false;
+        if (next > line.end)
+            return number(x, vx, decimalComma) ? SeriesFile::OneNumber : SeriesFile::NotANumber;
+        const Span y = field(line, separator, next, &next);
+        int fields = 2;
+        bool more = false;
+        while (next <= line.end) {
+            more |= !field(line, separator, next, &next).isEmpty();
+            ++fields;
+        }
+        if (!number(x, vx, decimalComma) || !number(y, vy, decimalComma))
+            return SeriesFile::NotANumber;
+        if (more)
+            return separator == QLatin1Char(',') && fields >= 4 ? SeriesFile::CommasOnly
+                                                                : SeriesFile::ThirdColumn;
         point = QPointF(vx, vy);
-        return true;
+        return SeriesFile::NoProblem;
     }
 
     // The first field of a line, without the quotes a spreadsheet puts around it.
@@ -145,6 +167,17 @@ public:
         bool ok = false;
         QString::fromRawData(units + first.begin, first.end - first.begin).toDouble(&ok);
         return ok;
+    }
+
+    bool firstFieldHasDigit(Span line) const
+    {
+        int next = 0;
+        const Span first = field(line, separatorOf(line), line.begin, &next);
+        for (int i = first.begin; i < first.end; ++i) {
+            if (units[i].isDigit())
+                return true;
+        }
+        return false;
     }
 
     // The drop text's form on one line: a name, then x,y pairs, all after commas; a comma may
@@ -183,6 +216,25 @@ public:
     const int size;
 };
 
+// What is wrong with a line of the drop text's form that did not read.
+SeriesFile::Problem dropTextProblem(const Reader &reader, Span line)
+{
+    const QChar comma(QLatin1Char(','));
+    int next = 0;
+    reader.field(line, comma, line.begin, &next);
+    int values = 0;
+    while (next <= line.end) {
+        double value = 0.0;
+        const Span f = reader.field(line, comma, next, &next);
+        if (f.isEmpty() && next > line.end)
+            break;
+        if (!reader.number(f, value))
+            return SeriesFile::NotANumber;
+        ++values;
+    }
+    return values % 2 ? SeriesFile::UnpairedX : SeriesFile::NotANumber;
+}
+
 } // namespace
 
 SeriesFile readSeriesFile(const QString &text, const QString &fileName)
@@ -193,8 +245,9 @@ SeriesFile readSeriesFile(const QString &text, const QString &fileName)
     QVector<QPointF> &points = result.series.points;
     points.reserve(size / 16);
 
-    const auto refuse = [&](int number, Span line) {
+    const auto refuse = [&](int number, Span line, SeriesFile::Problem problem) {
         result.status = SeriesFile::NotAPair;
+        result.problem = problem;
         result.line = number;
         result.lineText = reader.shown(line);
         points.clear();
@@ -203,6 +256,10 @@ SeriesFile readSeriesFile(const QString &text, const QString &fileName)
 
     Span header;
     int headerNumber = 0;
+    // The first pair's line and separator.
+    Span firstPair;
+    int firstPairNumber = 0;
+    QChar pairSeparator;
     int contentLines = 0;
     int number = 0;
     int pos = size > 0 && reader.units[0] == QChar(0xfeff) ? 1 : 0; // a byte order mark
@@ -231,22 +288,41 @@ SeriesFile readSeriesFile(const QString &text, const QString &fileName)
             || reader.units[line.begin] == QLatin1Char('!'))
             continue;
         ++contentLines;
-        // A tab may have been white space around the line, which the trimming took.
-        const QChar separator = comma ? QChar(QLatin1Char(','))
-            : semicolon               ? QChar(QLatin1Char(';'))
-            : tab                     ? reader.separatorOf(line)
-                                      : QChar();
+        // A semicolon, or a tab, before a comma: the comma may be a decimal comma. A tab may
+        // have been white space around the line, which the trimming took.
+        const bool innerTab = tab && reader.find(QLatin1Char('\t'), line.begin, line.end) >= 0;
+        const QChar separator = semicolon ? QChar(QLatin1Char(';'))
+            : innerTab                    ? QChar(QLatin1Char('\t'))
+            : comma                       ? QChar(QLatin1Char(','))
+                                          : QChar();
         QPointF point;
-        if (reader.pair(line, separator, point)) {
+        const SeriesFile::Problem problem = reader.pair(line, separator, point);
+        if (problem == SeriesFile::NoProblem) {
+            if (firstPairNumber == 0) {
+                firstPair = line;
+                firstPairNumber = number;
+                pairSeparator = separator;
+            }
             points.append(point);
             continue;
         }
         // Only the first line may be something else: a header, or the drop text's form.
-        if (contentLines > 1 || reader.startsWithNumber(line))
-            return refuse(number, line);
+        if (reader.startsWithNumber(line))
+            return refuse(number, line, problem);
+        if (contentLines > 1) {
+            // Words where a pair was expected: a second header; a field with digits is a
+            // number that does not read (an overflow, "1e400").
+            return refuse(number, line,
+                          reader.firstFieldHasDigit(line) ? problem : SeriesFile::SecondHeader);
+        }
         header = line;
         headerNumber = number;
     }
+    // Pairs after a comma under a header with no comma: one column, its decimal commas taken
+    // for separators, far more likely than a two-column file whose header names one.
+    if (headerNumber > 0 && firstPairNumber > 0 && pairSeparator == QLatin1Char(',')
+        && reader.find(QLatin1Char(','), header.begin, header.end) < 0)
+        return refuse(firstPairNumber, firstPair, SeriesFile::OneColumnHeader);
 
     if (headerNumber > 0 && contentLines == 1
         && reader.find(QLatin1Char(','), header.begin, header.end) >= 0) {
@@ -256,7 +332,7 @@ SeriesFile readSeriesFile(const QString &text, const QString &fileName)
         const bool pairsFollow
             = next <= header.end && reader.find(QLatin1Char(','), next, header.end) >= 0;
         if (pairsFollow && !reader.dropText(header, points))
-            return refuse(headerNumber, header);
+            return refuse(headerNumber, header, dropTextProblem(reader, header));
     }
     if (points.isEmpty()) {
         result.status = SeriesFile::NoPair;

@@ -1,6 +1,7 @@
 // A data file dropped onto the chart: what the reader takes is finite, in the order of the
-// lines, and exactly what a plain split of each line and QString::toDouble give; what it refuses
-// names a line that exists and holds something. The input is read both as UTF-8 and as raw
+// lines, and exactly what a plain split of each line and QString::toDouble give (quotes taken
+// off, a decimal comma after a semicolon or a tab read as a point); what it refuses names a
+// line that exists and holds something. The input is read both as UTF-8 and as raw
 // UTF-16 units, so that lone surrogates and any other unit reach the reader too.
 #include "fuzzsupport.h"
 #include "seriesfile.h"
@@ -27,21 +28,46 @@ QStringList fieldsOf(const QString &line)
     return line.simplified().split(QLatin1Char(' '));
 }
 
-bool finiteNumber(const QString &field, double &value)
+// The separator of a pair: a semicolon or a tab before a comma, which may then be a decimal
+// comma; spaces (a null QChar) when there is none.
+QChar pairSeparatorOf(const QString &line)
 {
+    for (const QChar separator : {QLatin1Char(';'), QLatin1Char('\t'), QLatin1Char(',')}) {
+        if (line.contains(separator))
+            return separator;
+    }
+    return QChar();
+}
+
+bool finiteNumber(QString field, double &value, bool decimalComma = false)
+{
+    if (field.size() >= 2 && field.startsWith(QLatin1Char('"')) && field.endsWith(QLatin1Char('"')))
+        field = field.mid(1, field.size() - 2).trimmed();
+    if (decimalComma && field.count(QLatin1Char(',')) == 1 && !field.contains(QLatin1Char('.')))
+        field.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     value = field.toDouble(&ok);
     return ok && std::isfinite(value);
 }
 
-bool pairOf(const QString &line, QPointF &point)
+bool pairOf(const QString &line, QPointF &point, QChar &separator)
 {
-    QStringList fields = fieldsOf(line);
-    if (fields.size() == 3 && fields.last().isEmpty())
+    separator = pairSeparatorOf(line);
+    QStringList fields;
+    if (separator.isNull()) {
+        fields = line.simplified().split(QLatin1Char(' '));
+    } else {
+        fields = line.split(separator);
+        for (QString &field : fields)
+            field = field.trimmed();
+    }
+    while (fields.size() > 2 && fields.last().isEmpty())
         fields.removeLast();
+    const bool decimalComma = separator == QLatin1Char(';') || separator == QLatin1Char('\t');
     double x = 0.0;
     double y = 0.0;
-    if (fields.size() != 2 || !finiteNumber(fields[0], x) || !finiteNumber(fields[1], y))
+    if (fields.size() != 2 || !finiteNumber(fields[0], x, decimalComma)
+        || !finiteNumber(fields[1], y, decimalComma))
         return false;
     point = QPointF(x, y);
     return true;
@@ -69,13 +95,20 @@ SeriesFile reference(QString text)
     };
     int header = -1;
     int content = 0;
+    int firstPair = -1;
+    QChar firstSeparator;
     for (int i = 0; i < lines.size(); ++i) {
         const QString line = lines[i].trimmed();
         if (isComment(line))
             continue;
         ++content;
         QPointF point;
-        if (pairOf(line, point)) {
+        QChar separator;
+        if (pairOf(line, point, separator)) {
+            if (firstPair < 0) {
+                firstPair = i;
+                firstSeparator = separator;
+            }
             result.series.points.append(point);
             continue;
         }
@@ -85,6 +118,10 @@ SeriesFile reference(QString text)
             return refuse(i);
         header = i;
     }
+    // Pairs after commas under a header without one: a single column with decimal commas.
+    if (header >= 0 && firstPair >= 0 && firstSeparator == QLatin1Char(',')
+        && !lines[header].contains(QLatin1Char(',')))
+        return refuse(firstPair);
     if (header >= 0 && content == 1) {
         QStringList values = lines[header].trimmed().split(QLatin1Char(','));
         values.removeFirst();

@@ -84,8 +84,9 @@ void OptionsDialog::setOffsetTable(const OffsetTable &shown)
 
 void OptionsDialog::loadOffsetTable()
 {
-    const QString path = askOpenFile(this, tr("Load Offset Table"),
-                                     tr("Offset tables (*.s2p *.ts *.csv *.tsv *.txt);;All files (*)"));
+    const QString path
+        = askOpenFile(this, tr("Load Offset Table"),
+                      tr("Offset tables (*.s2p *.ts *.csv *.tsv *.txt);;All files (*)"));
     if (path.isEmpty())
         return;
     const OffsetTableRead read = readOffsetTableFile(path);

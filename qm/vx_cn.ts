@@ -134,14 +134,6 @@
     </message>
     <message>
         <source>Cannot read %1:
-line %2 is not an x,y pair:
-%3</source>
-        <translation>无法读取 %1：
-第 %2 行不是 x,y 数对：
-%3</translation>
-    </message>
-    <message>
-        <source>Cannot read %1:
 it holds no x,y pair.</source>
         <translation>无法读取 %1：
 文件中没有 x,y 数对。</translation>
@@ -157,6 +149,58 @@ it holds no x,y pair.</source>
     <message>
         <source>Remove All Dropped Series</source>
         <translation>移除全部拖入的曲线</translation>
+    </message>
+    <message>
+        <source>Cannot read %1:
+line %2 %3:
+%4</source>
+        <translation>无法读取 %1：
+第 %2 行%3：
+%4</translation>
+    </message>
+    <message>
+        <source>holds one number where x and y were expected</source>
+        <translation>只有一个数，应为 x 和 y</translation>
+    </message>
+    <message>
+        <source>holds a third column where only x and y were expected</source>
+        <translation>多出第三列，应只有 x 和 y</translation>
+    </message>
+    <message>
+        <source>is a second header: only the line before the first x,y pair may name the columns</source>
+        <translation>是第二个表头：只有第一个 x,y 数对之前的一行可以命名各列</translation>
+    </message>
+    <message>
+        <source>reads as x,y, but the header above names one column: a single column written with decimal commas cannot be drawn; for x and y, name both in the header or separate them by a semicolon</source>
+        <translation>看似 x,y，但上方的表头只命名了一列：用小数逗号写的单列数据无法绘制；若为 x 和 y，请在表头中命名两列，或用分号分隔</translation>
+    </message>
+    <message>
+        <source>holds more than two numbers between commas: with decimal commas, separate x and y by a semicolon</source>
+        <translation>逗号之间多于两个数：使用小数逗号时，请用分号分隔 x 和 y</translation>
+    </message>
+    <message>
+        <source>is a name and x,y values, but its last x has no y</source>
+        <translation>是名称加 x,y 值，但最后一个 x 没有 y</translation>
+    </message>
+    <message>
+        <source>holds a field that is not a number</source>
+        <translation>含有不是数字的字段</translation>
+    </message>
+    <message>
+        <source>Back to Live Trend</source>
+        <translation>返回实时趋势</translation>
+    </message>
+    <message>
+        <source>Show Dropped Series</source>
+        <translation>显示拖入的曲线</translation>
+    </message>
+    <message>
+        <source>Show the live readings again, with their own axes</source>
+        <translation>重新显示实时读数及其坐标轴</translation>
+    </message>
+    <message>
+        <source>Show the dropped series on their own axes</source>
+        <translation>在各自的坐标轴上显示拖入的曲线</translation>
     </message>
 </context>
 <context>
@@ -553,8 +597,8 @@ it holds no x,y pair.</source>
         <translation>加载偏移表</translation>
     </message>
     <message>
-        <source>Offset tables (*.s2p *.csv *.tsv *.txt);;All files (*)</source>
-        <translation>偏移表 (*.s2p *.csv *.tsv *.txt);;所有文件 (*)</translation>
+        <source>Offset tables (*.s2p *.ts *.csv *.tsv *.txt);;All files (*)</source>
+        <translation>偏移表 (*.s2p *.ts *.csv *.tsv *.txt);;所有文件 (*)</translation>
     </message>
     <message>
         <source>%1 is no offset table: line %2: %3.</source>
@@ -583,6 +627,14 @@ it holds no x,y pair.</source>
     <message>
         <source>Offset = the loss as the file gives it: a positive loss is a positive offset.</source>
         <translation>偏移量 = 文件中给出的损耗：正损耗为正偏移。</translation>
+    </message>
+    <message>
+        <source>The file gives S21 (its header names S21 or a gain): offset = -S21 in dB, so a loss is a positive offset.</source>
+        <translation>文件给出的是 S21（表头注明 S21 或增益）：偏移 = -S21（dB），损耗为正偏移。</translation>
+    </message>
+    <message>
+        <source>Every loss in this table is negative: the path has gain, and the offsets lower each reading by %1 to %2 dB. If the file holds S21, a header that names S21 takes it as such.</source>
+        <translation>此表中的损耗全为负值：该路径有增益，偏移会使每个读数降低 %1 至 %2 dB。若文件中是 S21，请在表头中注明 S21。</translation>
     </message>
 </context>
 <context>
@@ -657,10 +709,6 @@ it holds no x,y pair.</source>
         <translation>文件中没有频率和损耗</translation>
     </message>
     <message>
-        <source>expected a frequency, a loss and perhaps a unit</source>
-        <translation>应为频率、损耗及可选的单位</translation>
-    </message>
-    <message>
         <source>the line holds no frequency and loss</source>
         <translation>该行没有频率和损耗</translation>
     </message>
@@ -711,6 +759,34 @@ it holds no x,y pair.</source>
     <message>
         <source>the file is too large for an offset table</source>
         <translation>文件太大，不是偏移表</translation>
+    </message>
+    <message>
+        <source>expected a frequency and a loss separated by a comma, a semicolon or a tab; with a decimal comma, separate them by a semicolon</source>
+        <translation>应为频率和损耗，以逗号、分号或制表符分隔；使用小数逗号时，请用分号分隔</translation>
+    </message>
+    <message>
+        <source>expected a frequency and a loss, found one value</source>
+        <translation>应为频率和损耗，只找到一个值</translation>
+    </message>
+    <message>
+        <source>expected a frequency, a loss and perhaps a unit, found %1 columns</source>
+        <translation>应为频率、损耗及可选的单位，却有 %1 列</translation>
+    </message>
+    <message>
+        <source>the file holds no S21, only the upper triangle of its matrix</source>
+        <translation>文件中没有 S21，只有矩阵的上三角</translation>
+    </message>
+    <message>
+        <source>expected seven numbers: a frequency and three S parameters</source>
+        <translation>应为七个数：一个频率和三个 S 参数</translation>
+    </message>
+    <message>
+        <source>it is a one-port Touchstone file (.s1p): it holds only a reflection, no loss through a path; an offset table needs a two-port file (.s2p)</source>
+        <translation>这是单端口 Touchstone 文件（.s1p）：只含反射，没有通过路径的损耗；偏移表需要二端口文件（.s2p）</translation>
+    </message>
+    <message>
+        <source>it is a %1-port Touchstone file; an offset table needs a two-port file (.s2p)</source>
+        <translation>这是 %1 端口 Touchstone 文件；偏移表需要二端口文件（.s2p）</translation>
     </message>
 </context>
 </TS>

@@ -132,12 +132,6 @@
     </message>
     <message>
         <source>Cannot read %1:
-line %2 is not an x,y pair:
-%3</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cannot read %1:
 it holds no x,y pair.</source>
     </message>
     <message>
@@ -150,6 +144,56 @@ it holds no x,y pair.</source>
     </message>
     <message>
         <source>Remove All Dropped Series</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot read %1:
+line %2 %3:
+%4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>holds one number where x and y were expected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>holds a third column where only x and y were expected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>is a second header: only the line before the first x,y pair may name the columns</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>reads as x,y, but the header above names one column: a single column written with decimal commas cannot be drawn; for x and y, name both in the header or separate them by a semicolon</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>holds more than two numbers between commas: with decimal commas, separate x and y by a semicolon</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>is a name and x,y values, but its last x has no y</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>holds a field that is not a number</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Back to Live Trend</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show Dropped Series</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show the live readings again, with their own axes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show the dropped series on their own axes</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -545,7 +589,7 @@ it holds no x,y pair.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Offset tables (*.s2p *.csv *.tsv *.txt);;All files (*)</source>
+        <source>Offset tables (*.s2p *.ts *.csv *.tsv *.txt);;All files (*)</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -574,6 +618,14 @@ it holds no x,y pair.</source>
     </message>
     <message>
         <source>Offset = the loss as the file gives it: a positive loss is a positive offset.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file gives S21 (its header names S21 or a gain): offset = -S21 in dB, so a loss is a positive offset.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Every loss in this table is negative: the path has gain, and the offsets lower each reading by %1 to %2 dB. If the file holds S21, a header that names S21 takes it as such.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -649,10 +701,6 @@ it holds no x,y pair.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>expected a frequency, a loss and perhaps a unit</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>the line holds no frequency and loss</source>
         <translation type="unfinished"></translation>
     </message>
@@ -702,6 +750,34 @@ it holds no x,y pair.</source>
     </message>
     <message>
         <source>the file is too large for an offset table</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>expected a frequency and a loss separated by a comma, a semicolon or a tab; with a decimal comma, separate them by a semicolon</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>expected a frequency and a loss, found one value</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>expected a frequency, a loss and perhaps a unit, found %1 columns</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file holds no S21, only the upper triangle of its matrix</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>expected seven numbers: a frequency and three S parameters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is a one-port Touchstone file (.s1p): it holds only a reflection, no loss through a path; an offset table needs a two-port file (.s2p)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is a %1-port Touchstone file; an offset table needs a two-port file (.s2p)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

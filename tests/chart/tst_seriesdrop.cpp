@@ -9,6 +9,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGraphicsLineItem>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -1116,8 +1117,15 @@ void TestSeriesDrop::unreadableFileAddsNothingAndSaysWhy_data()
                                   << "Cannot read";
     QTest::newRow("too large") << "large"
                                << "is larger than 64 MB and was not loaded.";
-    QTest::newRow("a line that is not a pair") << "three columns"
-                                               << "line 3 is not an x,y pair:\n-80,-41.5,7";
+    QTest::newRow("a third column")
+        << "three columns"
+        << "line 3 holds a third column where only x and y were expected:\n-80,-41.5,7";
+    QTest::newRow("one column with decimal commas")
+        << "one column"
+        << "line 2 reads as x,y, but the header above names one column";
+    QTest::newRow("a second header") << "second header"
+                                     << "line 3 is a second header: only the line before the "
+                                        "first x,y pair may name the columns:\nPegel;dBm";
     QTest::newRow("no pair at all") << "header only"
                                     << "it holds no x,y pair.";
 }
@@ -1139,10 +1147,16 @@ void TestSeriesDrop::unreadableFileAddsNothingAndSaysWhy()
         QVERIFY(file.setPermissions(QFileDevice::WriteOwner));
         if (QFile(bad).open(QIODevice::ReadOnly))
             QSKIP("running as a user who reads any file");
-    } else if (kind == "three columns" || kind == "header only") {
+    } else if (kind == "three columns" || kind == "header only" || kind == "one column"
+               || kind == "second header") {
+        const QHash<QString, QByteArray> contents{
+            {"header only", "Angle,Gain\n"},
+            {"three columns", "Angle,Gain\n-90,-40\n-80,-41.5,7\n"},
+            {"one column", "Pegel (dBm)\n-1,1\n-2,3\n"},
+            {"second header", "Winkel;Gewinn\n-90;-40,1\nPegel;dBm\n"}};
         QFile file(bad);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(kind == "header only" ? "Angle,Gain\n" : "Angle,Gain\n-90,-40\n-80,-41.5,7\n");
+        file.write(contents.value(kind));
         file.close();
     } else if (kind == "large") {
         QFile file(bad);

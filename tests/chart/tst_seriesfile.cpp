@@ -8,6 +8,7 @@
 
 Q_DECLARE_METATYPE(QVector<QPointF>)
 Q_DECLARE_METATYPE(SeriesFile::Status)
+Q_DECLARE_METATYPE(SeriesFile::Problem)
 
 class TestSeriesFile : public QObject
 {
@@ -16,6 +17,8 @@ class TestSeriesFile : public QObject
 private slots:
     void readsTheLayoutsEngineersKeep_data();
     void readsTheLayoutsEngineersKeep();
+    void headerNamesTheColumns_data();
+    void headerNamesTheColumns();
     void refusesWithTheLineThatCannotBeRead_data();
     void refusesWithTheLineThatCannotBeRead();
     void numbersReadAsQStringToDouble();
@@ -69,6 +72,16 @@ void TestSeriesFile::readsTheLayoutsEngineersKeep_data()
     QTest::newRow("drop text, comma at the end, comments around")
         << "# loss\nLoss,0,1.5,10,2.25,\n\n"
         << "Loss" << QVector<QPointF>{{0, 1.5}, {10, 2.25}};
+    QTest::newRow("every field quoted") << "\"Angle\",\"Gain\"\n\"-90\",\"-40.1\"\n\"0\",\"0.5\"\n"
+                                           "\"90\",\"-39.5\"\n"
+                                        << "Angle" << three;
+    QTest::newRow("two separators after each pair") << "-90,-40.1,,\n0,0.5,,\n90,-39.5,,\n"
+                                                    << "beam" << three;
+    QTest::newRow("semicolons with decimal commas")
+        << "Winkel;Gewinn\r\n-90;-40,1\r\n0;0,5\r\n90;-39,5\r\n"
+        << "Winkel" << three;
+    QTest::newRow("tabs with decimal commas, quoted") << "\"-90\"\t\"-40,1\"\n0\t0,5\n90\t-39,5\t\n"
+                                                      << "beam" << three;
     QTest::newRow("drop text keeps any name")
         << QString::fromUtf8("Gewinn ° 方向图, 0 ,-20,1, -10")
         << QString::fromUtf8("Gewinn ° 方向图") << QVector<QPointF>{{0, -20}, {1, -10}};
@@ -86,37 +99,86 @@ void TestSeriesFile::readsTheLayoutsEngineersKeep()
     QCOMPARE(file.series.points, points);
 }
 
+void TestSeriesFile::headerNamesTheColumns_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("x");
+    QTest::addColumn<QString>("y");
+    QTest::newRow("two names") << "Angle (deg),Gain (dBi)\n0,1\n"
+                               << "Angle (deg)"
+                               << "Gain (dBi)";
+    QTest::newRow("quoted, semicolons, a third name") << "\"Winkel\";\"Pegel\";\n0;1\n"
+                                                      << "Winkel"
+                                                      << "Pegel";
+    QTest::newRow("spaces") << "Angle Gain\n0 1\n"
+                            << "Angle"
+                            << "Gain";
+    QTest::newRow("no header") << "0,1\n"
+                               << ""
+                               << "";
+    QTest::newRow("drop text: a name, no columns") << "Beam,0,1,2,3"
+                                                   << ""
+                                                   << "";
+}
+
+void TestSeriesFile::headerNamesTheColumns()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, x);
+    QFETCH(QString, y);
+    const SeriesFile file = readSeriesFile(text, "beam");
+    QCOMPARE(file.status, SeriesFile::Read);
+    QCOMPARE(file.xName, x);
+    QCOMPARE(file.yName, y);
+}
+
 void TestSeriesFile::refusesWithTheLineThatCannotBeRead_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<SeriesFile::Status>("status");
     QTest::addColumn<int>("line");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<SeriesFile::Problem>("problem");
 
     const auto notAPair = SeriesFile::NotAPair;
     const auto noPair = SeriesFile::NoPair;
-    QTest::newRow("decimal commas") << "Angle;Gain\n-90;-40,1\n" << notAPair << 2 << "-90;-40,1";
-    QTest::newRow("three columns") << "1,2,3\n4,5,6" << notAPair << 1 << "1,2,3";
-    QTest::newRow("header, then three columns") << "A,B,C\n1,2,3" << notAPair << 2 << "1,2,3";
-    QTest::newRow("one column") << "1.5\n2.5\n" << notAPair << 1 << "1.5";
-    QTest::newRow("a word among the numbers")
-        << "Angle,Gain\n-90,-40\n0,peak\n90,-41" << notAPair << 3 << "0,peak";
-    QTest::newRow("a second header") << "A,B\n1,2\nC,D\n3,4" << notAPair << 3 << "C,D";
-    QTest::newRow("infinity") << "1,2\n3,inf" << notAPair << 2 << "3,inf";
-    QTest::newRow("overflow") << "1,2\n1e400,3" << notAPair << 2 << "1e400,3";
-    QTest::newRow("not a number") << "nan,2" << notAPair << 1 << "nan,2";
+    QTest::newRow("one column with decimal commas under its header")
+        << "Pegel (dBm)\n-1,1\n-2,3\n"
+        << notAPair << 2 << "-1,1" << SeriesFile::OneColumnHeader;
+    QTest::newRow("decimal commas after commas")
+        << "-90,5,-40,1\n"
+        << notAPair << 1 << "-90,5,-40,1" << SeriesFile::CommasOnly;
+    QTest::newRow("three columns")
+        << "1,2,3\n4,5,6" << notAPair << 1 << "1,2,3" << SeriesFile::ThirdColumn;
+    QTest::newRow("header, then three columns")
+        << "A,B,C\n1,2,3" << notAPair << 2 << "1,2,3" << SeriesFile::ThirdColumn;
+    QTest::newRow("a third column after semicolons")
+        << "1;2\n3;4;5" << notAPair << 2 << "3;4;5" << SeriesFile::ThirdColumn;
+    QTest::newRow("one column") << "1.5\n2.5\n" << notAPair << 1 << "1.5" << SeriesFile::OneNumber;
+    QTest::newRow("a word among the numbers") << "Angle,Gain\n-90,-40\n0,peak\n90,-41" << notAPair
+                                              << 3 << "0,peak" << SeriesFile::NotANumber;
+    QTest::newRow("a second header")
+        << "A,B\n1,2\nC,D\n3,4" << notAPair << 3 << "C,D" << SeriesFile::SecondHeader;
+    QTest::newRow("infinity") << "1,2\n3,inf" << notAPair << 2 << "3,inf" << SeriesFile::NotANumber;
+    QTest::newRow("overflow") << "1,2\n1e400,3" << notAPair << 2 << "1e400,3"
+                              << SeriesFile::NotANumber;
+    QTest::newRow("not a number") << "nan,2" << notAPair << 1 << "nan,2" << SeriesFile::NotANumber;
     QTest::newRow("lines counted with comments, blanks and CRLF")
         << "# c\r\n\r\n1,2\r\n\r\n! x\r\n  3,4 , 5  \r\n"
-        << notAPair << 6 << "3,4 , 5";
-    QTest::newRow("drop text with an unpaired x") << "A,1,2,3" << notAPair << 1 << "A,1,2,3";
-    QTest::newRow("drop text with a word") << "A,1,two" << notAPair << 1 << "A,1,two";
+        << notAPair << 6 << "3,4 , 5" << SeriesFile::ThirdColumn;
+    QTest::newRow("drop text with an unpaired x")
+        << "A,1,2,3" << notAPair << 1 << "A,1,2,3" << SeriesFile::UnpairedX;
+    QTest::newRow("drop text with a word")
+        << "A,1,two" << notAPair << 1 << "A,1,two" << SeriesFile::NotANumber;
     QTest::newRow("long line shown cut")
         << "1,2\n" + QString(100, QLatin1Char('7')) << notAPair << 2
-        << QString(SeriesFile::ShownLength, QLatin1Char('7')) + QChar(0x2026);
-    QTest::newRow("empty file") << "" << noPair << 0 << "";
-    QTest::newRow("comments only") << "# nothing\n\n! yet\n" << noPair << 0 << "";
-    QTest::newRow("header only") << "Angle,Gain\n" << noPair << 0 << "";
-    QTest::newRow("a name only") << "Just a name" << noPair << 0 << "";
+        << QString(SeriesFile::ShownLength, QLatin1Char('7')) + QChar(0x2026)
+        << SeriesFile::OneNumber;
+    QTest::newRow("empty file") << "" << noPair << 0 << "" << SeriesFile::NoProblem;
+    QTest::newRow("comments only") << "# nothing\n\n! yet\n"
+                                   << noPair << 0 << "" << SeriesFile::NoProblem;
+    QTest::newRow("header only") << "Angle,Gain\n" << noPair << 0 << "" << SeriesFile::NoProblem;
+    QTest::newRow("a name only") << "Just a name" << noPair << 0 << "" << SeriesFile::NoProblem;
 }
 
 void TestSeriesFile::refusesWithTheLineThatCannotBeRead()
@@ -125,11 +187,13 @@ void TestSeriesFile::refusesWithTheLineThatCannotBeRead()
     QFETCH(SeriesFile::Status, status);
     QFETCH(int, line);
     QFETCH(QString, shown);
+    QFETCH(SeriesFile::Problem, problem);
 
     const SeriesFile file = readSeriesFile(text, "beam");
     QCOMPARE(file.status, status);
     QCOMPARE(file.line, line);
     QCOMPARE(file.lineText, shown);
+    QCOMPARE(file.problem, problem);
     QVERIFY2(file.series.points.isEmpty(), "a refused file adds nothing");
 }
 

@@ -193,8 +193,8 @@ void TestOffsetTable::headerNamingS21GivesItsNegativeAsTheLoss_data()
     QTest::newRow("a gain, German") << QByteArray("\"Frequenz [Hz]\";\"Gain [dB]\"\n1e9;-1,5\n"
                                                   "3e9;-2,5\n")
                                     << true;
-    QTest::newRow("a loss as written") << QByteArray("Freq(Hz),Loss(dB)\n1e9,1.5\n3e9,2.5\n")
-                                       << false;
+    QTest::newRow("a loss as written")
+        << QByteArray("Freq(Hz),Loss(dB)\n1e9,1.5\n3e9,2.5\n") << false;
 }
 
 void TestOffsetTable::headerNamingS21GivesItsNegativeAsTheLoss()
@@ -203,8 +203,7 @@ void TestOffsetTable::headerNamingS21GivesItsNegativeAsTheLoss()
     QFETCH(bool, s21);
     const OffsetTableRead read = parseColumnTable(content);
     QVERIFY2(read.table, qPrintable(read.reason));
-    QCOMPARE(read.table->kind(),
-             s21 ? OffsetTable::Kind::S21Columns : OffsetTable::Kind::Columns);
+    QCOMPARE(read.table->kind(), s21 ? OffsetTable::Kind::S21Columns : OffsetTable::Kind::Columns);
     QCOMPARE(read.table->lossAt(2e9).dB, 2.0);
 }
 
@@ -219,8 +218,9 @@ void TestOffsetTable::fileKindFollowsTheName()
     const QByteArray touchstone("# GHz S DB R 50\n1 0 0 -0.5 0 -0.5 0 0 0\n");
     QVERIFY(write("loss.txt", columns) && write("loss.S2P", columns));
     QVERIFY(write("cable.s2p", touchstone) && write("cable.tsv", touchstone));
-    QVERIFY(write("cable.ts", "[Version] 2.0\n# GHz S DB R 50\n[Number of Ports] 2\n"
-                              "[Network Data]\n1 0 0 -0.5 0 -0.5 0 0 0\n[End]\n"));
+    QVERIFY(write("cable.ts",
+                  "[Version] 2.0\n# GHz S DB R 50\n[Number of Ports] 2\n"
+                  "[Network Data]\n1 0 0 -0.5 0 -0.5 0 0 0\n[End]\n"));
     QVERIFY(write("probe.s1p", "# GHz S DB R 50\n1 -20 0\n") && write("switch.S4P", touchstone));
 
     QCOMPARE(readOffsetTableFile(folder.filePath("loss.txt")).table->kind(),
