@@ -64,11 +64,13 @@ start operator 0 900
 start chinese 1300 900
 sleep 1
 open_demo demo
+open_demo pattern
 open_demo operator
 open_demo chinese
 
-# A measured cut dragged from another program onto the chart of the panel without a port, so
-# no live reading takes the guide lines away again.
+# A measured cut dragged from another program onto the chart of a panel that has been open and
+# polling for a while: the cut is shown on its own axes while the readings go on.
+wait_log pattern 'RETURN:GET ' 12 20
 "$DRAG_SOURCE" "$SCRATCH/cut.txt" >"$SCRATCH/drag.txt" 2>&1 &
 drag=$!
 drag_window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$drag" | head -n 1) \
@@ -83,6 +85,7 @@ done
 sleep 0.3
 xdotool mouseup 1
 sleep 2 # the panel fetches the text from the source, then lays the series out
+wait_log pattern 'RETURN:GET ' $(($(readings pattern) + 4)) 10 # still polling, unseen
 shot pattern chart-pattern
 wait "$drag" || fail "the panel did not take the drop: $(cat "$SCRATCH/drag.txt")"
 

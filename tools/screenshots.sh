@@ -5,7 +5,8 @@
 #   docs/mainwindow-demo.png     the panel on the demo instrument after some readings, with a
 #                                frequency and an offset set on the way
 #   docs/chart-pattern.png       a measured antenna cut dragged from another program and
-#                                dropped onto the chart, with its guide lines
+#                                dropped onto the chart of a panel open and polling on the
+#                                demo instrument, on its own axes with its guide lines
 #   docs/operator-tools.png      the statistics row and the limit lines on a live trend
 #   docs/mainwindow-chinese.png  the Chinese interface on the demo instrument
 # About a minute. OMX_BUILD_DIR chooses the build (default build); OMX_KEEP_SCRATCH=1 keeps the
