@@ -1000,6 +1000,11 @@ void GraphicsBase::applyAxes(const Axes &axes)
         setTitle(axisY, axes.yTitle);
 }
 
+QWidget *GraphicsBase::shownSeriesControl() const
+{
+    return viewButton;
+}
+
 void GraphicsBase::updateViewButton()
 {
     if (!viewButton)

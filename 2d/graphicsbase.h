@@ -68,6 +68,9 @@ public:
     QList<int> droppedSeriesIds() const;
     // Whether the dropped series are shown, on their axes, rather than the live trend.
     bool showsDroppedSeries() const { return dataComplete; }
+    // The button on the chart that switches between the two; shown while there are dropped
+    // series.
+    QWidget *shownSeriesControl() const;
     // Fills menu with one action per dropped series that removes it, the one of preferredId
     // (if any) as the default, and one action that removes them all.
     void addRemoveActions(QMenu *menu, int preferredId = 0);

@@ -349,7 +349,15 @@ void OperatorTools::saveChartPicture()
                                      tr("PNG picture (*.png);;SVG drawing (*.svg)"));
     if (path.isEmpty())
         return;
-    if (!exportWidgetPicture(chart, path)) {
+    // The picture is of the chart, not of its controls.
+    QWidget *control = chart->shownSeriesControl();
+    const bool controlShown = control && control->isVisible();
+    if (controlShown)
+        control->hide();
+    const bool saved = exportWidgetPicture(chart, path);
+    if (controlShown)
+        control->show();
+    if (!saved) {
         qWarning() << "cannot save the chart picture" << path;
         QMessageBox::warning(window, tr("Warning"), tr("Cannot save %1").arg(path),
                              QMessageBox::Ok);

@@ -40,6 +40,7 @@ private slots:
     void statisticsFollowTheLiveSeries();
     void limitsColourTheReadoutAndCountBothWays();
     void exportsReadBack();
+    void chartPictureLeavesOutTheChartsButton();
     void zeroAgeSinceTheOpen();
     void reopenOnlyWhenChosenAndTheDeviceCameBack_data();
     void reopenOnlyWhenChosenAndTheDeviceCameBack();
@@ -219,6 +220,24 @@ void TestOperatorTools::exportsReadBack()
         QCOMPARE(fields[1].toDouble(), -30.0 + (i - 1) % 4);
         QCOMPARE(fields[2], QString::fromUtf8("%1 µW").arg(fields[1]));
     }
+}
+
+void TestOperatorTools::chartPictureLeavesOutTheChartsButton()
+{
+    dropText(chart, "Beam,0,-10,1,-5,2,0,3,-6,4,-2,5,-9");
+    QWidget *control = chart->shownSeriesControl();
+    QVERIFY(control && control->isVisible());
+    tools->setSaveFileQuestion([&](QWidget *, const QString &, const QString &, const QString &) {
+        return folder->filePath("pattern.png");
+    });
+    window->findChild<QAction *>("actionSaveChartPicture")->trigger();
+    QVERIFY(control->isVisible());
+
+    control->hide();
+    const QImage withoutControl = chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    control->show();
+    QCOMPARE(QImage(folder->filePath("pattern.png")).convertToFormat(QImage::Format_RGB32),
+             withoutControl);
 }
 
 void TestOperatorTools::zeroAgeSinceTheOpen()
