@@ -26,6 +26,8 @@ constexpr double MedianThirdDifference = 3.0164;
 // unit of the noise's share of the field), and by NoiseDeviationDb at most, in the noise itself.
 constexpr double FieldDeviation = 6.14;
 constexpr double NoiseDeviationDb = 5.57;
+// A rise or fall has to hold over this share of the main lobe's samples on a resolved cut.
+constexpr int HoldShareOfMainLobe = 16;
 // Noise alone rises above its mean power by ten times (10 dB) once in some 20000 samples.
 constexpr double NoiseSpikeDb = 12.0;
 
@@ -320,7 +322,9 @@ PatternMarkers findPatternMarkers(const QVector<QPointF> &points)
         m.hysteresis = std::max(noiseHysteresis, quantumHysteresis);
         floor = noiseFloor(p);
         deviations = NoiseDeviations;
-        samplesToHold = 2;
+        // A sixteenth of the main lobe: far less than any lobe of the pattern, far more than
+        // a fade or a spike of noise that is independent from sample to sample.
+        samplesToHold = std::max(2, (lastAbove - firstAbove + 1) / HoldShareOfMainLobe);
     } else {
         for (const QPointF &point : qAsConst(p))
             floor = std::min(floor, point.y());

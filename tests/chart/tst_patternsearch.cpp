@@ -212,25 +212,30 @@ void TestPatternSearch::measuredCutsMarkedToTheSamplingStep()
 void TestPatternSearch::noisyCutsMarkTheSideLobesOutsideTheNulls_data()
 {
     QTest::addColumn<double>("span");
+    QTest::addColumn<double>("step");
     QTest::addColumn<double>("snrDb");
 
     // In dB the noise that barely moves the main lobe fills the nulls: a spike there is no lobe.
     for (const double span : {35.0, 90.0}) {
         for (const double snr : {30.0, 35.0, 40.0}) {
-            QTest::addRow("±%g°, noise %g dB below the peak", span, snr) << span << snr;
+            QTest::addRow("±%g°, 0.1° steps, noise %g dB below the peak", span, snr)
+                << span << 0.1 << snr;
         }
     }
+    // So dense that thousands of independent noise samples fall into each null.
+    QTest::newRow("±90°, 0.005° steps, noise 35 dB below the peak") << 90.0 << 0.005 << 35.0;
 }
 
 void TestPatternSearch::noisyCutsMarkTheSideLobesOutsideTheNulls()
 {
     QFETCH(double, span);
+    QFETCH(double, step);
     QFETCH(double, snrDb);
 
     // The lobe's top is flat: noise this strong moves its highest sample by up to a degree.
     const double lobe = 10 * beam::sideLobeU();
     for (unsigned seed = 1; seed <= 40; ++seed) {
-        const PatternMarkers m = findPatternMarkers(beam::noisyCut(-span, span, 0.1, snrDb, seed));
+        const PatternMarkers m = findPatternMarkers(beam::noisyCut(-span, span, step, snrDb, seed));
         QVERIFY(m.hasLeftLobe && m.hasRightLobe);
         for (const QPointF &found : {m.leftLobe, m.rightLobe}) {
             QVERIFY2(std::abs(std::abs(found.x()) - lobe) <= 1.5,
