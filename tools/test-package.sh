@@ -7,7 +7,7 @@
 # Usage: tools/test-package.sh [BUILD_DIR]   (default build-package; a configured one is reused)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install-deps.sh
+tools/install-test-deps.sh
 build=${1:-build-package}
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOMX_BUILD_TESTS=OFF -DOMX_BUILD_BENCH=OFF

@@ -8,7 +8,7 @@
 # work (tools/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install-deps.sh
+tools/install-test-deps.sh
 jobs=$(nproc)
 
 run_suite() {
