@@ -2,9 +2,11 @@
 #include "applicationframe.h"
 #include "mainwindow.h"
 #include "messagehandler.h"
+#include "screenfit.h"
 
 #include <QApplication>
 #include <QDebug>
+#include <QScreen>
 
 int main(int argc, char *argv[])
 {
@@ -18,6 +20,7 @@ int main(int argc, char *argv[])
                       << "settings" << folders.configFile() << "log" << folders.logBaseFolder();
 
     MainWindow window;
+    ScreenFit::fitWindow(&window, window.screen()->availableGeometry());
     window.show();
     return app.exec();
 }

@@ -11,6 +11,7 @@
 #include "portbox.h"
 #include "portcatalogue.h"
 #include "portwatcher.h"
+#include "scrollcolumn.h"
 #include "seriallogic.h"
 
 #include <QCoreApplication>
@@ -66,6 +67,10 @@ void MainWindow::initForm()
     resize(windowWidth, windowHeight);
     setMinimumSize(windowWidth, windowHeight);
     setWindowTitle(tr("OMX731 Power Meter"));
+    // A window lower than the controls scrolls them; a wider or higher one gives the room to
+    // the readout and the chart (ScreenFit, at start).
+    ScrollColumn::wrap(ui->horizontalLayoutColumns, ui->verticalLayout, ui->centralWidget);
+    ui->horizontalLayoutColumns->setStretch(1, 1);
     initLink();
     ui->groupBoxChart->show();
     ui->frameChart->show();

@@ -1,0 +1,27 @@
+#include "screenfit.h"
+
+#include <QWidget>
+
+namespace ScreenFit {
+
+QMargins typicalFrame()
+{
+    return QMargins(2, 32, 2, 2);
+}
+
+QSize openingSize(const QSize &preferred, const QSize &available, const QMargins &frame)
+{
+    const QSize room = available.shrunkBy(frame);
+    return preferred.boundedTo(room).expandedTo(QSize(1, 1));
+}
+
+void fitWindow(QWidget *window, const QRect &available, const QMargins &frame)
+{
+    const QSize size = openingSize(window->size(), available.size(), frame);
+    const QSize minimum
+        = window->minimumSize().boundedTo(size).expandedTo(window->minimumSizeHint());
+    window->setMinimumSize(minimum);
+    window->resize(size.expandedTo(minimum));
+}
+
+} // namespace ScreenFit
