@@ -5,14 +5,16 @@
 #include "connectdialog.h"
 #include "demoinstrument.h"
 #include "graphicsbase.h"
+#include "helpmenu.h"
+#include "keyboardaccess.h"
 #include "loadingdialog.h"
 #include "operatortools.h"
-#include "statisticsrow.h"
 #include "portbox.h"
 #include "portcatalogue.h"
 #include "portwatcher.h"
 #include "scrollcolumn.h"
 #include "seriallogic.h"
+#include "statisticsrow.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -81,6 +83,15 @@ void MainWindow::initForm()
     initTimers();
     initStatusBar();
     initRecorder();
+
+    // Keys for the main controls (their tool tips name them), F10 for the menu bar, and the
+    // Help menu last in it.
+    KeyboardAccess::addButtonKey(this, ui->btnOpen, QKeySequence(Qt::CTRL + Qt::Key_O));
+    KeyboardAccess::addButtonKey(this, ui->btnClose, QKeySequence(Qt::CTRL + Qt::Key_W));
+    KeyboardAccess::addButtonKey(this, ui->btnSetZero, QKeySequence(Qt::CTRL + Qt::Key_0));
+    KeyboardAccess::addButtonKey(this, ui->btnCalibration, QKeySequence(Qt::CTRL + Qt::Key_K));
+    KeyboardAccess::addMenuBarKey(this);
+    new HelpMenu(this, link, [this] { return link->isOpen(); });
 }
 
 void MainWindow::initLink()

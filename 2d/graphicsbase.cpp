@@ -853,10 +853,17 @@ void GraphicsBase::fitRangesToLiveTrend()
 void GraphicsBase::addRemoveActions(QMenu *menu, int preferredId)
 {
     const QList<int> ids = droppedSeriesIds();
+    int place = 0;
     for (int id : ids) {
         const PathInfo *info = pathMap.value(id);
-        const QString text = info->name().isEmpty() ? tr("Remove the Unnamed Series")
-                                                    : tr("Remove \"%1\"").arg(info->name());
+        // A name's own "&" is shown, not taken as the entry's key; the first nine entries
+        // take their place's digit as their key.
+        QString name = info->name();
+        name.replace(QLatin1Char('&'), QLatin1String("&&"));
+        QString text
+            = name.isEmpty() ? tr("Remove the Unnamed Series") : tr("Remove \"%1\"").arg(name);
+        if (++place <= 9)
+            text = QStringLiteral("&%1 %2").arg(place).arg(text);
         QAction *action = menu->addAction(colourSwatch(info->color()), text);
         action->setObjectName(QStringLiteral("actionRemoveSeries%1").arg(id));
         action->setData(id);
@@ -865,7 +872,7 @@ void GraphicsBase::addRemoveActions(QMenu *menu, int preferredId)
             menu->setDefaultAction(action);
     }
     menu->addSeparator();
-    QAction *all = menu->addAction(tr("Remove All Dropped Series"));
+    QAction *all = menu->addAction(tr("Remove &All Dropped Series"));
     all->setObjectName(QStringLiteral("actionRemoveAllDroppedSeries"));
     all->setData(0);
     all->setEnabled(!ids.isEmpty());

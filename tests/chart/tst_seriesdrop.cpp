@@ -887,8 +887,8 @@ void TestSeriesDrop::contextMenuRemovesTheCurveUnderThePointer()
     QApplication::sendEvent(view->viewport(), &event);
 
     QCOMPARE(offered,
-             QStringList({"Remove \"Upper\"", "Remove \"Lower\"", "Remove All Dropped Series"}));
-    QCOMPARE(preferred, QStringLiteral("Remove \"Lower\""));
+             QStringList({"&1 Remove \"Upper\"", "&2 Remove \"Lower\"", "Remove &All Dropped Series"}));
+    QCOMPARE(preferred, QStringLiteral("&2 Remove \"Lower\""));
     QCOMPARE(view->droppedSeriesIds(), QList<int>{2});
     QCOMPARE(view->pathInfo(2)->name(), QStringLiteral("Upper"));
 }

@@ -382,8 +382,9 @@ void TestDialogs::countdownLineIsWholeInItsSize()
     }
     QVERIFY2(right >= 0, "no red line drawn");
     QVERIFY2(left >= int(line->x() * ratio), qPrintable(QString::number(left)));
-    QVERIFY2(right < picture.width() - int(3 * ratio),
-             qPrintable(QStringLiteral("red up to column %1 of %2").arg(right).arg(picture.width())));
+    QVERIFY2(
+        right < picture.width() - int(3 * ratio),
+        qPrintable(QStringLiteral("red up to column %1 of %2").arg(right).arg(picture.width())));
 }
 
 void TestDialogs::waitingDialogSpinsWithoutTitleBar()
