@@ -11,7 +11,6 @@ packages=(
   qttools5-dev qttools5-dev-tools
   prometheus-cpp-dev
   fonts-dejavu-core fonts-wqy-microhei
-  imagemagick
   xvfb xauth
 )
 exec tools/apt-install.sh "${packages[@]}" "$@"

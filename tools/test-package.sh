@@ -18,6 +18,15 @@ rm -rf "$build/package"
 built_deb=$(realpath "$build"/package/omx731-panel_*.deb)
 echo "package: $built_deb, $(stat -c %s "$built_deb") bytes"
 
+# Debian's own package checker: no error and no warning may be left (overrides, each with its
+# reason, are in the package).
+lintian_out=$(lintian --fail-on error,warning --display-info "$built_deb" 2>&1) || {
+  echo "$lintian_out" >&2
+  echo "test-package: lintian rejects the package" >&2
+  exit 1
+}
+echo "lintian: ${lintian_out:-no tags}"
+
 # Everything another user reads lies in this run's own folder, not in the checkout: a clone in
 # root's home (mode 700) is closed to apt's download user and to the unprivileged panel below.
 work=$(mktemp -d /tmp/omx731-package-test.XXXXXX)
