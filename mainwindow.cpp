@@ -40,6 +40,8 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowTitle(tr("OMX731 Power Meter"));
     ui->mainToolBar->hide();
     readConfig();
+    // The state in the language chosen now (the label was made before the catalogue was in).
+    labelState->setText(tr("<font color = red>Close</font>"));
 
     const int remembered = ui->comboBoxCom->findText(ipAddress);
     if (remembered >= 0)

@@ -48,6 +48,13 @@ QT_CHARTS_USE_NAMESPACE
 
 namespace {
 
+// The X axis title for a time window of `minutes`; one minute is said in the singular.
+QString periodTitle(int minutes)
+{
+    return minutes == 1 ? GraphicsBase::tr("Last minute")
+                        : GraphicsBase::tr("Last %1 minutes").arg(minutes);
+}
+
 QFont chartFont(QFont font)
 {
     font.setFamily(QStringLiteral("Microsoft YaHei"));
@@ -181,7 +188,7 @@ GraphicsBase::GraphicsBase(int type, QWidget *parent)
     dropClip->setFlag(QGraphicsItem::ItemClipsChildrenToShape);
     scene()->addItem(dropClip);
 
-    setAxisXTitle(tr("Last %1 minutes").arg(periodMinutes));
+    setAxisXTitle(periodTitle(periodMinutes));
     setAxisYTitle(tr("Power[dBm]"));
     setScaleLevel(5, 20.0, -30.0);
 
@@ -202,7 +209,7 @@ GraphicsBase::~GraphicsBase()
 
 void GraphicsBase::retranslate()
 {
-    setAxisXTitle(tr("Last %1 minutes").arg(periodMinutes));
+    setAxisXTitle(periodTitle(periodMinutes));
     setAxisYTitle(tr("Power[dBm]"));
 }
 

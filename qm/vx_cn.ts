@@ -158,6 +158,10 @@ it holds no x,y pair.</source>
         <source>Remove &amp;All Dropped Series</source>
         <translation>移除全部拖入的曲线(&amp;A)</translation>
     </message>
+    <message>
+        <source>Last minute</source>
+        <translation>最近1分钟</translation>
+    </message>
 </context>
 <context>
     <name>LoadingDialog</name>
@@ -326,7 +330,7 @@ it holds no x,y pair.</source>
     </message>
     <message>
         <source>&lt;font color = red&gt;Close&lt;/font&gt;</source>
-        <translation>&lt;font color = red&gt;关闭&lt;/font&gt;</translation>
+        <translation>&lt;font color = red&gt;已关闭&lt;/font&gt;</translation>
     </message>
     <message>
         <source>%1/%2</source>
@@ -423,6 +427,10 @@ it holds no x,y pair.</source>
     <message>
         <source>Calibrate the sensor (Ctrl+K)</source>
         <translation>校准传感器 (Ctrl+K)</translation>
+    </message>
+    <message>
+        <source>Last minute</source>
+        <translation>最近1分钟</translation>
     </message>
 </context>
 <context>

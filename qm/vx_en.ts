@@ -152,6 +152,10 @@ it holds no x,y pair.</source>
         <source>Remove &amp;All Dropped Series</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Last minute</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>LoadingDialog</name>
@@ -320,7 +324,7 @@ it holds no x,y pair.</source>
     </message>
     <message>
         <source>&lt;font color = red&gt;Close&lt;/font&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;font color = red&gt;Closed&lt;/font&gt;</translation>
     </message>
     <message>
         <source>%1/%2</source>
@@ -416,6 +420,10 @@ it holds no x,y pair.</source>
     </message>
     <message>
         <source>Calibrate the sensor (Ctrl+K)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last minute</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -28,7 +28,7 @@ const QByteArray openingQueries = "*IDN?\nFREQ?\nAVER:COUN?\nREL?\nOFFS?\nUNIT:P
 const char *const settingGroups[]
     = {"groupBoxFrquency", "groupBoxOffset", "groupBoxAverageCount", "groupBoxRelState",
        "groupBoxSystem",   "groupBoxUnit",   "groupBoxChart",        "groupBoxStatistics"};
-const QString closedState = QStringLiteral("<font color = red>Close</font>");
+const QString closedState = QStringLiteral("<font color = red>Closed</font>");
 
 // Everything after the opening queries must be polls.
 bool onlyPolls(const QByteArray &bytes)

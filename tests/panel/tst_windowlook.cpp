@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QChart>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -29,7 +30,9 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStatusBar>
+#include <QValueAxis>
 #include <QtTest>
 
 #include <memory>
@@ -120,6 +123,8 @@ private slots:
     void recordFolderFieldDoesNotLookEditable();
     void aboutBoxTellsVersionsInstrumentAndLicence();
     void chineseCoversTheDialogButtonsAndUnits();
+    void countedWordsFollowTheCount_data();
+    void countedWordsFollowTheCount();
     void versionAndHelpPrintWithoutADisplay_data();
     void versionAndHelpPrintWithoutADisplay();
 
@@ -495,6 +500,42 @@ void TestWindowLook::chineseCoversTheDialogButtonsAndUnits()
     child<QAction>("actionOptions")->trigger();
     QCOMPARE(buttons, (QStringList{QString::fromUtf8("确定"), QString::fromUtf8("取消")}));
     switchToChinese(false);
+}
+
+void TestWindowLook::countedWordsFollowTheCount_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("axisTitle");
+    QTest::addColumn<QString>("recordNote");
+    QTest::newRow("one") << 1 << "Last minute"
+                         << "(1 row waiting)";
+    QTest::newRow("two") << 2 << "Last 2 minutes"
+                         << "(2 rows waiting)";
+}
+
+void TestWindowLook::countedWordsFollowTheCount()
+{
+    QFETCH(int, count);
+    QFETCH(QString, axisTitle);
+    QFETCH(QString, recordNote);
+    MainWindow *w = createWindow();
+    child<QSpinBox>("spinBoxChartPeriod")->setValue(count);
+    QMetaObject::invokeMethod(w, "on_btnSetChartPeriod_clicked", Qt::DirectConnection);
+    QtCharts::QChart *chart = w->findChild<GraphicsBase *>()->chartItem();
+    QCOMPARE(chart->axes(Qt::Horizontal).value(0)->titleText(), axisTitle);
+
+    // Rows for a folder that is not there wait, and the note counts them.
+    QTemporaryDir scratch;
+    const QString missing = scratch.filePath(QStringLiteral("gone/DataRecord"));
+    child<QLineEdit>("lineEditPath")->setText(missing);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("record folder cannot be written"));
+    for (int i = 0; i < count; ++i)
+        QMetaObject::invokeMethod(w, "saveValue", Qt::DirectConnection);
+    const QString note = child<QLabel>("labelRecordState")->text();
+    QVERIFY2(
+        note.contains(QStringLiteral("Recording failed: no such file or directory, ") + missing)
+            && note.contains(recordNote),
+        qPrintable(note));
 }
 
 void TestWindowLook::versionAndHelpPrintWithoutADisplay_data()
