@@ -38,7 +38,7 @@ bool onlyPolls(const QByteArray &bytes)
 
 } // namespace
 
-// The look after a close or an error: red "Close", the setting groups off, the connection
+// The look after a close or an error: red "Closed", the setting groups off, the connection
 // group ready for "Open". Empty when the window shows it, else what differs.
 QString TestMainWindow::closedLookMismatch() const
 {

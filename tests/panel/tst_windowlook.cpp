@@ -63,7 +63,7 @@ double shownShare(QWidget *window, QWidget *widget)
 }
 
 // Pixels of `image` within a small distance of `colour`.
-int pixelsNear(const QImage &image, const QColor &colour)
+int pixelsNear(const QImage &image, const QColor &colour, int tolerance = 40)
 {
     int count = 0;
     for (int y = 0; y < image.height(); ++y) {
@@ -71,7 +71,7 @@ int pixelsNear(const QImage &image, const QColor &colour)
             const QColor c = image.pixelColor(x, y);
             if (qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green())
                     + qAbs(c.blue() - colour.blue())
-                < 40)
+                < tolerance)
                 ++count;
         }
     }
@@ -410,8 +410,10 @@ void TestWindowLook::focusShowsOnEveryKindOfControl()
     QTRY_VERIFY(widget->hasFocus());
     QCoreApplication::processEvents();
     const QImage focused = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const int before = pixelsNear(unfocused, accent);
-    const int after = pixelsNear(focused, accent);
+    // The accent itself, or its light tint as the ground.
+    const QColor tint(0xE3, 0xF2, 0xFC);
+    const int before = pixelsNear(unfocused, accent) + pixelsNear(unfocused, tint, 6);
+    const int after = pixelsNear(focused, accent) + pixelsNear(focused, tint, 6);
     int changed = 0;
     for (int y = 0; y < focused.height(); ++y) {
         for (int x = 0; x < focused.width(); ++x)
