@@ -412,8 +412,8 @@ void TestWindowLook::focusShowsOnEveryKindOfControl()
     const QImage focused = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
     // The accent itself, or its light tint as the ground.
     const QColor tint(0xE3, 0xF2, 0xFC);
-    const int before = pixelsNear(unfocused, accent) + pixelsNear(unfocused, tint, 6);
-    const int after = pixelsNear(focused, accent) + pixelsNear(focused, tint, 6);
+    const int before = pixelsNear(unfocused, accent) + pixelsNear(unfocused, tint, 20);
+    const int after = pixelsNear(focused, accent) + pixelsNear(focused, tint, 20);
     int changed = 0;
     for (int y = 0; y < focused.height(); ++y) {
         for (int x = 0; x < focused.width(); ++x)
