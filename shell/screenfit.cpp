@@ -6,7 +6,8 @@ namespace ScreenFit {
 
 QMargins typicalFrame()
 {
-    return QMargins(2, 32, 2, 2);
+    // Title bars run from about 30 pixels (Windows, KDE) to 38 (GNOME); the larger is assumed.
+    return QMargins(4, 38, 4, 4);
 }
 
 QSize openingSize(const QSize &preferred, const QSize &available, const QMargins &frame)
