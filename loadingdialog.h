@@ -28,7 +28,7 @@ public:
 public slots:
     // Stored only; the visible line changes at the next setLabelText().
     void setTaskLabelText(const QString &text);
-    // Shows "<task>,waiting...<time> s".
+    // Shows "<task>,waiting...<time> s", in a smaller type where the line would not fit whole.
     void setLabelText(const int &time);
     // Does nothing: Escape lands here.
     void reject() override;
@@ -39,7 +39,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void fitLine();
+
     Ui::LoadingDialog *ui = nullptr;
+    int linePixelSize = 0;
     QMovie *movie = nullptr;
     QString taskLabelText;
 };

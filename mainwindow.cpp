@@ -5,13 +5,16 @@
 #include "connectdialog.h"
 #include "demoinstrument.h"
 #include "graphicsbase.h"
+#include "helpmenu.h"
+#include "keyboardaccess.h"
 #include "loadingdialog.h"
 #include "operatortools.h"
-#include "statisticsrow.h"
 #include "portbox.h"
 #include "portcatalogue.h"
 #include "portwatcher.h"
+#include "scrollcolumn.h"
 #include "seriallogic.h"
+#include "statisticsrow.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -37,6 +40,8 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowTitle(tr("OMX731 Power Meter"));
     ui->mainToolBar->hide();
     readConfig();
+    // The state in the language chosen now (the label was made before the catalogue was in).
+    labelState->setText(tr("<font color = red>Close</font>"));
 
     const int remembered = ui->comboBoxCom->findText(ipAddress);
     if (remembered >= 0)
@@ -66,6 +71,10 @@ void MainWindow::initForm()
     resize(windowWidth, windowHeight);
     setMinimumSize(windowWidth, windowHeight);
     setWindowTitle(tr("OMX731 Power Meter"));
+    // A window lower than the controls scrolls them; a wider or higher one gives the room to
+    // the readout and the chart (ScreenFit, at start).
+    ScrollColumn::wrap(ui->horizontalLayoutColumns, ui->verticalLayout, ui->centralWidget);
+    ui->horizontalLayoutColumns->setStretch(1, 1);
     initLink();
     ui->groupBoxChart->show();
     ui->frameChart->show();
@@ -76,6 +85,15 @@ void MainWindow::initForm()
     initTimers();
     initStatusBar();
     initRecorder();
+
+    // Keys for the main controls (their tool tips name them), F10 for the menu bar, and the
+    // Help menu last in it.
+    KeyboardAccess::addButtonKey(this, ui->btnOpen, QKeySequence(Qt::CTRL + Qt::Key_O));
+    KeyboardAccess::addButtonKey(this, ui->btnClose, QKeySequence(Qt::CTRL + Qt::Key_W));
+    KeyboardAccess::addButtonKey(this, ui->btnSetZero, QKeySequence(Qt::CTRL + Qt::Key_0));
+    KeyboardAccess::addButtonKey(this, ui->btnCalibration, QKeySequence(Qt::CTRL + Qt::Key_K));
+    KeyboardAccess::addMenuBarKey(this);
+    new HelpMenu(this, link, [this] { return link->isOpen(); });
 }
 
 void MainWindow::initLink()

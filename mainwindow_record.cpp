@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
@@ -72,9 +73,18 @@ void MainWindow::showRecordState()
         labelRecordState->hide();
         return;
     }
-    // A note, not a box: a box would hold up the panel, and the rows are kept meanwhile.
-    labelRecordState->setText(QStringLiteral("<font color = red>%1</font>")
-                                  .arg(tr("Recording failed: %1 rows waiting").arg(waiting)));
+    // A note, not a box: a box would hold up the panel, and the rows are kept meanwhile. It
+    // says why and where, as the system put it ("No space left on device"), in a sentence.
+    QString reason = recorder->failureReason();
+    if (reason.size() > 1 && reason.at(0).isUpper() && reason.at(1).isLower())
+        reason[0] = reason.at(0).toLower();
+    const QString rows = waiting == 1 ? tr("1 row waiting") : tr("%1 rows waiting").arg(waiting);
+    const QString note = reason.isEmpty()
+        ? tr("Recording failed: %1").arg(rows)
+        : tr("Recording failed: %1, %2 (%3)").arg(reason, recorder->failedFile(), rows);
+    labelRecordState->setText(
+        QStringLiteral("<font color = red>%1</font>").arg(note.toHtmlEscaped()));
+    labelRecordState->setToolTip(note);
     labelRecordState->show();
     if (!recordRetryTimer->isActive())
         recordRetryTimer->start();
@@ -82,7 +92,13 @@ void MainWindow::showRecordState()
 
 void MainWindow::on_btnPath_clicked()
 {
-    QString folder = askForFolder(this, tr("Save Dir"), QStringLiteral("./"));
+    // Opens where the rows go now, or as near to it as still exists.
+    QString start = ui->lineEditPath->text();
+    while (!start.isEmpty() && !QFileInfo(start).isDir() && QFileInfo(start).path() != start)
+        start = QFileInfo(start).path();
+    if (start.isEmpty() || !QFileInfo(start).isDir())
+        start = QStringLiteral("./");
+    QString folder = askForFolder(this, tr("Choose the Record Folder"), start);
     if (folder.isEmpty()) {
         QMessageBox::warning(this, tr("Save Dir"), tr("No directory selected."), QMessageBox::Ok);
         return;

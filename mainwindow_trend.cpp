@@ -121,7 +121,7 @@ void MainWindow::on_btnSetChartPeriod_clicked()
     const int period = ui->spinBoxChartPeriod->value();
     trendChart->setXPeriod(period);
     trendChart->setXRange(0.0, period);
-    trendChart->setAxisXTitle(tr("Last %1 minutes").arg(period));
+    trendChart->setAxisXTitle(period == 1 ? tr("Last minute") : tr("Last %1 minutes").arg(period));
 }
 
 void MainWindow::on_btnResetChart_clicked()

@@ -49,6 +49,13 @@ QT_CHARTS_USE_NAMESPACE
 
 namespace {
 
+// The X axis title for a time window of `minutes`; one minute is said in the singular.
+QString periodTitle(int minutes)
+{
+    return minutes == 1 ? GraphicsBase::tr("Last minute")
+                        : GraphicsBase::tr("Last %1 minutes").arg(minutes);
+}
+
 QFont chartFont(QFont font)
 {
     font.setFamily(QStringLiteral("Microsoft YaHei"));
@@ -204,7 +211,7 @@ GraphicsBase::GraphicsBase(int type, QWidget *parent)
     dropClip->setFlag(QGraphicsItem::ItemClipsChildrenToShape);
     scene()->addItem(dropClip);
 
-    setAxisXTitle(tr("Last %1 minutes").arg(periodMinutes));
+    setAxisXTitle(periodTitle(periodMinutes));
     setAxisYTitle(tr("Power[dBm]"));
     setScaleLevel(5, 20.0, -30.0);
 
@@ -237,7 +244,7 @@ GraphicsBase::~GraphicsBase()
 
 void GraphicsBase::retranslate()
 {
-    setAxisXTitle(tr("Last %1 minutes").arg(periodMinutes));
+    setAxisXTitle(periodTitle(periodMinutes));
     setAxisYTitle(tr("Power[dBm]"));
     updateViewButton();
 }
@@ -1032,10 +1039,17 @@ void GraphicsBase::placeViewButton()
 void GraphicsBase::addRemoveActions(QMenu *menu, int preferredId)
 {
     const QList<int> ids = droppedSeriesIds();
+    int place = 0;
     for (int id : ids) {
         const PathInfo *info = pathMap.value(id);
-        const QString text = info->name().isEmpty() ? tr("Remove the Unnamed Series")
-                                                    : tr("Remove \"%1\"").arg(info->name());
+        // A name's own "&" is shown, not taken as the entry's key; the first nine entries
+        // take their place's digit as their key.
+        QString name = info->name();
+        name.replace(QLatin1Char('&'), QLatin1String("&&"));
+        QString text
+            = name.isEmpty() ? tr("Remove the Unnamed Series") : tr("Remove \"%1\"").arg(name);
+        if (++place <= 9)
+            text = QStringLiteral("&%1 %2").arg(place).arg(text);
         QAction *action = menu->addAction(colourSwatch(info->color()), text);
         action->setObjectName(QStringLiteral("actionRemoveSeries%1").arg(id));
         action->setData(id);
@@ -1044,7 +1058,7 @@ void GraphicsBase::addRemoveActions(QMenu *menu, int preferredId)
             menu->setDefaultAction(action);
     }
     menu->addSeparator();
-    QAction *all = menu->addAction(tr("Remove All Dropped Series"));
+    QAction *all = menu->addAction(tr("Remove &All Dropped Series"));
     all->setObjectName(QStringLiteral("actionRemoveAllDroppedSeries"));
     all->setData(0);
     all->setEnabled(!ids.isEmpty());
@@ -1079,7 +1093,7 @@ void GraphicsBase::contextMenuEvent(QContextMenuEvent *event)
     // A child of the window, not of the view: the view's style sheet would take its frame.
     QMenu menu(window());
     QAction *view
-        = menu.addAction(dataComplete ? tr("Back to Live Trend") : tr("Show Dropped Series"));
+        = menu.addAction(dataComplete ? tr("&Back to Live Trend") : tr("&Show Dropped Series"));
     view->setObjectName(dataComplete ? QStringLiteral("actionShowLiveTrend")
                                      : QStringLiteral("actionShowDroppedSeries"));
     connect(view, SIGNAL(triggered()), this, SLOT(viewButtonSlot()));

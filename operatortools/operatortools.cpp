@@ -118,11 +118,11 @@ void OperatorTools::updateRemoveMenu()
 
 void OperatorTools::retranslate()
 {
-    menuTools->setTitle(tr("Tools"));
-    actionOptions->setText(tr("Options..."));
-    actionSavePicture->setText(tr("Save Chart Picture..."));
-    actionSaveData->setText(tr("Export Trend Data..."));
-    menuRemoveSeries->setTitle(tr("Remove Dropped Series"));
+    menuTools->setTitle(tr("&Tools"));
+    actionOptions->setText(tr("&Options..."));
+    actionSavePicture->setText(tr("Save Chart &Picture..."));
+    actionSaveData->setText(tr("&Export Trend Data..."));
+    menuRemoveSeries->setTitle(tr("&Remove Dropped Series"));
     updateRemoveMenu(); // the chart names its actions in the language now installed
     row->retranslate();
     showZeroAge();

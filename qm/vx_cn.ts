@@ -147,8 +147,12 @@ it holds no x,y pair.</source>
         <translation>移除未命名曲线</translation>
     </message>
     <message>
-        <source>Remove All Dropped Series</source>
-        <translation>移除全部拖入的曲线</translation>
+        <source>Remove &amp;All Dropped Series</source>
+        <translation>移除全部拖入的曲线(&amp;A)</translation>
+    </message>
+    <message>
+        <source>Last minute</source>
+        <translation>最近1分钟</translation>
     </message>
     <message>
         <source>Cannot read %1:
@@ -189,6 +193,14 @@ line %2 %3:
     <message>
         <source>Back to Live Trend</source>
         <translation>返回实时趋势</translation>
+    </message>
+    <message>
+        <source>&amp;Back to Live Trend</source>
+        <translation>返回实时趋势(&amp;B)</translation>
+    </message>
+    <message>
+        <source>&amp;Show Dropped Series</source>
+        <translation>显示拖入的曲线(&amp;S)</translation>
     </message>
     <message>
         <source>Show Dropped Series</source>
@@ -278,7 +290,7 @@ line %2 %3:
     </message>
     <message>
         <source>Watt</source>
-        <translation type="unfinished"></translation>
+        <translation>瓦特</translation>
     </message>
     <message>
         <source>System</source>
@@ -321,8 +333,8 @@ line %2 %3:
         <translation>功率</translation>
     </message>
     <message>
-        <source>Language</source>
-        <translation>语言</translation>
+        <source>&amp;Language</source>
+        <translation>语言(&amp;L)</translation>
     </message>
     <message>
         <source>Start</source>
@@ -370,7 +382,7 @@ line %2 %3:
     </message>
     <message>
         <source>&lt;font color = red&gt;Close&lt;/font&gt;</source>
-        <translation>&lt;font color = red&gt;关闭&lt;/font&gt;</translation>
+        <translation>&lt;font color = red&gt;已关闭&lt;/font&gt;</translation>
     </message>
     <message>
         <source>%1/%2</source>
@@ -393,8 +405,8 @@ line %2 %3:
         <translation>OMX731 Power Meter</translation>
     </message>
     <message>
-        <source>Recording failed: %1 rows waiting</source>
-        <translation>记录失败：%1 行待写入</translation>
+        <source>Recording failed: %1</source>
+        <translation>记录失败：%1</translation>
     </message>
     <message>
         <source>Save Dir</source>
@@ -436,6 +448,42 @@ line %2 %3:
         <source>The instrument answered &quot;%1&quot;.</source>
         <translation>仪器回复“%1”。</translation>
     </message>
+    <message>
+        <source>Recording failed: %1, %2 (%3)</source>
+        <translation>记录失败：%1，%2（%3）</translation>
+    </message>
+    <message>
+        <source>1 row waiting</source>
+        <translation>1 行待写入</translation>
+    </message>
+    <message>
+        <source>%1 rows waiting</source>
+        <translation>%1 行待写入</translation>
+    </message>
+    <message>
+        <source>Choose the Record Folder</source>
+        <translation>选择记录文件夹</translation>
+    </message>
+    <message>
+        <source>Open the chosen port (Ctrl+O)</source>
+        <translation>打开所选串口 (Ctrl+O)</translation>
+    </message>
+    <message>
+        <source>Close the port (Ctrl+W)</source>
+        <translation>关闭串口 (Ctrl+W)</translation>
+    </message>
+    <message>
+        <source>Zero the sensor (Ctrl+0)</source>
+        <translation>传感器调零 (Ctrl+0)</translation>
+    </message>
+    <message>
+        <source>Calibrate the sensor (Ctrl+K)</source>
+        <translation>校准传感器 (Ctrl+K)</translation>
+    </message>
+    <message>
+        <source>Last minute</source>
+        <translation>最近1分钟</translation>
+    </message>
 </context>
 <context>
     <name>MessageDialog</name>
@@ -470,20 +518,20 @@ line %2 %3:
 <context>
     <name>OperatorTools</name>
     <message>
-        <source>Tools</source>
-        <translation>工具</translation>
+        <source>&amp;Tools</source>
+        <translation>工具(&amp;T)</translation>
     </message>
     <message>
-        <source>Options...</source>
-        <translation>选项...</translation>
+        <source>&amp;Options...</source>
+        <translation>选项(&amp;O)...</translation>
     </message>
     <message>
-        <source>Save Chart Picture...</source>
-        <translation>保存图表图片...</translation>
+        <source>Save Chart &amp;Picture...</source>
+        <translation>保存图表图片(&amp;P)...</translation>
     </message>
     <message>
-        <source>Export Trend Data...</source>
-        <translation>导出趋势数据...</translation>
+        <source>&amp;Export Trend Data...</source>
+        <translation>导出趋势数据(&amp;E)...</translation>
     </message>
     <message>
         <source>Link lost: %1</source>
@@ -526,8 +574,8 @@ line %2 %3:
         <translation>CSV 文件 (*.csv)</translation>
     </message>
     <message>
-        <source>Remove Dropped Series</source>
-        <translation>移除拖入的曲线</translation>
+        <source>&amp;Remove Dropped Series</source>
+        <translation>移除拖入的曲线(&amp;R)</translation>
     </message>
     <message>
         <source>Set by the offset table %1</source>
@@ -787,6 +835,72 @@ line %2 %3:
     <message>
         <source>it is a %1-port Touchstone file; an offset table needs a two-port file (.s2p)</source>
         <translation>这是 %1 端口 Touchstone 文件；偏移表需要二端口文件（.s2p）</translation>
+    </message>
+</context>
+<context>
+    <name>HelpMenu</name>
+    <message>
+        <source>&amp;Help</source>
+        <translation>帮助(&amp;H)</translation>
+    </message>
+    <message>
+        <source>&amp;About OMX731 Power Meter...</source>
+        <translation>关于 OMX731 Power Meter(&amp;A)...</translation>
+    </message>
+    <message>
+        <source>About OMX731 Power Meter</source>
+        <translation>关于 OMX731 Power Meter</translation>
+    </message>
+    <message>
+        <source>OMX731 Power Meter</source>
+        <translation>OMX731 Power Meter</translation>
+    </message>
+    <message>
+        <source>Version %1</source>
+        <translation>版本 %1</translation>
+    </message>
+    <message>
+        <source>Qt %1 (built with Qt %2)</source>
+        <translation>Qt %1（编译时为 Qt %2）</translation>
+    </message>
+    <message>
+        <source>No instrument open.</source>
+        <translation>未打开仪器。</translation>
+    </message>
+    <message>
+        <source>Instrument: %1</source>
+        <translation>仪器：%1</translation>
+    </message>
+    <message>
+        <source>Proprietary software: copyright the OMX731 panel developers, all rights reserved.</source>
+        <translation>专有软件：版权归 OMX731 面板开发者所有，保留所有权利。</translation>
+    </message>
+    <message>
+        <source>Qt is used under the GNU LGPL version 3; the application font, DejaVu Sans, under the Bitstream Vera font licence.</source>
+        <translation>Qt 依据 GNU LGPL 第 3 版使用；应用程序字体 DejaVu Sans 依据 Bitstream Vera 字体许可使用。</translation>
+    </message>
+</context>
+<context>
+    <name>QPlatformTheme</name>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>是</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>否</translation>
     </message>
 </context>
 </TS>

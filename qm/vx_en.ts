@@ -143,7 +143,11 @@ it holds no x,y pair.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Remove All Dropped Series</source>
+        <source>Remove &amp;All Dropped Series</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last minute</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -182,6 +186,14 @@ line %2 %3:
     </message>
     <message>
         <source>Back to Live Trend</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Back to Live Trend</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Show Dropped Series</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -315,7 +327,7 @@ line %2 %3:
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Language</source>
+        <source>&amp;Language</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -364,7 +376,7 @@ line %2 %3:
     </message>
     <message>
         <source>&lt;font color = red&gt;Close&lt;/font&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;font color = red&gt;Closed&lt;/font&gt;</translation>
     </message>
     <message>
         <source>%1/%2</source>
@@ -387,7 +399,7 @@ line %2 %3:
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Recording failed: %1 rows waiting</source>
+        <source>Recording failed: %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -430,6 +442,42 @@ line %2 %3:
         <source>The instrument answered &quot;%1&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Recording failed: %1, %2 (%3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 row waiting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 rows waiting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose the Record Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open the chosen port (Ctrl+O)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close the port (Ctrl+W)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zero the sensor (Ctrl+0)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Calibrate the sensor (Ctrl+K)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last minute</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MessageDialog</name>
@@ -464,19 +512,19 @@ line %2 %3:
 <context>
     <name>OperatorTools</name>
     <message>
-        <source>Tools</source>
+        <source>&amp;Tools</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Options...</source>
+        <source>&amp;Options...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Save Chart Picture...</source>
+        <source>Save Chart &amp;Picture...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Export Trend Data...</source>
+        <source>&amp;Export Trend Data...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -539,6 +587,10 @@ line %2 %3:
     </message>
     <message>
         <source>Cannot serve metrics on %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Remove Dropped Series</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -778,6 +830,72 @@ line %2 %3:
     </message>
     <message>
         <source>it is a %1-port Touchstone file; an offset table needs a two-port file (.s2p)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>HelpMenu</name>
+    <message>
+        <source>&amp;Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;About OMX731 Power Meter...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>About OMX731 Power Meter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OMX731 Power Meter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Qt %1 (built with Qt %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No instrument open.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Instrument: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Proprietary software: copyright the OMX731 panel developers, all rights reserved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Qt is used under the GNU LGPL version 3; the application font, DejaVu Sans, under the Bitstream Vera font licence.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>QPlatformTheme</name>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -104,6 +105,8 @@ bool DataRecorder::writePending(const QString &folder)
         }
         pending.erase(pending.begin(), pending.begin() + std::ptrdiff_t(count));
     }
+    lastFailure.clear();
+    lastFailedFile.clear();
     if (failing) {
         qInfo() << "record folder written again:" << folder
                 << "- rows dropped meanwhile:" << dropped;
@@ -116,8 +119,10 @@ bool DataRecorder::writePending(const QString &folder)
 bool DataRecorder::appendToDayFile(const QString &folder, const QDate &day, const QByteArray &lines)
 {
     QFile file(fileName(folder, day));
+    const bool existed = file.exists();
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         qDebug() << "open failed" << file.fileName() << file.errorString();
+        noteFailure(file);
         return false;
     }
     const qint64 sizeBefore = file.size();
@@ -125,7 +130,18 @@ bool DataRecorder::appendToDayFile(const QString &folder, const QDate &day, cons
     if (file.write(data) == data.size() && file.flush())
         return true;
     qDebug() << "write failed" << file.fileName() << file.errorString();
-    // A row cut short would read as a broken line and be written again whole later.
+    noteFailure(file);
+    // A row cut short would read as a broken line and be written again whole later; a file
+    // this attempt made is not left behind empty.
     file.resize(sizeBefore);
+    file.close();
+    if (!existed && QFileInfo(file.fileName()).size() == 0)
+        QFile::remove(file.fileName());
     return false;
+}
+
+void DataRecorder::noteFailure(const QFile &file)
+{
+    lastFailure = file.errorString();
+    lastFailedFile = file.fileName();
 }

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+class QFile;
+
 #include <deque>
 #include <functional>
 #include <optional>
@@ -50,6 +52,10 @@ public:
     // Writes the rows still waiting into folder; true when none is left.
     bool writePending(const QString &folder);
     int pendingRows() const { return int(pending.size()); }
+    // Why and where the latest attempt failed ("No space left on device", the day file's
+    // path); both empty once rows go in again.
+    QString failureReason() const { return lastFailure; }
+    QString failedFile() const { return lastFailedFile; }
 
     static QString header();
     static QString row(const QDateTime &time, const RecordSample &sample);
@@ -68,10 +74,13 @@ private:
     };
 
     bool appendToDayFile(const QString &folder, const QDate &day, const QByteArray &lines);
+    void noteFailure(const QFile &file);
 
     Clock clock;
     std::deque<PendingRow> pending;
     QString lastFolder;
+    QString lastFailure;
+    QString lastFailedFile;
     bool failing = false;
     int dropped = 0;
 };

@@ -52,15 +52,21 @@ QString hourFile(const QDateTime &when)
         .arg(when.toString(QStringLiteral("yyyy-MM-dd")), when.toString(QStringLiteral("hh")));
 }
 
+bool isWarningOrWorse(QtMsgType type)
+{
+    return type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg;
+}
+
 void write(QtMsgType type, const QMessageLogContext &context, const QString &msg,
-           const QDateTime &when, FILE *err, const QString &baseFolder)
+           const QDateTime &when, FILE *err, const QString &baseFolder, ErrorStream errorStream)
 {
     const QString line = logLine(type, msg, when);
     const QByteArray local = line.toLocal8Bit();
 
     // The error stream never depends on the log folder: a read-only or full disk must not
     // silence the diagnostics too.
-    printToErrorStream(local, context, err);
+    if (errorStream == ErrorStream::EveryMessage || isWarningOrWorse(type))
+        printToErrorStream(local, context, err);
 
     const QDir base(baseFolder);
     const QString folder = base.filePath(dayFolder(when));
@@ -83,10 +89,12 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
     static thread_local bool writing = false;
     const QDateTime now = QDateTime::currentDateTime();
     if (writing) {
-        printToErrorStream(MessageLog::logLine(type, msg, now).toLocal8Bit(), context, stderr);
+        if (MessageLog::isWarningOrWorse(type))
+            printToErrorStream(MessageLog::logLine(type, msg, now).toLocal8Bit(), context, stderr);
         return;
     }
     writing = true;
-    MessageLog::write(type, context, msg, now, stderr, AppFolders::current().logBaseFolder());
+    MessageLog::write(type, context, msg, now, stderr, AppFolders::current().logBaseFolder(),
+                      MessageLog::ErrorStream::WarningsOnly);
     writing = false;
 }

@@ -43,12 +43,35 @@ bool installStopSignals()
     return true;
 }
 
+const char *const usageLine
+    = "usage: omx731-sim [--record FILE] [--sent FILE] [--states FILE] [--seed N] "
+      "[--zero-ms MS] [--cal-ms MS] [--serial-number S] [--help] [--version]\n";
+
 int usage()
 {
-    std::fprintf(stderr,
-                 "usage: omx731-sim [--record FILE] [--sent FILE] [--states FILE] [--seed N] "
-                 "[--zero-ms MS] [--cal-ms MS] [--serial-number S]\n");
+    std::fputs(usageLine, stderr);
     return 2;
+}
+
+int help()
+{
+    std::fputs(usageLine, stdout);
+    std::fputs("\n"
+               "A simulated OMX731 RF power meter on a pseudo-terminal: prints the device path\n"
+               "to open as its first line, then answers the instrument's command language there.\n"
+               "Standard input takes control commands (faults, front-panel changes); the\n"
+               "program ends at the end of standard input or on SIGINT or SIGTERM.\n"
+               "\n"
+               "  --record FILE         append every byte received to FILE\n"
+               "  --sent FILE           append every byte sent to FILE\n"
+               "  --states FILE         one line per reply with what the meter held for it\n"
+               "  --seed N              the seed of the reading noise\n"
+               "  --zero-ms MS          how long a zero takes (default 3000)\n"
+               "  --cal-ms MS           how long a calibration takes (default 4000)\n"
+               "  --serial-number S     the serial number in the identity\n"
+               "  --help, --version\n",
+               stdout);
+    return 0;
 }
 
 bool parseNumber(const char *text, unsigned long long limit, unsigned long long &value)
@@ -70,6 +93,12 @@ int main(int argc, char **argv)
         const std::string name = argv[i];
         const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
         unsigned long long number = 0;
+        if (name == "--help")
+            return help();
+        if (name == "--version") {
+            std::fputs("omx731-sim " OMX_VERSION "\n", stdout);
+            return 0;
+        }
         if (name == "--record" && value)
             options.recordPath = value;
         else if (name == "--sent" && value)

@@ -14,7 +14,7 @@
 # Usage: tools/screenshots.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install-deps.sh
+tools/install-test-deps.sh
 build=${OMX_BUILD_DIR:-build}
 jobs=${OMX_BUILD_JOBS:-$(nproc)}
 if [ ! -f "$build/CMakeCache.txt" ]; then

@@ -7,7 +7,7 @@
 # Usage: tools/test-package.sh [BUILD_DIR]   (default build-package; a configured one is reused)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install-deps.sh
+tools/install-test-deps.sh
 build=${1:-build-package}
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOMX_BUILD_TESTS=OFF -DOMX_BUILD_BENCH=OFF
@@ -17,6 +17,15 @@ rm -rf "$build/package"
 (cd "$build" && cpack -G DEB)
 built_deb=$(realpath "$build"/package/omx731-panel_*.deb)
 echo "package: $built_deb, $(stat -c %s "$built_deb") bytes"
+
+# Debian's own package checker: no error and no warning may be left (overrides, each with its
+# reason, are in the package).
+lintian_out=$(lintian --fail-on error,warning --display-info "$built_deb" 2>&1) || {
+  echo "$lintian_out" >&2
+  echo "test-package: lintian rejects the package" >&2
+  exit 1
+}
+echo "lintian: ${lintian_out:-no tags}"
 
 # Everything another user reads lies in this run's own folder, not in the checkout: a clone in
 # root's home (mode 700) is closed to apt's download user and to the unprivileged panel below.

@@ -8,7 +8,7 @@
 # work (tools/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install-deps.sh
+tools/install-test-deps.sh
 jobs=$(nproc)
 
 run_suite() {
@@ -18,7 +18,7 @@ run_suite() {
   QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
 }
 
-run_suite build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOMX_BUILD_BENCH=ON
 tools/test-real-input.sh build-test
 run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DOMX_SANITIZE=ON -DOMX_BUILD_BENCH=OFF
 tools/test-package.sh build-test

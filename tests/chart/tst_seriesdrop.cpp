@@ -956,9 +956,9 @@ void TestSeriesDrop::contextMenuRemovesTheCurveUnderThePointer()
     QApplication::sendEvent(view->viewport(), &event);
 
     QCOMPARE(offered,
-             QStringList({"Back to Live Trend", "Remove \"Upper\"", "Remove \"Lower\"",
-                          "Remove All Dropped Series"}));
-    QCOMPARE(preferred, QStringLiteral("Remove \"Lower\""));
+             QStringList({"&Back to Live Trend", "&1 Remove \"Upper\"", "&2 Remove \"Lower\"",
+                          "Remove &All Dropped Series"}));
+    QCOMPARE(preferred, QStringLiteral("&2 Remove \"Lower\""));
     QCOMPARE(view->droppedSeriesIds(), QList<int>{2});
     QCOMPARE(view->pathInfo(2)->name(), QStringLiteral("Upper"));
 }

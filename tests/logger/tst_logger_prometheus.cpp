@@ -1,6 +1,7 @@
-// A real Prometheus server (Debian's prometheus) scrapes the logger every second, on 127.0.0.1
-// with its data in a scratch folder; its HTTP API must report as omx731_power_dbm a reading the
-// simulated instrument sent, labelled with the instrument's serial number and port.
+// A real Prometheus server (Debian's, unpacked by tools/fetch-prometheus.sh) scrapes the logger
+// every second, on 127.0.0.1 with its data in a scratch folder; its HTTP API must report as
+// omx731_power_dbm a reading the simulated instrument sent, labelled with the instrument's
+// serial number and port.
 #include "loggerprocess.h"
 #include "sentreadings.h"
 #include "simulatedinstrument.h"
@@ -16,7 +17,6 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,9 +62,9 @@ private slots:
 
 void TestLoggerPrometheus::prometheusScrapesTheReadings()
 {
-    const QString prometheus = QStandardPaths::findExecutable(QStringLiteral("prometheus"));
-    if (prometheus.isEmpty())
-        QSKIP("Debian's prometheus is not installed (tools/install-deps.sh installs it)");
+    const QString prometheus = qEnvironmentVariable("OMX_PROMETHEUS");
+    if (!QFileInfo(prometheus).isExecutable())
+        QSKIP("no Prometheus server in the cache folder (tools/fetch-prometheus.sh puts it there)");
 
     QTemporaryDir scratch;
     QVERIFY(scratch.isValid());

@@ -319,7 +319,7 @@ void TestOperatorTools::droppedSeriesRemovedFromTheToolsMenu()
 {
     auto *menu = window->findChild<QMenu *>("menuRemoveDroppedSeries");
     QVERIFY(menu);
-    QCOMPARE(menu->title(), QString("Remove Dropped Series"));
+    QCOMPARE(menu->title(), QString("&Remove Dropped Series"));
     QVERIFY2(!menu->menuAction()->isEnabled(), "nothing to remove before a drop");
     for (int i = 0; i < 5; ++i)
         plot(-30.0);
@@ -333,14 +333,14 @@ void TestOperatorTools::droppedSeriesRemovedFromTheToolsMenu()
             texts << action->text();
     }
     QCOMPARE(texts,
-             QStringList({"Remove \"Beam\"", "Remove \"Loss\"", "Remove All Dropped Series"}));
+             QStringList({"&1 Remove \"Beam\"", "&2 Remove \"Loss\"", "Remove &All Dropped Series"}));
 
     QGraphicsLineItem *beamPeak = chart->pathInfo(2)->guideLine(1);
     menu->actions().first()->trigger();
     QVERIFY(!chart->pathInfo(2));
     QVERIFY(chart->pathInfo(3));
     QCOMPARE(chart->scene()->items().count(beamPeak), 0);
-    QCOMPARE(menu->actions().first()->text(), QString("Remove \"Loss\""));
+    QCOMPARE(menu->actions().first()->text(), QString("&1 Remove \"Loss\""));
 
     window->findChild<QAction *>("actionRemoveAllDroppedSeries")->trigger();
     QVERIFY(chart->droppedSeriesIds().isEmpty());

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMovie>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSerialPortInfo>
 #include <QSignalSpy>
 #include <QTimer>
@@ -87,6 +88,8 @@ private slots:
     void countdownLine_data();
     void countdownLine();
     void taskTextShowsOnlyAtNextCount();
+    void countdownLineIsWholeInItsSize_data();
+    void countdownLineIsWholeInItsSize();
     void waitingDialogSpinsWithoutTitleBar();
     void waitingDialogEndsOnlyByItsOwner_data();
     void waitingDialogEndsOnlyByItsOwner();
@@ -324,6 +327,64 @@ void TestDialogs::taskTextShowsOnlyAtNextCount()
     QCOMPARE(dialog.getTaskLabelText(), QStringLiteral("Calibration"));
     dialog.setLabelText(29);
     QCOMPARE(lineOf(dialog), QStringLiteral("Calibration,waiting...29 s"));
+}
+
+// Run at scale 1 and, as tst_dialogs_scale2, at scale 2: the dialog keeps its size and its
+// line, and the window's picture shows the line whole, clear of the right edge.
+void TestDialogs::countdownLineIsWholeInItsSize_data()
+{
+    QTest::addColumn<bool>("chinese");
+    QTest::addColumn<QString>("task");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("set zero at 30") << false << "Set zero" << 30;
+    QTest::newRow("calibration at 30") << false << "Calibration" << 30;
+    QTest::newRow("calibration at 9") << false << "Calibration" << 9;
+    QTest::newRow("Chinese calibration at 30") << true << "Calibration" << 30;
+    QTest::newRow("Chinese set zero at 30") << true << "Set zero" << 30;
+}
+
+void TestDialogs::countdownLineIsWholeInItsSize()
+{
+    QFETCH(bool, chinese);
+    QFETCH(QString, task);
+    QFETCH(int, seconds);
+    QTranslator catalogue;
+    if (chinese) {
+        QVERIFY(catalogue.load(QStringLiteral(":/qm/vx_cn.qm")));
+        QCoreApplication::installTranslator(&catalogue);
+    }
+    const auto uninstall = qScopeGuard([&] { QCoreApplication::removeTranslator(&catalogue); });
+    const QString taskText = QCoreApplication::translate("MainWindow", task.toLatin1());
+    LoadingDialog dialog;
+    dialog.setTaskLabelText(taskText);
+    dialog.setLabelText(30);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.setLabelText(seconds);
+    QCoreApplication::processEvents();
+    QCOMPARE(dialog.size(), QSize(343, 155));
+    QCOMPARE(lineOf(dialog),
+             LoadingDialog::tr("%1,waiting...%2 s").arg(taskText, QString::number(seconds)));
+
+    auto *line = dialog.findChild<QLabel *>(QStringLiteral("labelText"));
+    const QImage picture = dialog.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const qreal ratio = picture.devicePixelRatio();
+    int left = picture.width();
+    int right = -1;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c.alpha() > 128 && c.red() > 180 && c.green() < 90 && c.blue() < 90) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+            }
+        }
+    }
+    QVERIFY2(right >= 0, "no red line drawn");
+    QVERIFY2(left >= int(line->x() * ratio), qPrintable(QString::number(left)));
+    QVERIFY2(
+        right < picture.width() - int(3 * ratio),
+        qPrintable(QStringLiteral("red up to column %1 of %2").arg(right).arg(picture.width())));
 }
 
 void TestDialogs::waitingDialogSpinsWithoutTitleBar()

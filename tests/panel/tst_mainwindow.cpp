@@ -189,7 +189,7 @@ void TestMainWindow::comesUpClosedInEnglishWithDefaults()
 
     QCOMPARE(child<QLabel>("labelIdn")->text(), QString());
     QCOMPARE(child<QLabel>("labelPort")->text(), QString());
-    QCOMPARE(child<QLabel>("labelState")->text(), QStringLiteral("<font color = red>Close</font>"));
+    QCOMPARE(child<QLabel>("labelState")->text(), QStringLiteral("<font color = red>Closed</font>"));
     const QDateTime shown = QDateTime::fromString(child<QLabel>("labelTime")->text(),
                                                   QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     QVERIFY2(shown.isValid() && qAbs(shown.secsTo(QDateTime::currentDateTime())) <= 2,

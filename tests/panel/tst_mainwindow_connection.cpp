@@ -28,7 +28,7 @@ const QByteArray openingQueries = "*IDN?\nFREQ?\nAVER:COUN?\nREL?\nOFFS?\nUNIT:P
 const char *const settingGroups[]
     = {"groupBoxFrquency", "groupBoxOffset", "groupBoxAverageCount", "groupBoxRelState",
        "groupBoxSystem",   "groupBoxUnit",   "groupBoxChart",        "groupBoxStatistics"};
-const QString closedState = QStringLiteral("<font color = red>Close</font>");
+const QString closedState = QStringLiteral("<font color = red>Closed</font>");
 
 // Everything after the opening queries must be polls.
 bool onlyPolls(const QByteArray &bytes)
@@ -38,7 +38,7 @@ bool onlyPolls(const QByteArray &bytes)
 
 } // namespace
 
-// The look after a close or an error: red "Close", the setting groups off, the connection
+// The look after a close or an error: red "Closed", the setting groups off, the connection
 // group ready for "Open". Empty when the window shows it, else what differs.
 QString TestMainWindow::closedLookMismatch() const
 {

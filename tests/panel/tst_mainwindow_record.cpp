@@ -158,7 +158,12 @@ void TestMainWindow::unwritableFolderShowsNoteAndCatchesUp()
                              child<QLabel>("labelShowText")->text());
     }
     QVERIFY(!note->isHidden());
-    QVERIFY2(note->text().contains("Recording failed: 2 rows waiting"), qPrintable(note->text()));
+    const QString dayFile
+        = QStringLiteral("%1/%2.csv")
+              .arg(folder, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    QVERIFY2(note->text().contains("Recording failed: no such file or directory, " + dayFile
+                                   + " (2 rows waiting)"),
+             qPrintable(note->text()));
     QVERIFY(timer("recordRetryTimer")->isActive());
     QVERIFY(takeBoxes().isEmpty());
 
@@ -208,7 +213,7 @@ void TestMainWindow::chooserAppliesDataRecordRule()
     });
     QMetaObject::invokeMethod(window.get(), "on_btnPath_clicked", Qt::DirectConnection);
 
-    QCOMPARE(asked, QStringList({"Save Dir", "./"}));
+    QCOMPARE(asked, QStringList({"Choose the Record Folder", old}));
     QCOMPARE(takeBoxes(), boxes);
     QCOMPARE(child<QLineEdit>("lineEditPath")->text(), expected);
     QCOMPARE(child<QLineEdit>("lineEditPath")->toolTip(), expected);

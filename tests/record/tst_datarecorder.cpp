@@ -6,6 +6,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 QDateTime at(const char *text)
@@ -53,6 +57,8 @@ private slots:
     void rowFormat();
     void filePerDayWithHeaderOnlyInEmptyFile();
     void unwritableFolderKeepsRowsForTheirDays();
+    void failureSaysWhyAndWhereAndLeavesNoEmptyFile_data();
+    void failureSaysWhyAndWhereAndLeavesNoEmptyFile();
     void backlogKeepsTheNewestDay();
     void waitingRowsGetALastAttemptAtExit();
 
@@ -73,7 +79,9 @@ void TestDataRecorder::init()
     QVERIFY(dir.isValid());
     for (const QString &name :
          QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
-        QVERIFY(QDir(dir.filePath(name)).removeRecursively() || QFile::remove(dir.filePath(name)));
+        QVERIFY(QFileInfo(dir.filePath(name)).isDir() && !QFileInfo(dir.filePath(name)).isSymLink()
+                    ? QDir(dir.filePath(name)).removeRecursively()
+                    : QFile::remove(dir.filePath(name)));
     warnings.clear();
     previousHandler = qInstallMessageHandler(keepWarnings);
 }
@@ -214,6 +222,51 @@ void TestDataRecorder::unwritableFolderKeepsRowsForTheirDays()
     QVERIFY(QDir(folder).removeRecursively());
     QVERIFY(!recorder.record(folder, reading("-24", "t")));
     QCOMPARE(warnings.size(), 2);
+}
+
+// Faults the folder itself cannot show: a full disk (the day file leads to /dev/full) and a file
+// size limit of 0 bytes, under which the file can be made but takes no byte.
+void TestDataRecorder::failureSaysWhyAndWhereAndLeavesNoEmptyFile_data()
+{
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("full disk") << true << "No space left on device";
+    QTest::newRow("file size limit") << false << "File too large";
+}
+
+void TestDataRecorder::failureSaysWhyAndWhereAndLeavesNoEmptyFile()
+{
+    QFETCH(bool, fullDisk);
+    QFETCH(QString, reason);
+    const QString folder = dir.path();
+    now = at("2026-12-18 10:00:00");
+    const QString file = DataRecorder::fileName(folder, now.date());
+    DataRecorder recorder(nullptr, clock());
+    bool written = true;
+    if (fullDisk) {
+        QCOMPARE(::symlink("/dev/full", QFile::encodeName(file).constData()), 0);
+        written = recorder.record(folder, reading("-20", "t"));
+    } else {
+        struct rlimit saved;
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        struct rlimit none = saved;
+        none.rlim_cur = 0;
+        const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &none), 0);
+        written = recorder.record(folder, reading("-20", "t"));
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousSignal);
+        QVERIFY2(!QFileInfo::exists(file), "an empty day file was left behind");
+    }
+    QVERIFY(!written);
+    QCOMPARE(recorder.failureReason(), reason);
+    QCOMPARE(recorder.failedFile(), file);
+
+    // Written again: nothing is reported any more.
+    QFile::remove(file);
+    QVERIFY(recorder.writePending(folder));
+    QCOMPARE(recorder.failureReason(), QString());
+    QCOMPARE(fileText(file), DataRecorder::header() + "2026/12/18 10:00,0.05,0,-20dBm,t\n");
 }
 
 void TestDataRecorder::backlogKeepsTheNewestDay()

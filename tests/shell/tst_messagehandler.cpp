@@ -35,6 +35,29 @@ QByteArray fileContent(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// What the process printed on its standard error stream while `action` ran.
+template<typename Action> QByteArray capturedErrorStream(Action action)
+{
+    std::fflush(stderr);
+    const int savedStderr = ::dup(STDERR_FILENO);
+    FILE *captured = std::tmpfile();
+    if (savedStderr < 0 || !captured)
+        return QByteArray("cannot capture the error stream");
+    ::dup2(::fileno(captured), STDERR_FILENO);
+    const QtMessageHandler previous = qInstallMessageHandler(messageHandler);
+    action();
+    qInstallMessageHandler(previous);
+    std::fflush(stderr);
+    ::dup2(savedStderr, STDERR_FILENO);
+    ::close(savedStderr);
+
+    std::rewind(captured);
+    QByteArray printed(4096, '\0');
+    printed.resize(int(std::fread(printed.data(), 1, size_t(printed.size()), captured)));
+    std::fclose(captured);
+    return printed;
+}
+
 } // namespace
 
 class TestMessageHandler : public QObject
@@ -153,27 +176,43 @@ private slots:
     // Release builds too: the build keeps the message context, so the line names its origin.
     void installedHandlerPrintsCallerAndLine()
     {
-        std::fflush(stderr);
-        const int savedStderr = ::dup(STDERR_FILENO);
-        FILE *captured = std::tmpfile();
-        QVERIFY(savedStderr >= 0 && captured);
-        ::dup2(::fileno(captured), STDERR_FILENO);
-        const QtMessageHandler previous = qInstallMessageHandler(messageHandler);
-        const int line = __LINE__ + 1;
-        qWarning("from the test");
-        qInstallMessageHandler(previous);
-        std::fflush(stderr);
-        ::dup2(savedStderr, STDERR_FILENO);
-        ::close(savedStderr);
-
-        std::rewind(captured);
-        QByteArray printed(4096, '\0');
-        printed.resize(int(std::fread(printed.data(), 1, size_t(printed.size()), captured)));
-        std::fclose(captured);
+        int line = 0;
+        const QByteArray printed = capturedErrorStream([&] {
+            line = __LINE__ + 1;
+            qWarning("from the test");
+        });
         QVERIFY2(printed.startsWith("Warning: from the test("), printed.constData());
         QVERIFY2(printed.contains("installedHandlerPrintsCallerAndLine"), printed.constData());
         QVERIFY2(printed.endsWith(QStringLiteral("(%1)\n").arg(line).toLatin1()),
                  printed.constData());
+    }
+
+    // The terminal shows what the operator should see; the log file keeps every message, the
+    // debug lines of each poll included.
+    void installedHandlerPrintsWarningsOnly_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("debug") << int(QtDebugMsg) << false;
+        QTest::newRow("info") << int(QtInfoMsg) << false;
+        QTest::newRow("warning") << int(QtWarningMsg) << true;
+        QTest::newRow("critical") << int(QtCriticalMsg) << true;
+    }
+    void installedHandlerPrintsWarningsOnly()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, printed);
+        const QString text
+            = QStringLiteral("level %1 at %2").arg(type).arg(QDateTime::currentMSecsSinceEpoch());
+        const QByteArray terminal = capturedErrorStream([&] {
+            const QMessageLogContext context("file.cpp", 1, "f", "default");
+            messageHandler(QtMsgType(type), context, text);
+        });
+        QCOMPARE(terminal.contains(text.toLatin1()), printed);
+        const QByteArray content
+            = fileContent(AppFolders::current().logBaseFolder() + "/"
+                          + MessageLog::hourFile(QDateTime::currentDateTime()));
+        QVERIFY2(content.contains(text.toLatin1()), content.right(500).constData());
     }
 
 private:

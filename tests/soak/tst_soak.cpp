@@ -556,7 +556,7 @@ bool TestSoak::closedLook() const
     return child<QPushButton>(QStringLiteral("btnOpen"))->isEnabled()
         && !child<QPushButton>(QStringLiteral("btnClose"))->isEnabled()
         && !child<QGroupBox>(QStringLiteral("groupBoxFrquency"))->isEnabled()
-        && child<QLabel>(QStringLiteral("labelState"))->text().contains(QStringLiteral(">Close<"))
+        && child<QLabel>(QStringLiteral("labelState"))->text().contains(QStringLiteral(">Closed<"))
         && !child<QTimer>(QStringLiteral("readTimer"))->isActive();
 }
 
@@ -1157,7 +1157,7 @@ void TestSoak::survivesRandomFaultsAndLeavesSoundFiles()
     QVERIFY(!child<QTimer>(QStringLiteral("readTimer"))->isActive());
     QVERIFY(!child<QTimer>(QStringLiteral("saveTimer"))->isActive());
     QVERIFY(
-        child<QLabel>(QStringLiteral("labelState"))->text().contains(QStringLiteral(">Close<")));
+        child<QLabel>(QStringLiteral("labelState"))->text().contains(QStringLiteral(">Closed<")));
     QCOMPARE(child<QLabel>(QStringLiteral("labelCurrentPower"))->text(), QStringLiteral("--"));
     QVERIFY(!child<QGroupBox>(QStringLiteral("groupBoxFrquency"))->isEnabled());
     QVERIFY(sim->isRunning());
