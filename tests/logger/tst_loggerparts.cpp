@@ -179,6 +179,15 @@ void TestLoggerParts::gapJournalTellsEachGapOnce()
              QStringLiteral("gap from 2026-05-06 23:59:58 to 2026-05-07 00:00:03"));
     QVERIFY(!gaps.inGap());
     QVERIFY(gaps.readingBack(t0.addSecs(6)).isNull());
+
+    // One poll missed: no "gap from 23:59:58 to 23:59:58", and the next gap starts afresh.
+    const QDateTime t1 = t0.addMSecs(100);
+    gaps.readingMissing(t1);
+    QVERIFY(gaps.readingBack(t1.addMSecs(GapJournal::shortestMs - 1)).isNull());
+    QVERIFY(!gaps.inGap());
+    gaps.readingMissing(t1.addSecs(10));
+    QCOMPARE(gaps.readingBack(t1.addSecs(10).addMSecs(GapJournal::shortestMs)),
+             QStringLiteral("gap from 2026-05-07 00:00:08 to 2026-05-07 00:00:09"));
 }
 
 void TestLoggerParts::scrapeLeavesOutWhatHasNoValue()
