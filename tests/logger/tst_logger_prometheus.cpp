@@ -18,9 +18,13 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrlQuery>
+
+#include <cmath>
 
 namespace {
 
@@ -50,6 +54,109 @@ QByteArray httpGet(QNetworkAccessManager &network, const QUrl &url, int *status 
     return body;
 }
 
+// A Prometheus server scraping 127.0.0.1:metricsPort every second, its data in folder, its
+// API on a free port (returned; 0 when it did not start).
+int startPrometheus(QProcess &server, const QString &program, const QDir &folder, int metricsPort)
+{
+    const QString config = folder.filePath(QStringLiteral("prometheus.yml"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return 0;
+    file.write(QStringLiteral("global:\n  scrape_interval: 1s\n  scrape_timeout: 1s\n"
+                              "  evaluation_interval: 1s\n"
+                              "scrape_configs:\n  - job_name: omx731\n    static_configs:\n"
+                              "      - targets: ['127.0.0.1:%1']\n")
+                   .arg(metricsPort)
+                   .toUtf8());
+    file.close();
+    const int serverPort = freePort();
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.setWorkingDirectory(folder.path());
+    server.start(program,
+                 {QStringLiteral("--config.file=%1").arg(config),
+                  QStringLiteral("--storage.tsdb.path=%1").arg(folder.filePath("data")),
+                  QStringLiteral("--web.listen-address=127.0.0.1:%1").arg(serverPort),
+                  QStringLiteral("--log.level=warn")});
+    return serverPort > 0 && server.waitForStarted(10000) ? serverPort : 0;
+}
+
+void stopPrometheus(QProcess &server)
+{
+    server.terminate();
+    if (!server.waitForFinished(10000)) {
+        server.kill();
+        server.waitForFinished(5000);
+    }
+}
+
+// The result vector of an instant query, empty when it failed.
+QJsonArray query(QNetworkAccessManager &network, int serverPort, const QString &expression)
+{
+    QUrl url(QStringLiteral("http://127.0.0.1:%1/api/v1/query").arg(serverPort));
+    QUrlQuery parameters;
+    parameters.addQueryItem(QStringLiteral("query"), expression);
+    url.setQuery(parameters);
+    const QJsonDocument answer = QJsonDocument::fromJson(httpGet(network, url));
+    return answer.object().value(QStringLiteral("data")).toObject().value("result").toArray();
+}
+
+double value(const QJsonArray &result)
+{
+    return result.isEmpty()
+        ? qQNaN()
+        : result.first().toObject().value("value").toArray().at(1).toString().toDouble();
+}
+
+// Connections to the endpoint held open as a busy or hostile network does: half of them send
+// nothing, half a byte of a head every 200 ms; each one the endpoint cuts is opened again.
+class HeldConnections
+{
+public:
+    HeldConnections(int port, int count)
+        : port(port)
+    {
+        for (int i = 0; i < count; ++i) {
+            auto *socket = new QTcpSocket(&owner);
+            const bool slow = i % 2;
+            QObject::connect(socket, &QTcpSocket::disconnected, &owner, [this, socket] {
+                ++renewed;
+                open(socket);
+            });
+            if (slow)
+                slowOnes << socket;
+            open(socket);
+        }
+        QObject::connect(&trickle, &QTimer::timeout, &owner, [this] {
+            for (QTcpSocket *socket : qAsConst(slowOnes)) {
+                if (socket->state() == QAbstractSocket::ConnectedState)
+                    socket->write("G");
+            }
+        });
+        trickle.start(200);
+    }
+    int connected() const
+    {
+        int n = 0;
+        for (const QObject *child : owner.children()) {
+            const auto *socket = qobject_cast<const QTcpSocket *>(child);
+            n += socket && socket->state() == QAbstractSocket::ConnectedState;
+        }
+        return n;
+    }
+    int renewed = 0;
+
+private:
+    void open(QTcpSocket *socket)
+    {
+        socket->connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+    }
+
+    int port;
+    QObject owner;
+    QList<QTcpSocket *> slowOnes;
+    QTimer trickle;
+};
+
 } // namespace
 
 class TestLoggerPrometheus : public QObject
@@ -58,6 +165,7 @@ class TestLoggerPrometheus : public QObject
 
 private slots:
     void prometheusScrapesTheReadings();
+    void everyScrapeSucceedsBesideHeldConnections();
 };
 
 void TestLoggerPrometheus::prometheusScrapesTheReadings()
@@ -88,46 +196,16 @@ void TestLoggerPrometheus::prometheusScrapesTheReadings()
     httpGet(network, QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(metricsPort)), &status);
     QCOMPARE(status, 404);
 
-    const QString config = dir.filePath(QStringLiteral("prometheus.yml"));
-    {
-        QFile file(config);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("global:\n  scrape_interval: 1s\n  evaluation_interval: 1s\n"
-                                  "scrape_configs:\n  - job_name: omx731\n    static_configs:\n"
-                                  "      - targets: ['127.0.0.1:%1']\n")
-                       .arg(metricsPort)
-                       .toUtf8());
-    }
-    const int serverPort = freePort();
-    QVERIFY(serverPort > 0);
     QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.setWorkingDirectory(scratch.path());
-    server.start(
-        prometheus,
-        {QStringLiteral("--config.file=%1").arg(config),
-         QStringLiteral("--storage.tsdb.path=%1").arg(dir.filePath(QStringLiteral("data"))),
-         QStringLiteral("--web.listen-address=127.0.0.1:%1").arg(serverPort),
-         QStringLiteral("--log.level=warn")});
-    QVERIFY(server.waitForStarted(10000));
-    const auto stopServer = qScopeGuard([&] {
-        server.terminate();
-        if (!server.waitForFinished(10000)) {
-            server.kill();
-            server.waitForFinished(5000);
-        }
-    });
+    const int serverPort = startPrometheus(server, prometheus, dir, metricsPort);
+    QVERIFY(serverPort > 0);
+    const auto stopServer = qScopeGuard([&] { stopPrometheus(server); });
 
-    QUrl query(QStringLiteral("http://127.0.0.1:%1/api/v1/query").arg(serverPort));
-    QUrlQuery parameters;
-    parameters.addQueryItem(QStringLiteral("query"), QStringLiteral("omx731_power_dbm"));
-    query.setQuery(parameters);
     QJsonArray result;
     const QDeadlineTimer deadline(eventWaitMs);
     while (result.isEmpty() && !deadline.hasExpired()) {
         QTest::qWait(500);
-        const QJsonDocument answer = QJsonDocument::fromJson(httpGet(network, query));
-        result = answer.object().value(QStringLiteral("data")).toObject().value("result").toArray();
+        result = query(network, serverPort, QStringLiteral("omx731_power_dbm"));
     }
     QVERIFY2(!result.isEmpty(), "Prometheus reports no omx731_power_dbm");
     QCOMPARE(result.size(), 1);
@@ -145,6 +223,57 @@ void TestLoggerPrometheus::prometheusScrapesTheReadings()
     QVERIFY2(wasSent, qPrintable(QStringLiteral("Prometheus holds %1 dBm, never sent").arg(dBm)));
 
     QVERIFY(logger.terminate(10000));
+    QCOMPARE(logger.exitCode(), 0);
+}
+
+void TestLoggerPrometheus::everyScrapeSucceedsBesideHeldConnections()
+{
+    const QString prometheus = QStandardPaths::findExecutable(QStringLiteral("prometheus"));
+    if (prometheus.isEmpty())
+        QSKIP("Debian's prometheus is not installed (tools/install-deps.sh installs it)");
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QDir dir(scratch.path());
+    SimulatedInstrument meter;
+    QVERIFY(meter.start());
+    LoggerProcess logger;
+    logger.setEnvironment(QStringLiteral("STATE_DIRECTORY"), scratch.path());
+    QVERIFY(logger.start({QStringLiteral("--device"), meter.devicePath(),
+                          QStringLiteral("--record"), dir.filePath(QStringLiteral("records")),
+                          QStringLiteral("--metrics"), QStringLiteral("0")}));
+    const int metricsPort = logger.waitForMetricsPort();
+    QVERIFY(metricsPort > 0);
+
+    const int heldCount = 200;
+    HeldConnections held(metricsPort, heldCount);
+    QVERIFY(QTest::qWaitFor([&] { return held.connected() == heldCount; }, eventWaitMs));
+    QProcess server;
+    const int serverPort = startPrometheus(server, prometheus, dir, metricsPort);
+    QVERIFY(serverPort > 0);
+    const auto stopServer = qScopeGuard([&] { stopPrometheus(server); });
+
+    // Long enough for the endpoint to cut and the clients to renew every connection twice.
+    const int seconds = 15;
+    QNetworkAccessManager network;
+    QVERIFY(QTest::qWaitFor(
+        [&] { return !query(network, serverPort, QStringLiteral("up")).isEmpty(); }, eventWaitMs));
+    QTest::qWait(seconds * 1000);
+    const QString window = QStringLiteral("[%1s]").arg(seconds);
+    const double scrapes = value(query(network, serverPort, "count_over_time(up" + window + ")"));
+    const double failed
+        = scrapes - value(query(network, serverPort, "sum_over_time(up" + window + ")"));
+    const double slowest
+        = value(query(network, serverPort, "max_over_time(scrape_duration_seconds" + window + ")"));
+    qInfo("%d connections held, %d renewed: %g scrapes in %d s, %g failed, slowest %.4f s",
+          heldCount, held.renewed, scrapes, seconds, failed, slowest);
+    QVERIFY2(scrapes >= seconds - 2, qPrintable(QString::number(scrapes)));
+    QCOMPARE(failed, 0.0);
+    QVERIFY2(slowest < 1.0, qPrintable(QString::number(slowest)));
+    QVERIFY(held.renewed >= heldCount);
+
+    // SIGTERM with every connection still held: the stop does not wait for them.
+    QVERIFY(held.connected() > heldCount / 2);
+    QVERIFY2(logger.terminate(2000), "the logger took longer than 2 s to stop");
     QCOMPARE(logger.exitCode(), 0);
 }
 
