@@ -15,6 +15,8 @@ LoggerService::LoggerService(const Settings &settings, const PortCandidates &can
     , rows(new DataRecorder(this, clock))
     , rowTimer(new QTimer(this))
 {
+    if (settings.everySeconds < 60)
+        rows->setTimeFormat(QLatin1String(DataRecorder::secondTime));
     rowTimer->setTimerType(Qt::PreciseTimer);
     rowTimer->setInterval(settings.everySeconds * 1000);
     connect(rowTimer, SIGNAL(timeout()), this, SLOT(rowTick()));

@@ -60,7 +60,8 @@ void write(QtMsgType type, const QMessageLogContext &context, const QString &msg
 
     // The error stream never depends on the log folder: a read-only or full disk must not
     // silence the diagnostics too.
-    printToErrorStream(local, context, err);
+    if (err)
+        printToErrorStream(local, context, err);
 
     const QDir base(baseFolder);
     const QString folder = base.filePath(dayFolder(when));

@@ -23,9 +23,9 @@ QString logLine(QtMsgType type, const QString &msg, const QDateTime &when);
 QString dayFolder(const QDateTime &when);
 QString hourFile(const QDateTime &when);
 
-// One message at a given moment, written to err and to the hour file below baseFolder. The
-// handler calls this with the present time and the process's log base folder; tests pass their
-// own.
+// One message at a given moment, written to err (none when null) and to the hour file below
+// baseFolder. The handler calls this with the present time and the process's log base folder;
+// tests pass their own.
 void write(QtMsgType type, const QMessageLogContext &context, const QString &msg,
            const QDateTime &when, FILE *err, const QString &baseFolder);
 

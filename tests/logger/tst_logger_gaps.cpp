@@ -169,8 +169,10 @@ void TestLoggerGaps::gapEndsSoonAfterTheInstrumentIsBack_data()
     // Whether the fault is sure to leave one gap of its whole length: through a flood some
     // readings get through, and the stretches between them may be too short to tell.
     QTest::addColumn<bool>("oneLongGap");
-    QTest::newRow("silence") << "silence" << true;
+    // The unplug first: the opens it counts are in the log before its throttle could leave
+    // any out.
     QTest::newRow("unplug") << "unplug" << true;
+    QTest::newRow("silence") << "silence" << true;
     QTest::newRow("NUL flood") << "nul" << false;
 }
 

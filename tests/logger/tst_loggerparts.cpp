@@ -1,6 +1,7 @@
 // The logger's parts that compute: the command line, the metrics address, the retry delay, the
 // port candidates and their stable names, the gap journal and what one scrape shows.
 #include "gapjournal.h"
+#include "loggerlog.h"
 #include "loggeroptions.h"
 #include "metermetrics.h"
 #include "metricsaddress.h"
@@ -25,6 +26,7 @@ private slots:
     void retryDelayDoublesToItsCeiling();
     void candidatesNameEachDeviceOnceByItsLink();
     void gapJournalTellsEachGapOnce();
+    void throttleLetsABurstThroughEachWindow();
     void scrapeLeavesOutWhatHasNoValue();
     void scrapeLabelsEveryFigure();
 };
@@ -42,7 +44,8 @@ void TestLoggerParts::parsesCommandLine_data()
                                       << ""
                                       << "" << 60 << "";
     QTest::newRow("serial, everything")
-        << QStringList{"--serial", "SN1", "--record", "/r", "--every", "1", "--metrics", "9731"}
+        << QStringList{"--serial",  "SN1",  "--record",    "/r", "--every",  "1",
+                       "--metrics", "9731", "--keep-logs", "30", "--verbose"}
         << ""
         << "SN1"
         << "/r" << 1 << "127.0.0.1:9731";
@@ -65,6 +68,8 @@ void TestLoggerParts::parsesCommandLine()
     QTEST(options.recordFolder, "record");
     QTEST(options.everySeconds, "every");
     QCOMPARE(options.metrics ? options.metrics->text() : QString(), metrics);
+    QCOMPARE(options.keepLogDays, arguments.contains("--keep-logs") ? 30 : 14);
+    QCOMPARE(options.verbose, arguments.contains("--verbose"));
 }
 
 void TestLoggerParts::refusesBadCommandLine_data()
@@ -80,6 +85,9 @@ void TestLoggerParts::refusesBadCommandLine_data()
     QTest::newRow("every fraction") << QStringList{"--device", "/dev/x", "--every", "1.5"};
     QTest::newRow("every too long") << QStringList{"--device", "/dev/x", "--every", "86401"};
     QTest::newRow("bad metrics") << QStringList{"--device", "/dev/x", "--metrics", "host:x"};
+    QTest::newRow("keep-logs 0") << QStringList{"--device", "/dev/x", "--keep-logs", "0"};
+    QTest::newRow("keep-logs words") << QStringList{"--device", "/dev/x", "--keep-logs", "two"};
+    QTest::newRow("verbose with a value") << QStringList{"--device", "/dev/x", "--verbose=1"};
 }
 
 void TestLoggerParts::refusesBadCommandLine()
@@ -188,6 +196,27 @@ void TestLoggerParts::gapJournalTellsEachGapOnce()
     gaps.readingMissing(t1.addSecs(10));
     QCOMPARE(gaps.readingBack(t1.addSecs(10).addMSecs(GapJournal::shortestMs)),
              QStringLiteral("gap from 2026-05-07 00:00:08 to 2026-05-07 00:00:09"));
+}
+
+void TestLoggerParts::throttleLetsABurstThroughEachWindow()
+{
+    LogThrottle throttle(3, 1000);
+    const QDateTime t0(QDate(2026, 5, 6), QTime(12, 0));
+    int leftOut = -1;
+    QStringList admitted;
+    for (int i = 0; i < 5; ++i) {
+        if (throttle.admit("a.cpp:10", t0.addMSecs(i * 100), leftOut))
+            admitted << QString::number(i);
+        QCOMPARE(leftOut, 0);
+    }
+    QCOMPARE(admitted, QStringList({"0", "1", "2"}));
+    // Another place has a window of its own.
+    QVERIFY(throttle.admit("a.cpp:11", t0.addMSecs(500), leftOut));
+    // The next window lets the first through and says how many the last one left out.
+    QVERIFY(throttle.admit("a.cpp:10", t0.addMSecs(1000), leftOut));
+    QCOMPARE(leftOut, 2);
+    QVERIFY(throttle.admit("a.cpp:10", t0.addMSecs(1100), leftOut));
+    QCOMPARE(leftOut, 0);
 }
 
 void TestLoggerParts::scrapeLeavesOutWhatHasNoValue()
