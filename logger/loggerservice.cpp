@@ -31,10 +31,13 @@ LoggerService::LoggerService(const Settings &settings, const PortCandidates &can
     connect(meter, SIGNAL(offsetReported(double)), this, SLOT(offsetSlot(double)));
     connect(meter, SIGNAL(readTimedOut(QString)), this, SLOT(readTimedOutSlot(QString)));
 
-    if (!settings.target.serial.isEmpty())
+    // The series are named by what the instrument was asked for, from the start.
+    if (!settings.target.serial.isEmpty()) {
         publisher->setSerial(settings.target.serial);
-    else
+    } else {
+        publisher->setDevice(settings.target.device);
         publisher->setPort(candidates.stableName(settings.target.device));
+    }
 }
 
 LoggerService::~LoggerService()

@@ -1,6 +1,8 @@
 // A real Prometheus server (Debian's prometheus) scrapes the logger every second, on 127.0.0.1
 // with its data in a scratch folder; its HTTP API must report as omx731_power_dbm a reading the
-// simulated instrument sent, labelled with the instrument's serial number and port.
+// simulated instrument sent, named by the device the logger was told to open, its serial number
+// and port on omx731_info; beside 200 held connections every scrape succeeds within its second,
+// a logger whose instrument never answered has its series, and SIGTERM ends the logger in 2 s.
 #include "loggerprocess.h"
 #include "sentreadings.h"
 #include "simulatedinstrument.h"
@@ -54,10 +56,14 @@ QByteArray httpGet(QNetworkAccessManager &network, const QUrl &url, int *status 
     return body;
 }
 
-// A Prometheus server scraping 127.0.0.1:metricsPort every second, its data in folder, its
-// API on a free port (returned; 0 when it did not start).
-int startPrometheus(QProcess &server, const QString &program, const QDir &folder, int metricsPort)
+// A Prometheus server scraping 127.0.0.1 on the metrics ports every second, its data in folder,
+// its API on a free port (returned; 0 when it did not start).
+int startPrometheus(QProcess &server, const QString &program, const QDir &folder,
+                    const QList<int> &metricsPorts)
 {
+    QStringList targets;
+    for (const int port : metricsPorts)
+        targets << QStringLiteral("'127.0.0.1:%1'").arg(port);
     const QString config = folder.filePath(QStringLiteral("prometheus.yml"));
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly))
@@ -65,8 +71,8 @@ int startPrometheus(QProcess &server, const QString &program, const QDir &folder
     file.write(QStringLiteral("global:\n  scrape_interval: 1s\n  scrape_timeout: 1s\n"
                               "  evaluation_interval: 1s\n"
                               "scrape_configs:\n  - job_name: omx731\n    static_configs:\n"
-                              "      - targets: ['127.0.0.1:%1']\n")
-                   .arg(metricsPort)
+                              "      - targets: [%1]\n")
+                   .arg(targets.join(QLatin1Char(',')))
                    .toUtf8());
     file.close();
     const int serverPort = freePort();
@@ -197,7 +203,7 @@ void TestLoggerPrometheus::prometheusScrapesTheReadings()
     QCOMPARE(status, 404);
 
     QProcess server;
-    const int serverPort = startPrometheus(server, prometheus, dir, metricsPort);
+    const int serverPort = startPrometheus(server, prometheus, dir, {metricsPort});
     QVERIFY(serverPort > 0);
     const auto stopServer = qScopeGuard([&] { stopPrometheus(server); });
 
@@ -211,9 +217,15 @@ void TestLoggerPrometheus::prometheusScrapesTheReadings()
     QCOMPARE(result.size(), 1);
     const QJsonObject sample = result.first().toObject();
     const QJsonObject labels = sample.value(QStringLiteral("metric")).toObject();
-    QCOMPARE(labels.value(QStringLiteral("serial")).toString(), QStringLiteral("SIM-000731"));
-    QCOMPARE(labels.value(QStringLiteral("port")).toString(), meter.devicePath());
+    // Named by the device it was told to open; serial number and port on the info series.
+    QCOMPARE(labels.value(QStringLiteral("device")).toString(), meter.devicePath());
+    QVERIFY(!labels.contains(QStringLiteral("serial")) && !labels.contains(QStringLiteral("port")));
     QCOMPARE(labels.value(QStringLiteral("job")).toString(), QStringLiteral("omx731"));
+    const QJsonArray info = query(network, serverPort, QStringLiteral("omx731_info"));
+    QCOMPARE(info.size(), 1);
+    const QJsonObject described = info.first().toObject().value("metric").toObject();
+    QCOMPARE(described.value(QStringLiteral("serial")).toString(), QStringLiteral("SIM-000731"));
+    QCOMPARE(described.value(QStringLiteral("port")).toString(), meter.devicePath());
     const double dBm = sample.value(QStringLiteral("value")).toArray().at(1).toString().toDouble();
 
     // One of the readings the instrument sent, whatever its display text.
@@ -221,6 +233,29 @@ void TestLoggerPrometheus::prometheusScrapesTheReadings()
     for (const QString &reading : sentReadings(sent))
         wasSent = wasSent || reading.startsWith(QString::number(dBm, 'f', 2) + QLatin1Char(','));
     QVERIFY2(wasSent, qPrintable(QStringLiteral("Prometheus holds %1 dBm, never sent").arg(dBm)));
+
+    // Every query of the Grafana dashboard finds its series.
+    QFile dashboardFile(
+        QStringLiteral(OMX_SOURCE_DIR "/packaging/examples/grafana-omx731-dashboard.json"));
+    QVERIFY(dashboardFile.open(QIODevice::ReadOnly));
+    const QJsonArray panels = QJsonDocument::fromJson(dashboardFile.readAll())
+                                  .object()
+                                  .value(QStringLiteral("panels"))
+                                  .toArray();
+    int expressions = 0;
+    for (const QJsonValue &panel : panels) {
+        for (const QJsonValue &target :
+             panel.toObject().value(QStringLiteral("targets")).toArray()) {
+            QString expression = target.toObject().value(QStringLiteral("expr")).toString();
+            expression.replace(QLatin1String("$instance"), QLatin1String(".*"));
+            QVERIFY2(
+                QTest::qWaitFor([&] { return !query(network, serverPort, expression).isEmpty(); },
+                                eventWaitMs),
+                qPrintable(expression));
+            ++expressions;
+        }
+    }
+    QVERIFY(expressions > 0);
 
     QVERIFY(logger.terminate(10000));
     QCOMPARE(logger.exitCode(), 0);
@@ -244,11 +279,22 @@ void TestLoggerPrometheus::everyScrapeSucceedsBesideHeldConnections()
     const int metricsPort = logger.waitForMetricsPort();
     QVERIFY(metricsPort > 0);
 
+    // A second logger whose instrument never answers: its series are there all the same.
+    LoggerProcess absent;
+    absent.setEnvironment(QStringLiteral("STATE_DIRECTORY"),
+                          dir.filePath(QStringLiteral("absent")));
+    absent.setEnvironment(QStringLiteral("OMX731_LOGGER_PORTS"), dir.filePath("no-such-port"));
+    QVERIFY(absent.start({QStringLiteral("--serial"), QStringLiteral("SN-NEVER"),
+                          QStringLiteral("--record"), dir.filePath(QStringLiteral("absent")),
+                          QStringLiteral("--metrics"), QStringLiteral("0")}));
+    const int absentPort = absent.waitForMetricsPort();
+    QVERIFY(absentPort > 0);
+
     const int heldCount = 200;
     HeldConnections held(metricsPort, heldCount);
     QVERIFY(QTest::qWaitFor([&] { return held.connected() == heldCount; }, eventWaitMs));
     QProcess server;
-    const int serverPort = startPrometheus(server, prometheus, dir, metricsPort);
+    const int serverPort = startPrometheus(server, prometheus, dir, {metricsPort, absentPort});
     QVERIFY(serverPort > 0);
     const auto stopServer = qScopeGuard([&] { stopPrometheus(server); });
 
@@ -259,11 +305,17 @@ void TestLoggerPrometheus::everyScrapeSucceedsBesideHeldConnections()
         [&] { return !query(network, serverPort, QStringLiteral("up")).isEmpty(); }, eventWaitMs));
     QTest::qWait(seconds * 1000);
     const QString window = QStringLiteral("[%1s]").arg(seconds);
-    const double scrapes = value(query(network, serverPort, "count_over_time(up" + window + ")"));
+    const QString logger1 = QStringLiteral("{instance=\"127.0.0.1:%1\"}").arg(metricsPort);
+    const QJsonArray never
+        = query(network, serverPort, QStringLiteral("omx731_reading_valid{serial=\"SN-NEVER\"}"));
+    QCOMPARE(never.size(), 1);
+    QCOMPARE(value(never), 0.0);
+    const double scrapes
+        = value(query(network, serverPort, "count_over_time(up" + logger1 + window + ")"));
     const double failed
-        = scrapes - value(query(network, serverPort, "sum_over_time(up" + window + ")"));
-    const double slowest
-        = value(query(network, serverPort, "max_over_time(scrape_duration_seconds" + window + ")"));
+        = scrapes - value(query(network, serverPort, "sum_over_time(up" + logger1 + window + ")"));
+    const double slowest = value(query(
+        network, serverPort, "max_over_time(scrape_duration_seconds" + logger1 + window + ")"));
     qInfo("%d connections held, %d renewed: %g scrapes in %d s, %g failed, slowest %.4f s",
           heldCount, held.renewed, scrapes, seconds, failed, slowest);
     QVERIFY2(scrapes >= seconds - 2, qPrintable(QString::number(scrapes)));
@@ -275,6 +327,7 @@ void TestLoggerPrometheus::everyScrapeSucceedsBesideHeldConnections()
     QVERIFY(held.connected() > heldCount / 2);
     QVERIFY2(logger.terminate(2000), "the logger took longer than 2 s to stop");
     QCOMPARE(logger.exitCode(), 0);
+    QVERIFY(absent.terminate(10000));
 }
 
 QTEST_GUILESS_MAIN(TestLoggerPrometheus)

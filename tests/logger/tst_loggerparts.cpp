@@ -28,6 +28,7 @@ private slots:
     void gapJournalTellsEachGapOnce();
     void throttleLetsABurstThroughEachWindow();
     void scrapeLeavesOutWhatHasNoValue();
+    void scrapeLabelsEveryFigure_data();
     void scrapeLabelsEveryFigure();
 };
 
@@ -229,44 +230,68 @@ void TestLoggerParts::scrapeLeavesOutWhatHasNoValue()
     QVERIFY(!text.contains(QLatin1String(MetricNames::power)));
     QVERIFY(!text.contains(QLatin1String(MetricNames::frequency)));
     QVERIFY(!text.contains(QLatin1String(MetricNames::offset)));
-    QVERIFY(text.contains(QStringLiteral(
-        "omx731_reading_valid{port=\"/dev/serial/by-id/usb-meter\",serial=\"SN1\"} 0\n")));
+    QVERIFY(text.contains(QStringLiteral("omx731_reading_valid{serial=\"SN1\"} 0\n")));
 
     metrics.powerDbm = -23.57;
     metrics.readingValid = true;
     metrics.frequencyHz = MeterMetrics::hertz(2.4, QStringLiteral("GHz"));
     text = QString::fromStdString(metrics.text());
-    QVERIFY2(text.contains(QStringLiteral("omx731_power_dbm{port=\"/dev/serial/by-id/usb-meter\","
-                                          "serial=\"SN1\"} -23.57\n")),
+    QVERIFY2(text.contains(QStringLiteral("omx731_power_dbm{serial=\"SN1\"} -23.57\n")),
              qPrintable(text));
-    QVERIFY(text.contains(QStringLiteral("serial=\"SN1\"} 2400000000\n")));
+    QVERIFY(text.contains(QStringLiteral("omx731_frequency_hertz{serial=\"SN1\"} 2400000000\n")));
+}
+
+void TestLoggerParts::scrapeLabelsEveryFigure_data()
+{
+    QTest::addColumn<QString>("device"); // empty: named by the serial number
+    QTest::addColumn<QString>("name"); // the label every series carries
+    QTest::addColumn<QString>("infoLabels");
+    QTest::newRow("by serial number")
+        << ""
+        << "serial=\"SN \\\"7\\\"\""
+        << "{serial=\"SN \\\"7\\\"\",idn=\"OMX731 RF Power Meter,SN \\\"7\\\",FW 1.0\","
+           "port=\"/dev/ttyUSB0\",version=\"1.0.0\"} 1\n";
+    QTest::newRow("by device")
+        << "/dev/serial/by-id/usb-m"
+        << "device=\"/dev/serial/by-id/usb-m\""
+        << "{device=\"/dev/serial/by-id/usb-m\",idn=\"OMX731 RF Power Meter,SN \\\"7\\\",FW "
+           "1.0\",port=\"/dev/ttyUSB0\",serial=\"SN \\\"7\\\"\",version=\"1.0.0\"} 1\n";
 }
 
 void TestLoggerParts::scrapeLabelsEveryFigure()
 {
+    QFETCH(QString, device);
+    QFETCH(QString, name);
+    QFETCH(QString, infoLabels);
     MeterMetrics metrics;
     metrics.identity = QStringLiteral("OMX731 RF Power Meter,SN \"7\",FW 1.0");
     metrics.serial = MeterMetrics::serialNumber(metrics.identity);
     QCOMPARE(metrics.serial, QStringLiteral("SN \"7\""));
+    metrics.device = device;
     metrics.port = QStringLiteral("/dev/ttyUSB0");
     metrics.version = QStringLiteral("1.0.0");
     metrics.rowsWithReading = 5;
     metrics.rowsWithoutReading = 2;
     const QString text = QString::fromStdString(metrics.text());
-    // Every sample line of ours carries both labels, quotes in a value escaped.
-    int samples = 0;
+    // Every sample line carries the one naming label, quotes in a value escaped; the port, the
+    // identity and the version only the info line.
+    QStringList samples;
     for (const QString &line : text.split(QLatin1Char('\n'))) {
         if (!line.startsWith(QLatin1String("omx731_")))
             continue;
-        ++samples;
-        QVERIFY2(line.contains(QLatin1String("port=\"/dev/ttyUSB0\",serial=\"SN \\\"7\\\"\"")),
-                 qPrintable(line));
+        samples << line.section(QLatin1Char('{'), 0, 0);
+        QVERIFY2(line.contains(QLatin1Char('{') + name), qPrintable(line));
+        if (!line.startsWith(QLatin1String(MetricNames::info)))
+            QVERIFY2(!line.contains(QLatin1String("port=")), qPrintable(line));
     }
-    QCOMPARE(samples, 8); // no power, frequency or offset yet
+    QCOMPARE(
+        samples,
+        QStringList({"omx731_reading_valid", "omx731_readings_total", "omx731_read_timeouts_total",
+                     "omx731_link_losses_total", "omx731_record_rows_total",
+                     "omx731_record_rows_total", "omx731_record_rows_waiting", "omx731_info"}));
     QVERIFY(text.contains(QLatin1String("reading=\"yes\"} 5\n")));
     QVERIFY(text.contains(QLatin1String("reading=\"no\"} 2\n")));
-    QVERIFY(text.contains(
-        QLatin1String("idn=\"OMX731 RF Power Meter,SN \\\"7\\\",FW 1.0\",version=\"1.0.0\"} 1\n")));
+    QVERIFY2(text.contains(QLatin1String("omx731_info") + infoLabels), qPrintable(text));
     QVERIFY(text.contains(QLatin1String("# TYPE omx731_readings_total counter")));
     QCOMPARE(MeterMetrics::serialNumber(QStringLiteral("no fields")), QString());
 }

@@ -5,6 +5,8 @@
 #include "metricsendpoint.h"
 
 #include <QDeadlineTimer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -44,6 +46,7 @@ private slots:
     void servesExactlyTheMetricsPath_data();
     void servesExactlyTheMetricsPath();
     void servesBesideHeldConnections();
+    void promtoolFindsNothingToLint();
     void refusesAnOversizedHead();
     void cutsAClientThatSendsNothing_data();
     void cutsAClientThatSendsNothing();
@@ -77,7 +80,7 @@ void TestMetricsEndpoint::servesWhatWasPublishedLast()
     const QByteArray get = "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
     QByteArray answer = exchange(port, get);
     QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.constData());
-    QVERIFY(answer.contains("omx731_power_dbm{port=\"\",serial=\"SN1\"} -12.5\n"));
+    QVERIFY(answer.contains("omx731_power_dbm{serial=\"SN1\"} -12.5\n"));
     QVERIFY(answer.contains("\r\nContent-Type: text/plain; version=0.0.4; charset=utf-8\r\n"));
 
     MeterMetrics later;
@@ -85,7 +88,7 @@ void TestMetricsEndpoint::servesWhatWasPublishedLast()
     endpoint->publish(later);
     answer = exchange(port, get);
     QVERIFY(!answer.contains("omx731_power_dbm"));
-    QVERIFY(answer.contains("omx731_reading_valid{port=\"\",serial=\"SN1\"} 0\n"));
+    QVERIFY(answer.contains("omx731_reading_valid{serial=\"SN1\"} 0\n"));
 }
 
 void TestMetricsEndpoint::onlyReads_data()
@@ -171,6 +174,36 @@ void TestMetricsEndpoint::servesBesideHeldConnections()
         if (socket->state() == QAbstractSocket::ConnectedState)
             QVERIFY(socket->waitForDisconnected(3000));
     }
+}
+
+void TestMetricsEndpoint::promtoolFindsNothingToLint()
+{
+    const QString promtool = QStandardPaths::findExecutable(QStringLiteral("promtool"));
+    if (promtool.isEmpty())
+        QSKIP("promtool is not installed (Debian's prometheus has it)");
+    MeterMetrics metrics;
+    metrics.serial = QStringLiteral("SN1");
+    metrics.port = QStringLiteral("/dev/ttyUSB0");
+    metrics.identity = QStringLiteral("OMX731 RF Power Meter,SN1,FW 1.0");
+    metrics.version = QStringLiteral("1.0.0");
+    metrics.powerDbm = -20.5;
+    metrics.readingValid = true;
+    metrics.frequencyHz = 2.4e9;
+    metrics.offsetDb = -1.5;
+    metrics.readings = 10;
+    endpoint->publish(metrics);
+    const QByteArray answer = exchange(port, "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n");
+    const QByteArray body = answer.mid(answer.indexOf("\r\n\r\n") + 4);
+    QVERIFY(body.contains("omx731_frequency_hertz{serial=\"SN1\"} 2400000000\n"));
+    QProcess lint;
+    lint.setProcessChannelMode(QProcess::MergedChannels);
+    lint.start(promtool, {QStringLiteral("check"), QStringLiteral("metrics")});
+    QVERIFY(lint.waitForStarted(10000));
+    lint.write(body);
+    lint.closeWriteChannel();
+    QVERIFY(lint.waitForFinished(30000));
+    const QByteArray said = lint.readAll();
+    QVERIFY2(lint.exitCode() == 0 && said.trimmed().isEmpty(), said.constData());
 }
 
 void TestMetricsEndpoint::refusesAnOversizedHead()
