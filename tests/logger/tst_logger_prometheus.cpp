@@ -298,8 +298,10 @@ void TestLoggerPrometheus::everyScrapeSucceedsBesideHeldConnections()
     QVERIFY(serverPort > 0);
     const auto stopServer = qScopeGuard([&] { stopPrometheus(server); });
 
-    // Long enough for the endpoint to cut and the clients to renew every connection twice.
-    const int seconds = 15;
+    // Long enough for the endpoint to cut and the clients to renew every connection twice;
+    // OMX_HELD_SECONDS for a longer run.
+    bool longer = false;
+    const int seconds = qMax(15, qEnvironmentVariableIntValue("OMX_HELD_SECONDS", &longer));
     QNetworkAccessManager network;
     QVERIFY(QTest::qWaitFor(
         [&] { return !query(network, serverPort, QStringLiteral("up")).isEmpty(); }, eventWaitMs));
