@@ -14,10 +14,11 @@ class SerialLogic;
 // One instrument, kept open for as long as the logger runs. It opens the port named, or finds
 // the one whose instrument has the serial number asked for, asks the opening questions
 // ("*IDN?", "FREQ?", "AVER:COUN?", "REL?", "OFFS?", "UNIT:POW?"), then polls with "GET?", at
-// once and then 500 ms after each reply. An open whose first unanswered question ends it, an unplug, a failed send
-// and two "GET?" in a row without a reply line (a silent instrument) all end in the same way:
-// the port closes and the same instrument is opened again: soon while its port is there and the
-// instrument may answer again at any moment, at once when its port appears (RetryDelay).
+// once and then 500 ms after each reply. An open whose first unanswered question ends it, an
+// unplug, a failed send and two "GET?" in a row without a reply line (a silent instrument) all end
+// in the same way: the port closes and the same instrument is opened again: soon while its port is
+// there and the instrument may answer again at any moment, at once when its port appears
+// (RetryDelay).
 //
 // Every exchange blocks for at most one write wait and one read wait; between exchanges the
 // event loop runs, so a stop request is never held up for longer than that.
