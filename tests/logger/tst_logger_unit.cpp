@@ -73,7 +73,8 @@ QStringList splitWords(const QString &line)
     return words;
 }
 
-// %I as systemd has it: the instance name unescaped, by systemd's own tool.
+// %I as systemd has it: the instance name unescaped, by systemd's own tool (none without it: a
+// unit that unescapes cannot pass then either).
 QString unescaped(const QString &instance)
 {
     QProcess tool;
@@ -146,8 +147,6 @@ private slots:
 
 void TestLoggerUnit::initTestCase()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("systemd-escape")).isEmpty())
-        QSKIP("systemd's tools are not installed");
     QVERIFY2(QFile::exists(unitPath), qPrintable(unitPath));
 }
 
