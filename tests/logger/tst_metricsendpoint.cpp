@@ -170,9 +170,13 @@ void TestMetricsEndpoint::servesBesideHeldConnections()
     QVERIFY(exchange(port, "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n").startsWith("HTTP/1.1 200"));
     endpoint->stop();
     QVERIFY(!endpoint->isServing());
+    // A connection the listener's queue had no room for looks open to its client until the
+    // client sends: a byte from each one still open meets a closed port.
     for (auto &socket : held) {
-        if (socket->state() == QAbstractSocket::ConnectedState)
-            QVERIFY(socket->waitForDisconnected(3000));
+        if (socket->state() != QAbstractSocket::ConnectedState)
+            continue;
+        socket->write("x");
+        QVERIFY(socket->waitForDisconnected(5000));
     }
 }
 
