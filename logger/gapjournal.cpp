@@ -10,9 +10,11 @@ QString GapJournal::readingBack(const QDateTime &when)
 {
     if (!start.isValid())
         return QString();
-    const QString line = text(start, when);
+    const QDateTime from = start;
     start = QDateTime();
-    return line;
+    if (from.msecsTo(when) < shortestMs)
+        return QString();
+    return text(from, when);
 }
 
 QString GapJournal::text(const QDateTime &from, const QDateTime &to)

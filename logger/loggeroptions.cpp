@@ -31,10 +31,14 @@ bool LoggerOptions::parse(const QStringList &arguments, LoggerOptions &options, 
             options.version = true;
             continue;
         }
+        if (argument == QLatin1String("--verbose")) {
+            options.verbose = true;
+            continue;
+        }
         const QString name = argument.section(QLatin1Char('='), 0, 0);
-        static const QStringList valued{QStringLiteral("--device"), QStringLiteral("--serial"),
-                                        QStringLiteral("--record"), QStringLiteral("--every"),
-                                        QStringLiteral("--metrics")};
+        static const QStringList valued{QStringLiteral("--device"),  QStringLiteral("--serial"),
+                                        QStringLiteral("--record"),  QStringLiteral("--every"),
+                                        QStringLiteral("--metrics"), QStringLiteral("--keep-logs")};
         if (!valued.contains(name)) {
             error = QStringLiteral("unknown argument: %1").arg(argument);
             return false;
@@ -60,6 +64,16 @@ bool LoggerOptions::parse(const QStringList &arguments, LoggerOptions &options, 
                 return false;
             }
             options.everySeconds = seconds;
+        } else if (name == QLatin1String("--keep-logs")) {
+            bool ok = false;
+            const int days = value.toInt(&ok, 10);
+            if (!ok || days < 1 || days > longestLogKeep || value.trimmed() != value) {
+                error = QStringLiteral("--keep-logs takes whole days from 1 to %1: %2")
+                            .arg(longestLogKeep)
+                            .arg(value);
+                return false;
+            }
+            options.keepLogDays = days;
         } else {
             options.metrics = MetricsAddress::parse(value);
             if (!options.metrics) {
@@ -81,7 +95,8 @@ QString LoggerOptions::usage()
 {
     return QStringLiteral(
         "usage: omx731-logger (--device PATH | --serial SERIAL) [--record DIR] [--every SECONDS]\n"
-        "                     [--metrics HOST:PORT] [--help] [--version]\n"
+        "                     [--metrics HOST:PORT] [--keep-logs DAYS] [--verbose] [--help]\n"
+        "                     [--version]\n"
         "\n"
         "Records an OMX731 power meter without a screen: one CSV row every interval into a file\n"
         "per day, the readings for Prometheus if asked, and the instrument opened again by\n"
@@ -95,5 +110,8 @@ QString LoggerOptions::usage()
         "  --record DIR         the record folder (default: the panel's)\n"
         "  --every SECONDS      one row each interval (default 60, at least 1)\n"
         "  --metrics HOST:PORT  serve GET /metrics there (a bare PORT means 127.0.0.1)\n"
+        "  --keep-logs DAYS     remove the log's day folders older than that (default 14)\n"
+        "  --verbose            log every exchange with the instrument (default: notices only;\n"
+        "                       under systemd standard error carries warnings and above)\n"
         "  --help, --version\n");
 }

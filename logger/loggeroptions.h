@@ -15,10 +15,13 @@ struct LoggerOptions
     QString recordFolder; // --record DIR; empty: the default folder
     int everySeconds = 60; // --every SECONDS, at least 1
     std::optional<MetricsAddress> metrics; // --metrics HOST:PORT
+    int keepLogDays = 14; // --keep-logs DAYS, at least 1
+    bool verbose = false; // --verbose: every exchange in the log
     bool help = false;
     bool version = false;
 
     static constexpr int longestInterval = 24 * 60 * 60;
+    static constexpr int longestLogKeep = 3650;
 
     // arguments without the program name. False, with the reason in error, for anything it does
     // not take: an unknown option, a missing or bad value, a stray argument, no instrument or two.

@@ -15,6 +15,8 @@ LoggerService::LoggerService(const Settings &settings, const PortCandidates &can
     , rows(new DataRecorder(this, clock))
     , rowTimer(new QTimer(this))
 {
+    if (settings.everySeconds < 60)
+        rows->setTimeFormat(QLatin1String(DataRecorder::secondTime));
     rowTimer->setTimerType(Qt::PreciseTimer);
     rowTimer->setInterval(settings.everySeconds * 1000);
     connect(rowTimer, SIGNAL(timeout()), this, SLOT(rowTick()));
@@ -29,10 +31,13 @@ LoggerService::LoggerService(const Settings &settings, const PortCandidates &can
     connect(meter, SIGNAL(offsetReported(double)), this, SLOT(offsetSlot(double)));
     connect(meter, SIGNAL(readTimedOut(QString)), this, SLOT(readTimedOutSlot(QString)));
 
-    if (!settings.target.serial.isEmpty())
+    // The series are named by what the instrument was asked for, from the start.
+    if (!settings.target.serial.isEmpty()) {
         publisher->setSerial(settings.target.serial);
-    else
+    } else {
+        publisher->setDevice(settings.target.device);
         publisher->setPort(candidates.stableName(settings.target.device));
+    }
 }
 
 LoggerService::~LoggerService()
@@ -96,15 +101,35 @@ void LoggerService::takeRow()
 void LoggerService::openedSlot(const QString &port, const QString &identity)
 {
     qInfo().noquote() << QStringLiteral("instrument open on %1: %2").arg(port, identity);
+    lastFailure.clear();
     publisher->setPort(port);
     publisher->setIdentity(identity);
 }
 
 void LoggerService::openFailedSlot(const QString &reason, int retryMs)
 {
-    qWarning().noquote() << QStringLiteral("cannot open the instrument: %1; next try in %2 s")
-                                .arg(reason)
-                                .arg(retryMs / 1000.0);
+    // Tries follow each other every second or two while the instrument is silent: the first
+    // of a kind is a warning, the same again only a debug line, and a summary now and then.
+    const QString text = QStringLiteral("cannot open the instrument: %1; next try in %2 s")
+                             .arg(reason)
+                             .arg(retryMs / 1000.0);
+    ++failedTries;
+    if (reason != lastFailure) {
+        qWarning().noquote() << text;
+        lastFailure = reason;
+        failedTries = 0;
+        failureNotice.start();
+    } else if (failureNotice.elapsed() >= failureSummaryMs) {
+        qInfo().noquote() << QStringLiteral("still cannot open the instrument: %1 (%2 tries in %3 "
+                                            "min)")
+                                 .arg(reason)
+                                 .arg(failedTries)
+                                 .arg(failureNotice.elapsed() / 60000);
+        failedTries = 0;
+        failureNotice.start();
+    } else {
+        qDebug().noquote() << text;
+    }
     readingGone();
 }
 

@@ -72,4 +72,9 @@ private:
     RecordSample sample;
     GapJournal gaps;
     bool stopped = false;
+    // Failed opens in a row that gave the same reason, told once and then summed up.
+    QString lastFailure;
+    qint64 failedTries = 0;
+    QElapsedTimer failureNotice;
+    static constexpr qint64 failureSummaryMs = 60 * 60 * 1000;
 };

@@ -1,5 +1,6 @@
 // omx731-logger: records an OMX731 power meter without a screen (see README.md).
 #include "appfolders.h"
+#include "loggerlog.h"
 #include "loggeroptions.h"
 #include "loggerservice.h"
 #include "messagehandler.h"
@@ -10,7 +11,10 @@
 #include <QDebug>
 #include <QDir>
 
+#include <QTimer>
+
 #include <cstdio>
+#include <mutex>
 
 namespace {
 
@@ -27,6 +31,8 @@ QString logBaseFolder()
     return state.isEmpty() ? AppFolders::current().logBaseFolder() : state;
 }
 
+LoggerLog::Levels logLevels;
+
 void loggerMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &msg)
 {
     static thread_local bool writing = false;
@@ -35,9 +41,30 @@ void loggerMessageHandler(QtMsgType type, const QMessageLogContext &context, con
         std::fprintf(stderr, "%s\n", MessageLog::logLine(type, msg, now).toLocal8Bit().constData());
         return;
     }
+    if (!LoggerLog::toFile(type, logLevels))
+        return;
     writing = true;
     static const QString base = logBaseFolder();
-    MessageLog::write(type, context, msg, now, stderr, base);
+    FILE *err = LoggerLog::toErrorStream(type, logLevels) ? stderr : nullptr;
+    // The same message over and over (a port tried every second, a flood of bytes) is kept to a
+    // burst per window, unless every message was asked for.
+    static std::mutex throttleMutex;
+    static LogThrottle throttle;
+    int leftOut = 0;
+    bool admitted = true;
+    if (!logLevels.verbose) {
+        const std::lock_guard<std::mutex> lock(throttleMutex);
+        admitted = throttle.admit(QByteArray(context.file ? context.file : "") + ':'
+                                      + QByteArray::number(context.line),
+                                  now, leftOut);
+    }
+    if (leftOut > 0)
+        MessageLog::write(
+            QtInfoMsg, context,
+            QStringLiteral("%1 more messages like the next one were left out").arg(leftOut), now,
+            err, base);
+    if (admitted)
+        MessageLog::write(type, context, msg, now, err, base);
     writing = false;
 }
 
@@ -65,6 +92,8 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    logLevels.verbose = options.verbose;
+    logLevels.underSystemd = LoggerLog::startedBySystemd();
     qInstallMessageHandler(loggerMessageHandler);
     LoggerService::Settings settings;
     settings.target = {options.device, options.serial};
@@ -88,6 +117,21 @@ int main(int argc, char *argv[])
                                       : QStringLiteral("serial %1").arg(options.serial))
                              .arg(options.everySeconds)
                              .arg(settings.recordFolder, logBaseFolder());
+
+    // Day folders of the log past their keep go at start and then every hour.
+    const auto pruneLog = [&] {
+        const int removed
+            = LoggerLog::pruneLog(logBaseFolder(), options.keepLogDays, QDate::currentDate());
+        if (removed > 0)
+            qInfo().noquote() << QStringLiteral("%1 log day folders older than %2 days removed")
+                                     .arg(removed)
+                                     .arg(options.keepLogDays);
+    };
+    pruneLog();
+    QTimer pruneTimer;
+    pruneTimer.setInterval(60 * 60 * 1000);
+    QObject::connect(&pruneTimer, &QTimer::timeout, &app, pruneLog);
+    pruneTimer.start();
 
     StopSignals stopSignals;
     LoggerService service(settings, PortCandidates::fromEnvironment());

@@ -41,6 +41,8 @@ MeterSession::MeterSession(const Target &target, const PortCandidates &candidate
     , stepTimer(new QTimer(this))
     , pollTimer(new QTimer(this))
     , retryTimer(new QTimer(this))
+    , lookTimer(new QTimer(this))
+    , portWatch(target.device, candidates)
 {
     serialLink->setTimeouts(writeWaitMs, readWaitMs);
     for (QTimer *timer : {stepTimer, pollTimer, retryTimer})
@@ -48,6 +50,7 @@ MeterSession::MeterSession(const Target &target, const PortCandidates &candidate
     connect(stepTimer, SIGNAL(timeout()), this, SLOT(step()));
     connect(pollTimer, SIGNAL(timeout()), this, SLOT(poll()));
     connect(retryTimer, &QTimer::timeout, this, &MeterSession::beginAttempt);
+    connect(lookTimer, &QTimer::timeout, this, &MeterSession::lookForPorts);
 
     connect(serialLink, SIGNAL(errors(QString)), this, SLOT(errorSlot(QString)));
     connect(serialLink, SIGNAL(updateIDN(QString)), this, SLOT(identitySlot(QString)));
@@ -78,7 +81,7 @@ void MeterSession::start()
 void MeterSession::stop()
 {
     state = State::Stopped;
-    for (QTimer *timer : {stepTimer, pollTimer, retryTimer})
+    for (QTimer *timer : {stepTimer, pollTimer, retryTimer, lookTimer})
         timer->stop();
     closePortNow();
 }
@@ -86,6 +89,10 @@ void MeterSession::stop()
 void MeterSession::beginAttempt()
 {
     state = State::Opening;
+    retryTimer->stop();
+    lookTimer->stop();
+    portWatch.remember();
+    reachedInstrument = false;
     rejected.clear();
     candidate.clear();
     remainingCandidates = target.serial.isEmpty() ? QStringList{target.device} : candidates.list();
@@ -140,10 +147,12 @@ void MeterSession::askIdentity()
     linkError.clear();
     serialLink->queryIDN();
     if (!linkError.isEmpty() || !serialLink->isOpen()) {
+        reachedInstrument = true;
         candidateFailed(linkError.isEmpty() ? QStringLiteral("closed") : linkError);
         return;
     }
     if (identity.trimmed().isEmpty()) {
+        reachedInstrument = true;
         candidateFailed(QStringLiteral("no identity"));
         return;
     }
@@ -173,6 +182,7 @@ void MeterSession::askSetting()
     answered = false;
     linkError.clear();
     (serialLink->*question.ask)();
+    reachedInstrument = true;
     if (!linkError.isEmpty() || !serialLink->isOpen()) {
         attemptFailed(QStringLiteral("%1: %2").arg(candidate, linkError));
         return;
@@ -192,8 +202,9 @@ void MeterSession::askSetting()
     retryDelay.reset();
     silentPolls = 0;
     emit opened(openedPort, identity);
+    // The first reading at once: a gap ends as soon as the instrument is back.
     if (state == State::Polling)
-        pollTimer->start(pollDelayMs);
+        pollTimer->start(0);
 }
 
 void MeterSession::attemptFailed(const QString &reason)
@@ -201,8 +212,8 @@ void MeterSession::attemptFailed(const QString &reason)
     closePortNow();
     candidate.clear();
     state = State::Waiting;
-    const int delay = retryDelay.next();
-    retryTimer->start(delay);
+    const int delay = reachedInstrument ? retryDelay.askAgain() : retryDelay.next();
+    waitForRetry(delay);
     emit openFailed(reason, delay);
 }
 
@@ -242,9 +253,26 @@ void MeterSession::loseLink(const QString &reason)
     closePortNow();
     pollTimer->stop();
     state = State::Waiting;
-    const int delay = retryDelay.next();
-    retryTimer->start(delay);
+    const int delay = retryDelay.askAgain();
+    waitForRetry(delay);
     emit lost(reason, delay);
+}
+
+void MeterSession::waitForRetry(int delayMs)
+{
+    retryTimer->start(delayMs);
+    if (delayMs > retryDelay.look())
+        lookTimer->start(retryDelay.look());
+}
+
+void MeterSession::lookForPorts()
+{
+    if (state != State::Waiting) {
+        lookTimer->stop();
+        return;
+    }
+    if (portWatch.appeared())
+        beginAttempt();
 }
 
 void MeterSession::closePortNow()

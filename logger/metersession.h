@@ -1,6 +1,7 @@
 #pragma once
 
 #include "portcandidates.h"
+#include "portwatch.h"
 #include "retrydelay.h"
 
 #include <QObject>
@@ -12,11 +13,12 @@ class SerialLogic;
 
 // One instrument, kept open for as long as the logger runs. It opens the port named, or finds
 // the one whose instrument has the serial number asked for, asks the opening questions
-// ("*IDN?", "FREQ?", "AVER:COUN?", "REL?", "OFFS?", "UNIT:POW?"), then polls with "GET?" 500 ms
-// after each reply. An open whose first unanswered question ends it, an unplug, a failed send
-// and two "GET?" in a row without a reply line (a silent instrument) all end in the same way:
-// the port closes and the same instrument is opened again after a wait that starts at 1 s and
-// doubles up to 30 s.
+// ("*IDN?", "FREQ?", "AVER:COUN?", "REL?", "OFFS?", "UNIT:POW?"), then polls with "GET?", at
+// once and then 500 ms after each reply. An open whose first unanswered question ends it, an
+// unplug, a failed send and two "GET?" in a row without a reply line (a silent instrument) all end
+// in the same way: the port closes and the same instrument is opened again: soon while its port is
+// there and the instrument may answer again at any moment, at once when its port appears
+// (RetryDelay).
 //
 // Every exchange blocks for at most one write wait and one read wait; between exchanges the
 // event loop runs, so a stop request is never held up for longer than that.
@@ -64,6 +66,7 @@ signals:
 private slots:
     void step();
     void poll();
+    void lookForPorts();
     void identitySlot(const QString &identity);
     void frequencySlot(const double &value, const QString &unit);
     void answerSlot();
@@ -84,6 +87,8 @@ private:
     void loseLink(const QString &reason);
     void closePortNow();
     void scheduleStep();
+    // Starts the wait before the next try, looking for new ports meanwhile when it is long.
+    void waitForRetry(int delayMs);
 
     Target target;
     PortCandidates candidates;
@@ -92,12 +97,15 @@ private:
     QTimer *stepTimer = nullptr;
     QTimer *pollTimer = nullptr;
     QTimer *retryTimer = nullptr;
+    QTimer *lookTimer = nullptr;
+    PortWatch portWatch;
 
     State state = State::Stopped;
     QStringList remainingCandidates;
     QString candidate; // the port being opened
     QString openedPort; // its stable name once open
     QStringList rejected; // what the candidates of this try said, for the log
+    bool reachedInstrument = false; // a port of this try opened and gave no usable answer
     int settingIndex = -1; // -1: the identity is asked next
     bool answered = false;
     QString identity;

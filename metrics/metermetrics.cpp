@@ -13,8 +13,11 @@ namespace {
 std::vector<ClientMetric::Label> labels(const MeterMetrics &m,
                                         std::vector<ClientMetric::Label> extra = {})
 {
-    std::vector<ClientMetric::Label> result{{"port", m.port.toStdString()},
-                                            {"serial", m.serial.toStdString()}};
+    std::vector<ClientMetric::Label> result;
+    if (m.device.isEmpty())
+        result.push_back({"serial", m.serial.toStdString()});
+    else
+        result.push_back({"device", m.device.toStdString()});
     result.insert(result.end(), extra.begin(), extra.end());
     return result;
 }
@@ -55,7 +58,8 @@ bool MeterMetrics::operator==(const MeterMetrics &o) const
         && powerDbm == o.powerDbm && readingValid == o.readingValid && frequencyHz == o.frequencyHz
         && offsetDb == o.offsetDb && readings == o.readings && readTimeouts == o.readTimeouts
         && linkLosses == o.linkLosses && rowsWithReading == o.rowsWithReading
-        && rowsWithoutReading == o.rowsWithoutReading && rowsWaiting == o.rowsWaiting;
+        && rowsWithoutReading == o.rowsWithoutReading && rowsWaiting == o.rowsWaiting
+        && device == o.device;
 }
 
 std::vector<MetricFamily> MeterMetrics::families() const
@@ -69,7 +73,8 @@ std::vector<MetricFamily> MeterMetrics::families() const
                             "1 while the instrument's latest reply was a reading, else 0.",
                             MetricType::Gauge, readingValid ? 1.0 : 0.0));
     if (frequencyHz)
-        result.push_back(single(*this, frequency, "The frequency the instrument reported.",
+        result.push_back(single(*this, frequency,
+                                "The frequency the instrument reported, in hertz.",
                                 MetricType::Gauge, *frequencyHz));
     if (offsetDb)
         result.push_back(single(*this, offset, "The offset the instrument reported, in dB.",
@@ -95,11 +100,15 @@ std::vector<MetricFamily> MeterMetrics::families() const
                             "Record rows waiting in memory for a writable folder.",
                             MetricType::Gauge, double(rowsWaiting)));
 
-    MetricFamily infoFamily
-        = family(info, "The instrument's identity and the program's version.", MetricType::Gauge);
-    infoFamily.metric.push_back(
-        sample(labels(*this, {{"idn", identity.toStdString()}, {"version", version.toStdString()}}),
-               MetricType::Gauge, 1.0));
+    MetricFamily infoFamily = family(
+        info, "The instrument's identity, serial number and port, and the program's version.",
+        MetricType::Gauge);
+    std::vector<ClientMetric::Label> described{{"idn", identity.toStdString()},
+                                               {"port", port.toStdString()}};
+    if (!device.isEmpty())
+        described.push_back({"serial", serial.toStdString()});
+    described.push_back({"version", version.toStdString()});
+    infoFamily.metric.push_back(sample(labels(*this, described), MetricType::Gauge, 1.0));
     result.push_back(std::move(infoFamily));
     return result;
 }

@@ -9,12 +9,17 @@
 #include <string>
 #include <vector>
 
-// What one scrape shows of one instrument: every figure labelled with the instrument's serial
-// number and the port it is on. A gauge that has no value now (no reading yet, a gap, a zero
+// What one scrape shows of one instrument. Every figure carries one label that names the
+// instrument and never changes while the program runs: the device it was told to open
+// (`device`, the logger's --device) or else its serial number (`serial`, the logger's --serial,
+// or the identity's), so the series exist, and show a gap, before the instrument ever answered.
+// What may change (the port after a re-plug, the identity, the version) is on omx731_info only,
+// so that it splits no series. A gauge that has no value now (no reading yet, a gap, a zero
 // running; a frequency or offset not reported yet) is left out, not shown as 0.
 struct MeterMetrics
 {
-    QString serial; // the second field of the identity
+    QString serial; // the second field of the identity, or the serial number asked for
+    QString device; // the device the instrument is named by; empty: by its serial number
     QString port; // the stable name of the port
     QString identity; // the "*IDN?" reply without its header
     QString version; // of the program that serves the metrics
@@ -49,7 +54,7 @@ struct MeterMetrics
 namespace MetricNames {
 inline constexpr const char *power = "omx731_power_dbm";
 inline constexpr const char *readingValid = "omx731_reading_valid";
-inline constexpr const char *frequency = "omx731_frequency_hz";
+inline constexpr const char *frequency = "omx731_frequency_hertz";
 inline constexpr const char *offset = "omx731_offset_db";
 inline constexpr const char *readings = "omx731_readings_total";
 inline constexpr const char *readTimeouts = "omx731_read_timeouts_total";

@@ -45,6 +45,12 @@ void MetricsPublisher::setSerial(const QString &serial)
     publish();
 }
 
+void MetricsPublisher::setDevice(const QString &device)
+{
+    current.device = device;
+    publish();
+}
+
 void MetricsPublisher::setIdentity(const QString &identity)
 {
     // An empty answer tells nothing about the instrument; the last identity stays.

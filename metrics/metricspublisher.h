@@ -32,6 +32,8 @@ public:
 
     void setPort(const QString &port);
     void setSerial(const QString &serial);
+    // Names the instrument by the device it is opened on instead of its serial number.
+    void setDevice(const QString &device);
     void setIdentity(const QString &identity); // the serial number too, when it has one
     void setFrequency(double value, const QString &unit);
     void setOffset(double dB);

@@ -61,14 +61,15 @@ QString DataRecorder::frequencyInGigahertz(const double &value, const QString &u
     return QString();
 }
 
-QString DataRecorder::row(const QDateTime &time, const RecordSample &sample)
+QString DataRecorder::row(const QDateTime &time, const RecordSample &sample,
+                          const QString &timeFormat)
 {
     // An empty power text is no reading either (the labels right after a language switch).
     const bool reading = sample.readingCurrent && !sample.power.isEmpty();
     const QString power = reading ? fieldText(sample.power) + QStringLiteral("dBm") : QString();
     const QString converted = reading ? fieldText(sample.convertedPower) : QString();
     return QStringLiteral("%1,%2,%3,%4,%5\n")
-        .arg(time.toString(QStringLiteral("yyyy/MM/dd hh:mm")),
+        .arg(time.toString(timeFormat),
              frequencyInGigahertz(sample.frequency, sample.frequencyUnit),
              sample.offset ? numberText(*sample.offset) : QString(), power, converted);
 }
@@ -76,7 +77,7 @@ QString DataRecorder::row(const QDateTime &time, const RecordSample &sample)
 bool DataRecorder::record(const QString &folder, const RecordSample &sample)
 {
     const QDateTime now = clock();
-    pending.push_back({now.date(), row(now, sample)});
+    pending.push_back({now.date(), row(now, sample, timeFormat)});
     if (pending.size() > std::size_t(pendingLimit)) {
         pending.pop_front();
         if (dropped++ == 0)

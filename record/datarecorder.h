@@ -58,7 +58,13 @@ public:
     QString failedFile() const { return lastFailedFile; }
 
     static QString header();
-    static QString row(const QDateTime &time, const RecordSample &sample);
+    static QString row(const QDateTime &time, const RecordSample &sample,
+                       const QString &timeFormat = QLatin1String(minuteTime));
+    // The time field: whole minutes, the panel's; a recorder taking rows more often than once a
+    // minute (the logger) gives seconds, so that no two rows share one time.
+    static constexpr const char *minuteTime = "yyyy/MM/dd hh:mm";
+    static constexpr const char *secondTime = "yyyy/MM/dd hh:mm:ss";
+    void setTimeFormat(const QString &format) { timeFormat = format; }
     static QString fileName(const QString &folder, const QDate &day);
     // The frequency in GHz in the record's number form; empty for a unit it does not know.
     static QString frequencyInGigahertz(const double &value, const QString &unit);
@@ -77,6 +83,7 @@ private:
     void noteFailure(const QFile &file);
 
     Clock clock;
+    QString timeFormat = QLatin1String(minuteTime);
     std::deque<PendingRow> pending;
     QString lastFolder;
     QString lastFailure;

@@ -65,7 +65,7 @@ void write(QtMsgType type, const QMessageLogContext &context, const QString &msg
 
     // The error stream never depends on the log folder: a read-only or full disk must not
     // silence the diagnostics too.
-    if (errorStream == ErrorStream::EveryMessage || isWarningOrWorse(type))
+    if (err && (errorStream == ErrorStream::EveryMessage || isWarningOrWorse(type)))
         printToErrorStream(local, context, err);
 
     const QDir base(baseFolder);

@@ -30,7 +30,8 @@ bool isWarningOrWorse(QtMsgType type);
 enum class ErrorStream { EveryMessage, WarningsOnly };
 
 // One message at a given moment, written to the hour file below baseFolder and, as errorStream
-// says, to err. The handler calls this with the present time and the process's log base folder;
+// says, to err (none when null). The handler calls this with the present time and the process's
+// log base folder;
 // tests pass their own.
 void write(QtMsgType type, const QMessageLogContext &context, const QString &msg,
            const QDateTime &when, FILE *err, const QString &baseFolder,

@@ -62,6 +62,62 @@ for f in /usr/bin/omx731-logger /usr/lib/systemd/system/omx731-logger@.service \
 done
 /usr/bin/omx731-logger --version | grep -q '^omx731-logger ' || fail "the installed logger does not run"
 
+# The logger's service: the installed unit's own ExecStart line, expanded as systemd expands it
+# for an instance whose serial number holds a dash, must find that instrument; a bad argument
+# must end with a status the unit does not restart on; systemd-analyze rates its sandbox.
+check_logger_service() {
+  local unit=/usr/lib/systemd/system/omx731-logger@.service serial=SIM-000731
+  local scratch=$work/logger-service
+  mkdir -p "$scratch/state"
+  local exec_start
+  exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
+  [[ $exec_start != *%I* ]] || fail "ExecStart unescapes the instance (%I): $exec_start"
+  exec_start=${exec_start//%i/$serial}
+  local -a command
+  read -r -a command <<< "${exec_start//\$OMX731_LOGGER_ARGS/--metrics 0 --every 1}"
+  [ "${command[0]}" = /usr/bin/omx731-logger ] || fail "unexpected ExecStart: $exec_start"
+
+  mkfifo "$scratch/sim-in"
+  /usr/bin/omx731-sim --serial-number "$serial" < "$scratch/sim-in" > "$scratch/sim-out" &
+  local sim=$!
+  exec {sim_in}> "$scratch/sim-in"
+  local device=
+  for _ in $(seq 50); do
+    device=$(head -n 1 "$scratch/sim-out" 2>/dev/null || true)
+    [[ $device == /dev/* ]] && break
+    sleep 0.1
+  done
+  [[ $device == /dev/* ]] || fail "the simulated instrument printed no device path"
+  OMX731_LOGGER_PORTS=$device STATE_DIRECTORY=$scratch/state "${command[@]}" 2> "$scratch/logger.err" &
+  local logger=$!
+  local opened=no
+  for _ in $(seq 100); do
+    grep -q "instrument open on $device" "$scratch/logger.err" && { opened=yes; break; }
+    sleep 0.1
+  done
+  kill -TERM "$logger"; wait "$logger" || true
+  exec {sim_in}>&-
+  wait "$sim" || true
+  [ "$opened" = yes ] || fail "the unit's ExecStart did not find serial $serial: $(tail -n 5 "$scratch/logger.err")"
+
+  local status=0
+  /usr/bin/omx731-logger --serial "$serial" --every 0 2>/dev/null || status=$?
+  grep -q "^RestartPreventExitStatus=.*\\b$status\\b" "$unit" \
+    || fail "a bad argument (exit $status) is restarted by the unit"
+
+  if command -v systemd-analyze >/dev/null; then
+    local report rating
+    report=$(systemd-analyze security --offline=yes --threshold=30 --no-pager "$unit" 2>&1) \
+      || fail "systemd-analyze rates the unit above 3.0: $(tail -n 1 <<< "$report")"
+    rating=$(sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p' <<< "$report")
+    echo "test-package: the logger's unit is rated $rating by systemd-analyze security"
+  else
+    echo "test-package: systemd-analyze not present; the unit's rating is not checked"
+  fi
+  echo "test-package: the logger's unit started for serial $serial"
+}
+check_logger_service
+
 desktop-file-validate "$desktop"
 appstreamcli validate --no-net "$metainfo"
 

@@ -5,7 +5,11 @@
 
 LoggerProcess::LoggerProcess()
     : env(QProcessEnvironment::systemEnvironment())
-{ }
+{
+    // Tests run by a systemd service must not make it log as its service would.
+    env.remove(QStringLiteral("JOURNAL_STREAM"));
+    env.remove(QStringLiteral("INVOCATION_ID"));
+}
 
 LoggerProcess::~LoggerProcess()
 {

@@ -148,20 +148,29 @@ void TestLoggerFaults::keepsRecordingThroughFaults()
         sent += sentReadings(file);
     QVERIFY(!sent.isEmpty());
     const QRegularExpression rowForm(QStringLiteral(
-        "^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2},0\\.05,0,(?:(-?\\d+\\.\\d\\d)dBm,(.+)|,)$"));
+        "^(\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2}),0\\.05,0,(?:(-?\\d+\\.\\d\\d)dBm,(.+)|,)$"));
     int withReading = 0;
     int without = 0;
+    // A row a second carries its second: the times rise, and only rows a held-up timer wrote
+    // together share one.
+    QString lastTime;
+    QSet<QString> times;
     for (const QString &row : rows) {
         const QRegularExpressionMatch match = rowForm.match(row);
         QVERIFY2(match.hasMatch(), qPrintable(row));
-        if (match.captured(1).isEmpty()) {
+        QVERIFY2(match.captured(1) >= lastTime, qPrintable(row));
+        lastTime = match.captured(1);
+        times.insert(lastTime);
+        if (match.captured(2).isEmpty()) {
             ++without;
             continue;
         }
         ++withReading;
-        QVERIFY2(sent.contains(match.captured(1) + QLatin1Char(',') + match.captured(2)),
+        QVERIFY2(sent.contains(match.captured(2) + QLatin1Char(',') + match.captured(3)),
                  qPrintable(QStringLiteral("a reading nobody sent: %1").arg(row)));
     }
+    QVERIFY2(times.size() * 5 >= rows.size() * 4,
+             qPrintable(QStringLiteral("%1 times for %2 rows").arg(times.size()).arg(rows.size())));
     QVERIFY2(without >= 3, qPrintable(QString::number(without))); // the silence and the unplug
     QVERIFY2(withReading >= 5,
              qPrintable(

@@ -1,6 +1,7 @@
 // The logger's parts that compute: the command line, the metrics address, the retry delay, the
 // port candidates and their stable names, the gap journal and what one scrape shows.
 #include "gapjournal.h"
+#include "loggerlog.h"
 #include "loggeroptions.h"
 #include "metermetrics.h"
 #include "metricsaddress.h"
@@ -25,7 +26,9 @@ private slots:
     void retryDelayDoublesToItsCeiling();
     void candidatesNameEachDeviceOnceByItsLink();
     void gapJournalTellsEachGapOnce();
+    void throttleLetsABurstThroughEachWindow();
     void scrapeLeavesOutWhatHasNoValue();
+    void scrapeLabelsEveryFigure_data();
     void scrapeLabelsEveryFigure();
 };
 
@@ -42,7 +45,8 @@ void TestLoggerParts::parsesCommandLine_data()
                                       << ""
                                       << "" << 60 << "";
     QTest::newRow("serial, everything")
-        << QStringList{"--serial", "SN1", "--record", "/r", "--every", "1", "--metrics", "9731"}
+        << QStringList{"--serial",  "SN1",  "--record",    "/r", "--every",  "1",
+                       "--metrics", "9731", "--keep-logs", "30", "--verbose"}
         << ""
         << "SN1"
         << "/r" << 1 << "127.0.0.1:9731";
@@ -65,6 +69,8 @@ void TestLoggerParts::parsesCommandLine()
     QTEST(options.recordFolder, "record");
     QTEST(options.everySeconds, "every");
     QCOMPARE(options.metrics ? options.metrics->text() : QString(), metrics);
+    QCOMPARE(options.keepLogDays, arguments.contains("--keep-logs") ? 30 : 14);
+    QCOMPARE(options.verbose, arguments.contains("--verbose"));
 }
 
 void TestLoggerParts::refusesBadCommandLine_data()
@@ -80,6 +86,9 @@ void TestLoggerParts::refusesBadCommandLine_data()
     QTest::newRow("every fraction") << QStringList{"--device", "/dev/x", "--every", "1.5"};
     QTest::newRow("every too long") << QStringList{"--device", "/dev/x", "--every", "86401"};
     QTest::newRow("bad metrics") << QStringList{"--device", "/dev/x", "--metrics", "host:x"};
+    QTest::newRow("keep-logs 0") << QStringList{"--device", "/dev/x", "--keep-logs", "0"};
+    QTest::newRow("keep-logs words") << QStringList{"--device", "/dev/x", "--keep-logs", "two"};
+    QTest::newRow("verbose with a value") << QStringList{"--device", "/dev/x", "--verbose=1"};
 }
 
 void TestLoggerParts::refusesBadCommandLine()
@@ -179,6 +188,36 @@ void TestLoggerParts::gapJournalTellsEachGapOnce()
              QStringLiteral("gap from 2026-05-06 23:59:58 to 2026-05-07 00:00:03"));
     QVERIFY(!gaps.inGap());
     QVERIFY(gaps.readingBack(t0.addSecs(6)).isNull());
+
+    // One poll missed: no "gap from 23:59:58 to 23:59:58", and the next gap starts afresh.
+    const QDateTime t1 = t0.addMSecs(100);
+    gaps.readingMissing(t1);
+    QVERIFY(gaps.readingBack(t1.addMSecs(GapJournal::shortestMs - 1)).isNull());
+    QVERIFY(!gaps.inGap());
+    gaps.readingMissing(t1.addSecs(10));
+    QCOMPARE(gaps.readingBack(t1.addSecs(10).addMSecs(GapJournal::shortestMs)),
+             QStringLiteral("gap from 2026-05-07 00:00:08 to 2026-05-07 00:00:09"));
+}
+
+void TestLoggerParts::throttleLetsABurstThroughEachWindow()
+{
+    LogThrottle throttle(3, 1000);
+    const QDateTime t0(QDate(2026, 5, 6), QTime(12, 0));
+    int leftOut = -1;
+    QStringList admitted;
+    for (int i = 0; i < 5; ++i) {
+        if (throttle.admit("a.cpp:10", t0.addMSecs(i * 100), leftOut))
+            admitted << QString::number(i);
+        QCOMPARE(leftOut, 0);
+    }
+    QCOMPARE(admitted, QStringList({"0", "1", "2"}));
+    // Another place has a window of its own.
+    QVERIFY(throttle.admit("a.cpp:11", t0.addMSecs(500), leftOut));
+    // The next window lets the first through and says how many the last one left out.
+    QVERIFY(throttle.admit("a.cpp:10", t0.addMSecs(1000), leftOut));
+    QCOMPARE(leftOut, 2);
+    QVERIFY(throttle.admit("a.cpp:10", t0.addMSecs(1100), leftOut));
+    QCOMPARE(leftOut, 0);
 }
 
 void TestLoggerParts::scrapeLeavesOutWhatHasNoValue()
@@ -191,44 +230,68 @@ void TestLoggerParts::scrapeLeavesOutWhatHasNoValue()
     QVERIFY(!text.contains(QLatin1String(MetricNames::power)));
     QVERIFY(!text.contains(QLatin1String(MetricNames::frequency)));
     QVERIFY(!text.contains(QLatin1String(MetricNames::offset)));
-    QVERIFY(text.contains(QStringLiteral(
-        "omx731_reading_valid{port=\"/dev/serial/by-id/usb-meter\",serial=\"SN1\"} 0\n")));
+    QVERIFY(text.contains(QStringLiteral("omx731_reading_valid{serial=\"SN1\"} 0\n")));
 
     metrics.powerDbm = -23.57;
     metrics.readingValid = true;
     metrics.frequencyHz = MeterMetrics::hertz(2.4, QStringLiteral("GHz"));
     text = QString::fromStdString(metrics.text());
-    QVERIFY2(text.contains(QStringLiteral("omx731_power_dbm{port=\"/dev/serial/by-id/usb-meter\","
-                                          "serial=\"SN1\"} -23.57\n")),
+    QVERIFY2(text.contains(QStringLiteral("omx731_power_dbm{serial=\"SN1\"} -23.57\n")),
              qPrintable(text));
-    QVERIFY(text.contains(QStringLiteral("serial=\"SN1\"} 2400000000\n")));
+    QVERIFY(text.contains(QStringLiteral("omx731_frequency_hertz{serial=\"SN1\"} 2400000000\n")));
+}
+
+void TestLoggerParts::scrapeLabelsEveryFigure_data()
+{
+    QTest::addColumn<QString>("device"); // empty: named by the serial number
+    QTest::addColumn<QString>("name"); // the label every series carries
+    QTest::addColumn<QString>("infoLabels");
+    QTest::newRow("by serial number")
+        << ""
+        << "serial=\"SN \\\"7\\\"\""
+        << "{serial=\"SN \\\"7\\\"\",idn=\"OMX731 RF Power Meter,SN \\\"7\\\",FW 1.0\","
+           "port=\"/dev/ttyUSB0\",version=\"1.0.0\"} 1\n";
+    QTest::newRow("by device")
+        << "/dev/serial/by-id/usb-m"
+        << "device=\"/dev/serial/by-id/usb-m\""
+        << "{device=\"/dev/serial/by-id/usb-m\",idn=\"OMX731 RF Power Meter,SN \\\"7\\\",FW "
+           "1.0\",port=\"/dev/ttyUSB0\",serial=\"SN \\\"7\\\"\",version=\"1.0.0\"} 1\n";
 }
 
 void TestLoggerParts::scrapeLabelsEveryFigure()
 {
+    QFETCH(QString, device);
+    QFETCH(QString, name);
+    QFETCH(QString, infoLabels);
     MeterMetrics metrics;
     metrics.identity = QStringLiteral("OMX731 RF Power Meter,SN \"7\",FW 1.0");
     metrics.serial = MeterMetrics::serialNumber(metrics.identity);
     QCOMPARE(metrics.serial, QStringLiteral("SN \"7\""));
+    metrics.device = device;
     metrics.port = QStringLiteral("/dev/ttyUSB0");
     metrics.version = QStringLiteral("1.0.0");
     metrics.rowsWithReading = 5;
     metrics.rowsWithoutReading = 2;
     const QString text = QString::fromStdString(metrics.text());
-    // Every sample line of ours carries both labels, quotes in a value escaped.
-    int samples = 0;
+    // Every sample line carries the one naming label, quotes in a value escaped; the port, the
+    // identity and the version only the info line.
+    QStringList samples;
     for (const QString &line : text.split(QLatin1Char('\n'))) {
         if (!line.startsWith(QLatin1String("omx731_")))
             continue;
-        ++samples;
-        QVERIFY2(line.contains(QLatin1String("port=\"/dev/ttyUSB0\",serial=\"SN \\\"7\\\"\"")),
-                 qPrintable(line));
+        samples << line.section(QLatin1Char('{'), 0, 0);
+        QVERIFY2(line.contains(QLatin1Char('{') + name), qPrintable(line));
+        if (!line.startsWith(QLatin1String(MetricNames::info)))
+            QVERIFY2(!line.contains(QLatin1String("port=")), qPrintable(line));
     }
-    QCOMPARE(samples, 8); // no power, frequency or offset yet
+    QCOMPARE(
+        samples,
+        QStringList({"omx731_reading_valid", "omx731_readings_total", "omx731_read_timeouts_total",
+                     "omx731_link_losses_total", "omx731_record_rows_total",
+                     "omx731_record_rows_total", "omx731_record_rows_waiting", "omx731_info"}));
     QVERIFY(text.contains(QLatin1String("reading=\"yes\"} 5\n")));
     QVERIFY(text.contains(QLatin1String("reading=\"no\"} 2\n")));
-    QVERIFY(text.contains(
-        QLatin1String("idn=\"OMX731 RF Power Meter,SN \\\"7\\\",FW 1.0\",version=\"1.0.0\"} 1\n")));
+    QVERIFY2(text.contains(QLatin1String("omx731_info") + infoLabels), qPrintable(text));
     QVERIFY(text.contains(QLatin1String("# TYPE omx731_readings_total counter")));
     QCOMPARE(MeterMetrics::serialNumber(QStringLiteral("no fields")), QString());
 }

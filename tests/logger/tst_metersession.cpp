@@ -98,7 +98,7 @@ void TestMeterSession::openEndsAtTheFirstUnusableReply()
         QVERIFY(sim.control(fault));
     MeterSession session({sim.devicePath(), QString()}, PortCandidates());
     shorten(session);
-    session.setRetryDelay(RetryDelay(60000, 60000)); // one try only
+    session.setRetryDelay(RetryDelay(60000, 60000, 60000)); // one try only
     QSignalSpy failed(&session, &MeterSession::openFailed);
     QSignalSpy opened(&session, &MeterSession::opened);
     session.start();
@@ -209,8 +209,12 @@ void TestMeterSession::findsItsInstrumentBySerialAgainAfterReplug()
     MeterSession session({QString(), QStringLiteral("SN-WANTED")},
                          PortCandidates({byId.filePath(QStringLiteral("*"))}, byId.path()));
     shorten(session);
+    // Once the try after the loss found only the other meter, the next waits a minute: only a
+    // look at the ports present can find the wanted one back within the test's wait.
+    session.setRetryDelay(RetryDelay(60000, 60000, 100, 100));
     QSignalSpy opened(&session, &MeterSession::opened);
     QSignalSpy lost(&session, &MeterSession::lost);
+    QSignalSpy failed(&session, &MeterSession::openFailed);
     session.start();
     QVERIFY(opened.wait(eventWaitMs));
     QCOMPARE(opened.first().at(0).toString(), wantedLink);
@@ -227,6 +231,10 @@ void TestMeterSession::findsItsInstrumentBySerialAgainAfterReplug()
     QVERIFY(QFile::remove(wantedLink));
     QVERIFY(wanted->control(QStringLiteral("vanish")));
     QVERIFY(lost.wait(eventWaitMs));
+    QVERIFY(failed.wait(eventWaitMs));
+    QVERIFY2(failed.last().at(0).toString().contains(QLatin1String("serial SN-OTHER")),
+             qPrintable(failed.last().at(0).toString()));
+    QCOMPARE(failed.last().at(1).toInt(), 60000);
     wanted = std::move(replugged);
     QVERIFY(QFile::link(wanted->devicePath(), wantedLink));
     QVERIFY(QTest::qWaitFor([&] { return opened.count() == 2; }, eventWaitMs));

@@ -297,14 +297,16 @@ void TestMainWindow::servesMetricsOfItsReadingsWhenAsked()
     QVERIFY(openWithButton(sim));
     QVERIFY(waitForReading());
     timer("readTimer")->stop(); // the readout and the metrics hold the same reading now
-    const QString labels
-        = QStringLiteral("{port=\"%1\",serial=\"SIM-000731\"}").arg(sim.devicePath());
+    const QString labels = QStringLiteral("{serial=\"SIM-000731\"}");
     QByteArray body = scrape(port);
     const double shown = child<QLabel>("labelCurrentPower")->text().toDouble();
     QVERIFY2(
         body.contains(("omx731_power_dbm" + labels + " " + QString::number(shown) + "\n").toUtf8()),
         body.constData());
-    QVERIFY(body.contains(("omx731_frequency_hz" + labels + " 50000000\n").toUtf8()));
+    QVERIFY(body.contains(("omx731_frequency_hertz" + labels + " 50000000\n").toUtf8()));
+    // The port, which a re-plug may change, only on the info series.
+    QVERIFY(body.contains(QStringLiteral("port=\"%1\"").arg(sim.devicePath()).toUtf8()));
+    QCOMPARE(body.count("port=\""), 1);
     QVERIFY(body.contains(("omx731_reading_valid" + labels + " 1\n").toUtf8()));
 
     // Closed, there is no reading: the gauge goes, it does not stay at the last value.
