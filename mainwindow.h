@@ -1,5 +1,7 @@
 #pragma once
 
+#include "instrumentfrequency.h"
+
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -220,7 +222,8 @@ private:
     QStringList portNames;
     double trendSeconds = 0.0;
     bool trendRunning = false;
-    int frequencyFactor = 1000000;
+    // The unit the frequency field's value is in.
+    InstrumentFrequency::Unit frequencyFieldUnit = InstrumentFrequency::Unit::GHz;
 
     // A reading arrived since the last clock tick; only such a reading becomes a trend point,
     // so a stopped poll does not plot the last value again and again.
@@ -245,11 +248,7 @@ private:
     // What the instrument last reported or confirmed for the frequency (a value in its unit)
     // and the offset (dB). Record rows carry these, never a field's content, which may be what
     // the operator typed and the instrument did not take. Unknown until the first report.
-    struct InstrumentFrequency
-    {
-        double value = 0.0;
-        QString unit; // as reported: "KHz", "MHz", "GHz", or none
-    };
+    // No valid frequency for a reply without a known unit.
     std::optional<InstrumentFrequency> confirmedFrequency;
     std::optional<double> confirmedOffset;
     // The port as the operator chose it and the device the link opened for it; they differ for
