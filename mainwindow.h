@@ -165,6 +165,12 @@ private:
     // record leaves it out until readBack, asked after the next answered poll, reports it.
     void forgetSetting(SettingQuery readBack);
     void askPendingReadBack();
+    // After a command that went unanswered the instrument may have restarted to its defaults:
+    // the questions of an open after the identity are asked again once it answers.
+    void askSettingsAgain();
+    // Before a record row: the frequency and offset nothing confirmed since the previous row are
+    // read back, so a row never carries a value the instrument may have dropped meanwhile.
+    void readBackForRow();
     void showSettingNote(const QString &note);
     QString relativeRefusedNote() const;
     QString powerUnitRefusedNote() const;
@@ -243,6 +249,11 @@ private:
     // Another request got no reply line since this was last cleared.
     bool exchangeTimedOut = false;
     SettingQuery pendingReadBack = nullptr;
+    // A command went unanswered since the settings were last asked: they are in doubt.
+    bool settingsInDoubt = false;
+    // The instrument confirmed the frequency or the offset since the previous record row.
+    bool frequencySinceRow = false;
+    bool offsetSinceRow = false;
     int silentPolls = 0;
 
     // What the instrument last reported or confirmed for the frequency (a value in its unit)
