@@ -79,6 +79,8 @@ private slots:
     void refusedSettingIsReadBackAndNoted_data();
     void refusedSettingIsReadBackAndNoted();
     void sendFailureInSettingKeepsPollStopped();
+    void frequencyIsShownInTheUnitItMeans_data();
+    void frequencyIsShownInTheUnitItMeans();
 
     // tst_mainwindow_trend.cpp
     void readoutShowsTwoDecimalsAndPlotsShownValue();
