@@ -52,6 +52,7 @@ MainWindow::MainWindow(QWidget *parent)
     updateFrequency(50.0, QStringLiteral("MHz"));
     // A preset for the field, not what an instrument reported.
     confirmedFrequency.reset();
+    frequencySinceRow = false;
 }
 
 MainWindow::~MainWindow()
@@ -161,7 +162,7 @@ void MainWindow::initLoadingDialog()
 
 void MainWindow::initControls()
 {
-    frequencyFactor = 1000000;
+    frequencyFieldUnit = InstrumentFrequency::Unit::GHz;
     ui->actionStart->setEnabled(false);
     ui->actionStop->setEnabled(false);
     ui->actionIP_Config->setEnabled(false);

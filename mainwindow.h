@@ -1,5 +1,7 @@
 #pragma once
 
+#include "instrumentfrequency.h"
+
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -163,13 +165,19 @@ private:
     // record leaves it out until readBack, asked after the next answered poll, reports it.
     void forgetSetting(SettingQuery readBack);
     void askPendingReadBack();
+    // After a command that went unanswered the instrument may have restarted to its defaults:
+    // the questions of an open after the identity are asked again once it answers.
+    void askSettingsAgain();
+    // Before a record row: the frequency and offset nothing confirmed since the previous row are
+    // read back, so a row never carries a value the instrument may have dropped meanwhile.
+    void readBackForRow();
     void showSettingNote(const QString &note);
     QString relativeRefusedNote() const;
     QString powerUnitRefusedNote() const;
     // Sends the offset table's loss at the frequency the instrument confirmed last, if one is
     // due; called once the exchange that confirmed it is over. False when it ended in an error
-    // box.
-    bool sendTableOffset();
+    // box. onlyWhereItDiffers: not when the instrument confirmed that offset already.
+    bool sendTableOffset(bool onlyWhereItDiffers = false);
 
     // Zero and calibration share one start: the poll stops while the instrument is busy.
     void startSensorTask(const QString &task, const QString &failure,
@@ -220,7 +228,8 @@ private:
     QStringList portNames;
     double trendSeconds = 0.0;
     bool trendRunning = false;
-    int frequencyFactor = 1000000;
+    // The unit the frequency field's value is in.
+    InstrumentFrequency::Unit frequencyFieldUnit = InstrumentFrequency::Unit::GHz;
 
     // A reading arrived since the last clock tick; only such a reading becomes a trend point,
     // so a stopped poll does not plot the last value again and again.
@@ -240,16 +249,17 @@ private:
     // Another request got no reply line since this was last cleared.
     bool exchangeTimedOut = false;
     SettingQuery pendingReadBack = nullptr;
+    // A command went unanswered since the settings were last asked: they are in doubt.
+    bool settingsInDoubt = false;
+    // The instrument confirmed the frequency or the offset since the previous record row.
+    bool frequencySinceRow = false;
+    bool offsetSinceRow = false;
     int silentPolls = 0;
 
     // What the instrument last reported or confirmed for the frequency (a value in its unit)
     // and the offset (dB). Record rows carry these, never a field's content, which may be what
     // the operator typed and the instrument did not take. Unknown until the first report.
-    struct InstrumentFrequency
-    {
-        double value = 0.0;
-        QString unit; // as reported: "KHz", "MHz", "GHz", or none
-    };
+    // No valid frequency for a reply without a known unit.
     std::optional<InstrumentFrequency> confirmedFrequency;
     std::optional<double> confirmedOffset;
     // The port as the operator chose it and the device the link opened for it; they differ for

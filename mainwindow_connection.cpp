@@ -104,6 +104,7 @@ bool MainWindow::openPort(const QString &port, const int &baudRate)
     qDebug() << "open success: " << port << baudRate;
     silentPolls = 0;
     pendingReadBack = nullptr; // the questions of the open ask everything anew
+    settingsInDoubt = false;
     showSettingNote(QString());
     setGroupsEnabled(true);
     labelPort->setText(tr("%1/%2").arg(port).arg(baudRate));

@@ -44,17 +44,20 @@ void MainWindow::setFolderQuestion(const FolderQuestion &question)
 
 void MainWindow::saveValue()
 {
+    readBackForRow();
     RecordSample sample;
     // The settings the reading was taken at, as the instrument reported them.
-    if (confirmedFrequency) {
-        sample.frequency = confirmedFrequency->value;
-        sample.frequencyUnit = confirmedFrequency->unit;
+    if (confirmedFrequency && confirmedFrequency->isValid()) {
+        sample.frequency = confirmedFrequency->value();
+        sample.frequencyUnit = confirmedFrequency->unitText();
     }
     sample.offset = confirmedOffset;
     sample.readingCurrent = readingCurrent;
     sample.power = ui->labelCurrentPower->text();
     sample.convertedPower = ui->labelShowText->text();
     recorder->record(ui->lineEditPath->text(), sample);
+    frequencySinceRow = false;
+    offsetSinceRow = false;
     operatorTools->rowRecorded(readingCurrent, recorder->pendingRows());
     showRecordState();
 }

@@ -11,46 +11,34 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <cmath>
+
 namespace {
 
-struct FrequencyUnit
-{
-    const char *text;
-    int factor; // kHz per unit of the field
-    double minimum;
-    double maximum;
-    int decimals;
-};
+using FrequencyUnit = InstrumentFrequency::Unit;
 
-// Every range spans 1 kHz to 40 GHz.
-const FrequencyUnit frequencyUnits[] = {
-    {"KHz", 1, 1.0, 40000000.0, 0},
-    {"MHz", 1000, 0.001, 40000.0, 3},
-    {"GHz", 1000000, 0.000001, 40.0, 6},
-};
-
-const FrequencyUnit *findFrequencyUnit(const QString &text)
+// A unit the frequency field offers: one the instrument takes in a setting.
+std::optional<FrequencyUnit> fieldUnit(const QString &text)
 {
-    for (const FrequencyUnit &unit : frequencyUnits) {
-        if (text == QLatin1String(unit.text))
-            return &unit;
-    }
-    return nullptr;
+    const std::optional<FrequencyUnit> unit = InstrumentFrequency::unitFromText(text);
+    if (!unit || !InstrumentFrequency::settingUnits().contains(*unit))
+        return std::nullopt;
+    return unit;
 }
 
-// The field value as the instrument takes it: the field's decimals, trailing zeros dropped.
-QString frequencyText(const double &value, const int &factor)
+// Every range spans 1 kHz to 40 GHz; the field's decimals reach 1 kHz.
+double fieldMinimum(FrequencyUnit unit)
 {
-    QString text;
-    for (const FrequencyUnit &unit : frequencyUnits) {
-        if (unit.factor == factor)
-            text = QString("%1").arg(value, 0, 'f', unit.decimals);
-    }
-    while (text.contains(QLatin1Char('.')) && text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.remove(QLatin1Char('.'));
-    return text;
+    return InstrumentFrequency(1.0, FrequencyUnit::KHz).valueIn(unit);
+}
+double fieldMaximum(FrequencyUnit unit)
+{
+    return InstrumentFrequency(40.0, FrequencyUnit::GHz).valueIn(unit);
+}
+int fieldDecimals(FrequencyUnit unit)
+{
+    return InstrumentFrequency::unitExponent(unit)
+        - InstrumentFrequency::unitExponent(FrequencyUnit::KHz);
 }
 
 // How long the status bar says that a setting was not accepted.
@@ -130,6 +118,75 @@ void MainWindow::askPendingReadBack()
     resumePolling();
 }
 
+void MainWindow::askSettingsAgain()
+{
+    readTimer->stop();
+    pendingReadBack = nullptr; // asked with the rest
+    settingsInDoubt = false;
+    const int errorBoxesBefore = errorBoxCount;
+    using Query = void (SerialLogic::*)();
+    const Query settingQueries[] = {&SerialLogic::queryFrequency, &SerialLogic::queryAverageCount,
+                                    &SerialLogic::queryMeasureState, &SerialLogic::queryOffset,
+                                    &SerialLogic::queryPowerUnit};
+    for (const Query query : settingQueries) {
+        (link->*query)();
+        if (errorBoxCount != errorBoxesBefore || !link->isOpen())
+            return;
+        // Unanswered again: the doubt stays, and the next answered poll asks once more.
+        if (settingsInDoubt)
+            break;
+    }
+    qInfo() << (settingsInDoubt ? "settings still in doubt" : "settings asked again");
+    if (!sendTableOffset())
+        return;
+    resumePolling();
+}
+
+void MainWindow::readBackForRow()
+{
+    // Never during a zero or calibration wait, which a query would end; the row then leaves
+    // what nothing confirmed empty.
+    const bool canAsk = link->isOpen() && !sensorWaiting;
+    const int errorBoxesBefore = errorBoxCount;
+    const auto mayAsk = [&] {
+        return canAsk && link->isOpen() && !settingsInDoubt && errorBoxCount == errorBoxesBefore;
+    };
+    const std::optional<InstrumentFrequency> frequencyBefore = confirmedFrequency;
+    const std::optional<double> offsetBefore = confirmedOffset;
+    const bool askFrequency = !frequencySinceRow;
+    const bool askOffset = !offsetSinceRow;
+    if (askFrequency && mayAsk())
+        link->queryFrequency();
+    if (askOffset && mayAsk())
+        link->queryOffset();
+    // A value read back that is not the one held changed unseen (a restart nobody noticed, the
+    // front panel): the other one may have changed too, and is read back as well.
+    const bool changedUnseen = (askFrequency && frequencySinceRow && frequencyBefore
+                                && *frequencyBefore != *confirmedFrequency)
+        || (askOffset && offsetSinceRow && offsetBefore && *offsetBefore != *confirmedOffset);
+    if (changedUnseen) {
+        qInfo() << "a setting changed unseen: the frequency and the offset are read back";
+        if (!askFrequency && mayAsk()) {
+            frequencySinceRow = false;
+            link->queryFrequency();
+        }
+        if (!askOffset && mayAsk()) {
+            offsetSinceRow = false;
+            link->queryOffset();
+        }
+    }
+    if (!frequencySinceRow)
+        confirmedFrequency.reset();
+    if (!offsetSinceRow)
+        confirmedOffset.reset();
+    // A frequency read back anew makes the offset table's loss due; it goes out only where the
+    // instrument holds another offset (a restart nobody saw).
+    if (mayAsk())
+        sendTableOffset(true);
+    else if (canAsk)
+        operatorTools->takeTableOffset();
+}
+
 void MainWindow::settingNotConfirmedSlot(const QString &command)
 {
     qInfo() << "the instrument did not confirm" << command;
@@ -146,10 +203,13 @@ void MainWindow::showSettingNote(const QString &note)
         ui->statusBar->showMessage(note, settingNoteMs);
 }
 
-bool MainWindow::sendTableOffset()
+bool MainWindow::sendTableOffset(bool onlyWhereItDiffers)
 {
     const std::optional<double> offset = operatorTools->takeTableOffset();
     if (!offset || !link->isOpen())
+        return true;
+    if (onlyWhereItDiffers && confirmedOffset
+        && std::lround(*confirmedOffset * 100.0) == std::lround(*offset * 100.0))
         return true;
     // The table's offset is a setting of its own: noted when refused, left out of the record
     // when a reply was lost; a note of the setting before it stays unless this one has its own.
@@ -177,7 +237,9 @@ void MainWindow::applyTableOffsetSlot()
 
 void MainWindow::on_btnSetFreq_clicked()
 {
-    const QString value = frequencyText(ui->doubleSpinBoxFreq->value(), frequencyFactor);
+    // The field's value as the instrument takes it: its decimals, trailing zeros dropped.
+    const InstrumentFrequency asked(ui->doubleSpinBoxFreq->value(), frequencyFieldUnit);
+    const QString value = asked.valueText();
     const QString unit = ui->comboBoxUnit->currentText();
     exchangeSetting(tr("The instrument did not accept the frequency."),
                     &SerialLogic::queryFrequency, [&] { link->setFrequency(value, unit); });
@@ -240,14 +302,14 @@ void MainWindow::on_radioButtonW_toggled(const bool &checked)
 void MainWindow::on_comboBoxUnit_currentIndexChanged(const QString &arg1)
 {
     const double value = ui->doubleSpinBoxFreq->value();
-    const FrequencyUnit *unit = findFrequencyUnit(arg1);
+    const std::optional<FrequencyUnit> unit = fieldUnit(arg1);
     if (!unit)
         return;
     // The field keeps the same physical frequency in the new unit.
-    ui->doubleSpinBoxFreq->setRange(unit->minimum, unit->maximum);
-    ui->doubleSpinBoxFreq->setDecimals(unit->decimals);
-    ui->doubleSpinBoxFreq->setValue(value * frequencyFactor / double(unit->factor));
-    frequencyFactor = unit->factor;
+    ui->doubleSpinBoxFreq->setRange(fieldMinimum(*unit), fieldMaximum(*unit));
+    ui->doubleSpinBoxFreq->setDecimals(fieldDecimals(*unit));
+    ui->doubleSpinBoxFreq->setValue(InstrumentFrequency(value, frequencyFieldUnit).valueIn(*unit));
+    frequencyFieldUnit = *unit;
 }
 
 void MainWindow::rebuildUnitList()
@@ -255,16 +317,23 @@ void MainWindow::rebuildUnitList()
     // As a retranslated form does: the list is filled anew, which makes KHz current and
     // converts the field through the unit handler.
     ui->comboBoxUnit->clear();
-    for (const FrequencyUnit &unit : frequencyUnits)
-        ui->comboBoxUnit->addItem(QLatin1String(unit.text));
+    for (const FrequencyUnit unit : InstrumentFrequency::settingUnits())
+        ui->comboBoxUnit->addItem(InstrumentFrequency::unitText(unit));
 }
 
 void MainWindow::updateFrequency(const double &freq, const QString &unit)
 {
-    confirmedFrequency = InstrumentFrequency{freq, unit};
+    // A frequency in a unit the field does not offer (a bare "2400000000Hz") is shown in one it
+    // does; the record keeps what the instrument said.
+    const std::optional<FrequencyUnit> reported = InstrumentFrequency::unitFromText(unit);
+    const InstrumentFrequency held
+        = reported ? InstrumentFrequency(freq, *reported) : InstrumentFrequency();
+    confirmedFrequency = held;
+    frequencySinceRow = true;
     ++settingReports;
-    ui->comboBoxUnit->setCurrentText(unit);
-    ui->doubleSpinBoxFreq->setValue(freq);
+    const InstrumentFrequency shown = held.inSettingUnit();
+    ui->comboBoxUnit->setCurrentText(shown.isValid() ? shown.unitText() : unit);
+    ui->doubleSpinBoxFreq->setValue(shown.isValid() ? shown.value() : freq);
     if (link->isOpen())
         operatorTools->frequencyConfirmed(freq, unit);
     resumePolling();
@@ -273,6 +342,7 @@ void MainWindow::updateFrequency(const double &freq, const QString &unit)
 void MainWindow::updateOffset(const double &offset)
 {
     confirmedOffset = offset;
+    offsetSinceRow = true;
     ++settingReports;
     ui->doubleSpinBoxOffset->setValue(offset);
     resumePolling();

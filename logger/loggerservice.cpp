@@ -29,6 +29,9 @@ LoggerService::LoggerService(const Settings &settings, const PortCandidates &can
     connect(meter, SIGNAL(frequencyReported(double, QString)), this,
             SLOT(frequencySlot(double, QString)));
     connect(meter, SIGNAL(offsetReported(double)), this, SLOT(offsetSlot(double)));
+    // A row carries only what the instrument confirmed since the previous one.
+    connect(meter, &MeterSession::frequencyUnknown, this, [this] { sample.frequencyUnit.clear(); });
+    connect(meter, &MeterSession::offsetUnknown, this, [this] { sample.offset.reset(); });
     connect(meter, SIGNAL(readTimedOut(QString)), this, SLOT(readTimedOutSlot(QString)));
 
     // The series are named by what the instrument was asked for, from the start.
@@ -94,6 +97,7 @@ void LoggerService::rowTick()
 
 void LoggerService::takeRow()
 {
+    meter->readBackForRow();
     rows->record(settings.recordFolder, sample);
     publisher->rowRecorded(sample.readingCurrent, rows->pendingRows());
 }

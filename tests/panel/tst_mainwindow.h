@@ -80,6 +80,8 @@ private slots:
     void refusedSettingIsReadBackAndNoted_data();
     void refusedSettingIsReadBackAndNoted();
     void sendFailureInSettingKeepsPollStopped();
+    void frequencyIsShownInTheUnitItMeans_data();
+    void frequencyIsShownInTheUnitItMeans();
 
     // tst_mainwindow_trend.cpp
     void readoutShowsTwoDecimalsAndPlotsShownValue();
@@ -120,6 +122,8 @@ private slots:
     void resetWritesAtOnceAndRestartsInterval();
     void rowCarriesSettingsTheInstrumentHeld_data();
     void rowCarriesSettingsTheInstrumentHeld();
+    void rowAfterRestartCarriesWhatTheInstrumentHolds_data();
+    void rowAfterRestartCarriesWhatTheInstrumentHolds();
 
     // tst_mainwindow_operator.cpp
     void openedPortIsPreselectedAtNextStart_data();
