@@ -15,6 +15,7 @@ struct LoggerOptions
     QString recordFolder; // --record DIR; empty: the default folder
     int everySeconds = 60; // --every SECONDS, at least 1
     std::optional<MetricsAddress> metrics; // --metrics HOST:PORT
+    std::optional<MetricsAddress> scpi; // --scpi HOST:PORT, remote control
     bool help = false;
     bool version = false;
 

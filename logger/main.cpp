@@ -1,9 +1,11 @@
 // omx731-logger: records an OMX731 power meter without a screen (see README.md).
 #include "appfolders.h"
 #include "loggeroptions.h"
+#include "loggerremotemeter.h"
 #include "loggerservice.h"
 #include "messagehandler.h"
 #include "portcandidates.h"
+#include "remoteserver.h"
 #include "stopsignals.h"
 
 #include <QCoreApplication>
@@ -11,6 +13,7 @@
 #include <QDir>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -98,6 +101,21 @@ int main(int argc, char *argv[])
     });
     if (!service.start())
         return 1;
+    // Remote control, when asked: the server ends before the session it serves.
+    std::unique_ptr<LoggerRemoteMeter> remoteMeter;
+    std::unique_ptr<RemoteServer> remote;
+    if (options.scpi) {
+        remoteMeter = std::make_unique<LoggerRemoteMeter>(service.session());
+        remote = std::make_unique<RemoteServer>(remoteMeter.get());
+        if (!remote->listen(QHostAddress(options.scpi->host), quint16(options.scpi->port))) {
+            qCritical().noquote() << QStringLiteral("cannot serve SCPI on %1: %2")
+                                         .arg(options.scpi->text(), remote->errorString());
+            return 1;
+        }
+        qInfo().noquote() << QStringLiteral("SCPI on %1:%2")
+                                 .arg(options.scpi->host)
+                                 .arg(remote->servingPort());
+    }
     const int code = app.exec();
     qInfo() << "omx731-logger stopped";
     return code;

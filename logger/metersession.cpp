@@ -86,6 +86,7 @@ void MeterSession::stop()
 void MeterSession::beginAttempt()
 {
     state = State::Opening;
+    pollingHeld = false;
     rejected.clear();
     candidate.clear();
     remainingCandidates = target.serial.isEmpty() ? QStringList{target.device} : candidates.list();
@@ -206,9 +207,31 @@ void MeterSession::attemptFailed(const QString &reason)
     emit openFailed(reason, delay);
 }
 
+void MeterSession::pollNow()
+{
+    if (state != State::Polling || pollingHeld)
+        return;
+    pollTimer->stop();
+    poll();
+}
+
+void MeterSession::holdPolling(bool hold)
+{
+    pollingHeld = hold;
+    pollTimer->stop();
+    if (!hold && state == State::Polling)
+        pollTimer->start(pollDelayMs);
+}
+
+void MeterSession::readingOutdated()
+{
+    if (state == State::Polling)
+        emit noReading();
+}
+
 void MeterSession::poll()
 {
-    if (state != State::Polling)
+    if (state != State::Polling || pollingHeld)
         return;
     pollTimedOut = false;
     powerAnswered = false;

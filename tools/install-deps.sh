@@ -16,6 +16,7 @@ packages=(
   util-linux
   clang-14 libclang-rt-14-dev
   prometheus-cpp-dev prometheus
+  python3-pyvisa-py lxi-tools
 )
 
 missing=()
