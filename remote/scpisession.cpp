@@ -169,7 +169,8 @@ bool ScpiSession::takeLine()
             continue;
         }
         if (end < 0) {
-            if (input.size() > lineLimit) {
+            // One byte more may be the CR of a line end still on its way.
+            if (input.size() > lineLimit + 1) {
                 queueError(InputBufferOverrun,
                            QStringLiteral("line longer than %1 bytes").arg(lineLimit));
                 input.clear();
