@@ -111,6 +111,9 @@ void RemoteServer::serve(QTcpSocket *socket)
         if (socket->state() != QAbstractSocket::ConnectedState)
             return;
         socket->write(bytes);
+        // Out now rather than on the next turn of the event loop: a reply's latency is the
+        // client's whole round trip.
+        socket->flush();
         if (socket->bytesToWrite() > outputLimit)
             session->setOutputBlocked(true);
     });
