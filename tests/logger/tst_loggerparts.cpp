@@ -80,6 +80,7 @@ void TestLoggerParts::refusesBadCommandLine_data()
     QTest::newRow("every fraction") << QStringList{"--device", "/dev/x", "--every", "1.5"};
     QTest::newRow("every too long") << QStringList{"--device", "/dev/x", "--every", "86401"};
     QTest::newRow("bad metrics") << QStringList{"--device", "/dev/x", "--metrics", "host:x"};
+    QTest::newRow("bad scpi") << QStringList{"--device", "/dev/x", "--scpi", "5025:x"};
 }
 
 void TestLoggerParts::refusesBadCommandLine()

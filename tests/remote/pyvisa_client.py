@@ -108,8 +108,28 @@ def never_reads(rm, port):
     return result
 
 
+def refused(rm, port):
+    # The instrument answers settings with a refusal: its answer is in the error text.
+    a = open_session(rm, port)
+    a.write("CORR:OFFS 3 DB")
+    return {"error": a.query("SYST:ERR?"), "offset": a.query("CORR:OFFS?"),
+            "esr": a.query("*ESR?")}
+
+
+def zero(rm, port):
+    # A zero that fails, then one that succeeds: *OPC? waits for each result.
+    a = open_session(rm, port)
+    failed = a.query("CAL:ZERO:AUTO ONCE;*OPC?;*ESR?")
+    error = a.query("SYST:ERR?")
+    asked = now_us()
+    done = a.query("CAL:ZERO:AUTO ONCE;*OPC?;*ESR?;SYST:ERR?")
+    return {"failed": failed, "error": error, "asked_us": asked, "done": done,
+            "done_us": now_us(), "read": a.query("READ?")}
+
+
 SCENARIOS = {"identity": identity, "setting": setting, "errors": errors, "lock": lock,
-             "long_line": long_line, "never_reads": never_reads}
+             "long_line": long_line, "never_reads": never_reads, "refused": refused,
+             "zero": zero}
 
 
 def main():

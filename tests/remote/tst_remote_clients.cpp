@@ -64,6 +64,8 @@ private slots:
     void lock();
     void longLine();
     void clientThatNeverReads();
+    void refusedSetting();
+    void zeroWaitedFor();
 
 private:
     QJsonObject run(const QString &scenario);
@@ -259,6 +261,48 @@ void TestRemoteClients::clientThatNeverReads()
     }
     QVERIFY(got.value("identity").toString().startsWith(QLatin1String("OMX,OMX731")));
     QVERIFY(logger.isRunning());
+}
+
+void TestRemoteClients::refusedSetting()
+{
+    QVERIFY(meter.control(QStringLiteral("unconfirmed on")));
+    const QJsonObject got = run(QStringLiteral("refused"));
+    QVERIFY(meter.control(QStringLiteral("unconfirmed off")));
+    QCOMPARE(got.value("error").toString(),
+             QStringLiteral("-222,\"Data out of range;CORR:OFFS 3 DB: the instrument answered "
+                            "RETURN:ERR\""));
+    // Read back after the refusal: what the instrument holds.
+    QCOMPARE(got.value("offset").toString(), QStringLiteral("0.00"));
+    QCOMPARE(got.value("esr").toString(), QStringLiteral("16"));
+}
+
+void TestRemoteClients::zeroWaitedFor()
+{
+    QVERIFY(meter.control(QStringLiteral("zero fail")));
+    const QJsonObject got = run(QStringLiteral("zero"));
+    QCOMPARE(got.value("failed").toString(), QStringLiteral("1;16"));
+    QCOMPARE(got.value("error").toString(),
+             QStringLiteral("-200,\"Execution error;CAL:ZERO:AUTO ONCE: the instrument answered "
+                            "RETURN:CAL:ZERO:FAIL\""));
+    QCOMPARE(got.value("done").toString(), QStringLiteral("1;0;0,\"No error\""));
+    // *OPC? answered only after the instrument sent its result.
+    const qint64 asked = qint64(got.value("asked_us").toDouble());
+    const qint64 answered = qint64(got.value("done_us").toDouble());
+    QVector<qint64> results;
+    for (const SentReply &reply : readSentReplies(states())) {
+        if (reply.request == "CAL:ZERO" && reply.reply.trimmed() == "RETURN:CAL:ZERO:OK"
+            && reply.sentUs > asked)
+            results << reply.sentUs;
+    }
+    QCOMPARE(results.size(), 1);
+    QVERIFY(results.first() < answered);
+    // Polling goes on after it: a reading measured after the zero.
+    bool after = false;
+    for (const SentReply &reply : readings(states()))
+        after = after
+            || (reply.sentUs > results.first()
+                && reply.reading == twoDecimals(got.value("read").toString()));
+    QVERIFY(after);
 }
 
 QTEST_GUILESS_MAIN(TestRemoteClients)
