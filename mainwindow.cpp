@@ -11,6 +11,8 @@
 #include "portbox.h"
 #include "portcatalogue.h"
 #include "portwatcher.h"
+#include "remotelock.h"
+#include "remoteserver.h"
 #include "seriallogic.h"
 
 #include <QCoreApplication>
@@ -52,8 +54,11 @@ MainWindow::MainWindow(QWidget *parent)
 MainWindow::~MainWindow()
 {
     writeConfig();
-    // Nothing the link or a timer reports may reach this window while its children go.
+    // Nothing the link, a timer or the remote server reports may reach this window while its
+    // children go.
     disconnect(link, nullptr, this, nullptr);
+    disconnect(remoteServer, nullptr, this, nullptr);
+    disconnect(remoteServer->lock(), nullptr, this, nullptr);
     clockTimer->stop();
     readTimer->stop();
     loadingTimer->stop();
@@ -76,6 +81,7 @@ void MainWindow::initForm()
     initTimers();
     initStatusBar();
     initRecorder();
+    initRemote();
 }
 
 void MainWindow::initLink()
@@ -230,6 +236,8 @@ void MainWindow::setGroupsEnabled(const bool &enabled)
     ui->groupBoxUnit->setEnabled(enabled);
     ui->groupBoxChart->setEnabled(enabled);
     ui->groupBoxStatistics->setEnabled(enabled);
+    if (remoteLocked())
+        lockSettingGroups();
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)

@@ -386,6 +386,22 @@ it holds no x,y pair.</source>
         <source>The instrument answered &quot;%1&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Local</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remote: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remote clients: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot serve remote control on %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MessageDialog</name>
@@ -410,6 +426,25 @@ it holds no x,y pair.</source>
     </message>
     <message>
         <source>A port (on 127.0.0.1), or an IPv4 address and a port such as 0.0.0.0:9731. Prometheus reads GET /metrics there.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Give a port, or an IPv4 address and a port.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>RemoteOptionsBox</name>
+    <message>
+        <source>Remote control</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remote control on</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A port (on 127.0.0.1), or an IPv4 address and a port such as 0.0.0.0:5025. Lab scripts speak SCPI there on a raw socket, as to an LXI instrument.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
