@@ -239,6 +239,9 @@ void TestRemoteClients::longLine()
              QStringLiteral("-363,\"Input buffer overrun;line longer than 4096 bytes\""));
     QVERIFY(got.value("identity").toString().startsWith(QLatin1String("OMX,OMX731")));
     QCOMPARE(got.value("frequency").toString(), QStringLiteral("2400000000"));
+    // Read and dropped (the -363 above says so): it never reached the instrument.
+    for (const SentReply &reply : readSentReplies(states()))
+        QVERIFY2(!reply.request.startsWith("FREQ 99"), reply.request.left(40).constData());
 }
 
 void TestRemoteClients::clientThatNeverReads()
