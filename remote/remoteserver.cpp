@@ -50,6 +50,9 @@ bool RemoteServer::listen(const QHostAddress &address, quint16 port)
 void RemoteServer::close()
 {
     server->close();
+    // Served no more: the clients go too, each releasing what it held.
+    for (QTcpSocket *socket : findChildren<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly))
+        socket->abort();
 }
 
 bool RemoteServer::isListening() const

@@ -28,6 +28,7 @@ public:
     // False, with the reason in errorString(), when the address cannot be listened on. Port 0
     // lets the system choose (servingPort() tells which).
     bool listen(const QHostAddress &address, quint16 port);
+    // Stops listening and ends every client's connection.
     void close();
     bool isListening() const;
     quint16 servingPort() const;

@@ -91,6 +91,12 @@ void TestRemoteServer::disconnectReleasesTheLock()
     holder->abort();
     QVERIFY(QTest::qWaitFor([&] { return !server.lock()->isHeld(); }, waitMs));
     QCOMPARE(ask(*other, "SYST:LOCK:REQ?\n"), QByteArray("1\n"));
+    // Served no more: the client goes with its lock.
+    server.close();
+    QVERIFY(QTest::qWaitFor([&] { return other->state() == QAbstractSocket::UnconnectedState; },
+                            waitMs));
+    QVERIFY(!server.lock()->isHeld());
+    QCOMPARE(server.clientCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestRemoteServer)
