@@ -12,6 +12,8 @@
 #include "portbox.h"
 #include "portcatalogue.h"
 #include "portwatcher.h"
+#include "remotelock.h"
+#include "remoteserver.h"
 #include "scrollcolumn.h"
 #include "seriallogic.h"
 #include "statisticsrow.h"
@@ -58,8 +60,11 @@ MainWindow::MainWindow(QWidget *parent)
 MainWindow::~MainWindow()
 {
     writeConfig();
-    // Nothing the link or a timer reports may reach this window while its children go.
+    // Nothing the link, a timer or the remote server reports may reach this window while its
+    // children go.
     disconnect(link, nullptr, this, nullptr);
+    disconnect(remoteServer, nullptr, this, nullptr);
+    disconnect(remoteServer->lock(), nullptr, this, nullptr);
     clockTimer->stop();
     readTimer->stop();
     loadingTimer->stop();
@@ -95,6 +100,7 @@ void MainWindow::initForm()
     KeyboardAccess::addButtonKey(this, ui->btnCalibration, QKeySequence(Qt::CTRL + Qt::Key_K));
     KeyboardAccess::addMenuBarKey(this);
     new HelpMenu(this, link, [this] { return link->isOpen(); });
+    initRemote();
 }
 
 void MainWindow::initLink()
@@ -249,6 +255,8 @@ void MainWindow::setGroupsEnabled(const bool &enabled)
     ui->groupBoxUnit->setEnabled(enabled);
     ui->groupBoxChart->setEnabled(enabled);
     ui->groupBoxStatistics->setEnabled(enabled);
+    if (remoteLocked())
+        lockSettingGroups();
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)

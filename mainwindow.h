@@ -15,10 +15,13 @@ class DemoInstrument;
 class GraphicsBase;
 class LoadingDialog;
 class OperatorTools;
+class PanelRemoteMeter;
 class PortWatcher;
 class QEvent;
 class QLabel;
+class QPushButton;
 class QTimer;
+class RemoteServer;
 class SerialLogic;
 
 namespace Ui {
@@ -121,7 +124,19 @@ private slots:
     // An offset table chosen while the link is open: its offset goes out at once.
     void applyTableOffsetSlot();
 
+    // Serves remote control where the operator settings say, or stops (mainwindow_remote.cpp).
+    void applyRemote();
+    // The status bar's remote label and Local control; the setting groups closed while a
+    // client holds the lock.
+    void showRemoteState();
+    void remoteLockChanged(const QString &holder);
+
 private:
+    // Remote clients set through the window's own fields and actions.
+    friend class PanelRemoteMeter;
+    void initRemote();
+    bool remoteLocked() const;
+    void lockSettingGroups();
     void initForm();
     void initLink();
     void initChart();
@@ -266,4 +281,9 @@ private:
     // the demo instrument, whose pseudo-terminal the operator never chose.
     QString chosenPort;
     QString openedDevice;
+    PanelRemoteMeter *remoteMeter = nullptr;
+    RemoteServer *remoteServer = nullptr;
+    QString servedRemoteAddress;
+    QLabel *labelRemote = nullptr;
+    QPushButton *btnLocal = nullptr;
 };

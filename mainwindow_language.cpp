@@ -60,4 +60,5 @@ void MainWindow::switchLanguage(const QString &code)
     trendChart->retranslate();
     operatorTools->retranslate();
     showRecordState();
+    showRemoteState();
 }

@@ -364,7 +364,7 @@ void MainWindow::updateRelState(const QString &state)
     shown->setChecked(true);
     shown->blockSignals(wasBlocked);
     // The power unit cannot change while a reference level is in use.
-    ui->groupBoxUnit->setEnabled(!relative);
+    ui->groupBoxUnit->setEnabled(!relative && !remoteLocked());
     resumePolling();
 }
 

@@ -278,6 +278,7 @@ SerialLogic::SettingReply SerialLogic::sendSetting(const QString &cmd)
     QString reply;
     if (!readData(reply))
         return SettingReply::Unanswered;
+    emit settingReplied(reply);
     return confirmsSetting(reply) ? SettingReply::Confirmed : SettingReply::Refused;
 }
 

@@ -73,6 +73,8 @@ signals:
     // the value it holds back) or unanswered. command is the setting as first sent, without its
     // line end.
     void settingNotConfirmed(QString command);
+    // The reply line a setting got, confirming or not; for callers that pass a refusal on.
+    void settingReplied(QString reply);
 
 public slots:
     void delayClose();

@@ -38,7 +38,8 @@ bool LoggerOptions::parse(const QStringList &arguments, LoggerOptions &options, 
         const QString name = argument.section(QLatin1Char('='), 0, 0);
         static const QStringList valued{QStringLiteral("--device"),  QStringLiteral("--serial"),
                                         QStringLiteral("--record"),  QStringLiteral("--every"),
-                                        QStringLiteral("--metrics"), QStringLiteral("--keep-logs")};
+                                        QStringLiteral("--metrics"), QStringLiteral("--keep-logs"),
+                                        QStringLiteral("--scpi")};
         if (!valued.contains(name)) {
             error = QStringLiteral("unknown argument: %1").arg(argument);
             return false;
@@ -75,9 +76,12 @@ bool LoggerOptions::parse(const QStringList &arguments, LoggerOptions &options, 
             }
             options.keepLogDays = days;
         } else {
-            options.metrics = MetricsAddress::parse(value);
-            if (!options.metrics) {
-                error = QStringLiteral("--metrics takes HOST:PORT or PORT: %1").arg(value);
+            // The metrics and the SCPI server take an address alike.
+            std::optional<MetricsAddress> &address
+                = name == QLatin1String("--scpi") ? options.scpi : options.metrics;
+            address = MetricsAddress::parse(value);
+            if (!address) {
+                error = QStringLiteral("%1 takes HOST:PORT or PORT: %2").arg(name, value);
                 return false;
             }
         }
@@ -95,8 +99,8 @@ QString LoggerOptions::usage()
 {
     return QStringLiteral(
         "usage: omx731-logger (--device PATH | --serial SERIAL) [--record DIR] [--every SECONDS]\n"
-        "                     [--metrics HOST:PORT] [--keep-logs DAYS] [--verbose] [--help]\n"
-        "                     [--version]\n"
+        "                     [--metrics HOST:PORT] [--scpi HOST:PORT] [--keep-logs DAYS]\n"
+        "                     [--verbose] [--help] [--version]\n"
         "\n"
         "Records an OMX731 power meter without a screen: one CSV row every interval into a file\n"
         "per day, the readings for Prometheus if asked, and the instrument opened again by\n"
@@ -110,6 +114,8 @@ QString LoggerOptions::usage()
         "  --record DIR         the record folder (default: the panel's)\n"
         "  --every SECONDS      one row each interval (default 60, at least 1)\n"
         "  --metrics HOST:PORT  serve GET /metrics there (a bare PORT means 127.0.0.1)\n"
+        "  --scpi HOST:PORT     serve remote control over SCPI there, on a raw socket (a bare\n"
+        "                       PORT means 127.0.0.1; LXI instruments use 5025)\n"
         "  --keep-logs DAYS     remove the log's day folders older than that (default 14)\n"
         "  --verbose            log every exchange with the instrument (default: notices only;\n"
         "                       under systemd standard error carries warnings and above)\n"

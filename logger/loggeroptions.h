@@ -17,6 +17,7 @@ struct LoggerOptions
     std::optional<MetricsAddress> metrics; // --metrics HOST:PORT
     int keepLogDays = 14; // --keep-logs DAYS, at least 1
     bool verbose = false; // --verbose: every exchange in the log
+    std::optional<MetricsAddress> scpi; // --scpi HOST:PORT, remote control
     bool help = false;
     bool version = false;
 

@@ -2,9 +2,11 @@
 #include "appfolders.h"
 #include "loggerlog.h"
 #include "loggeroptions.h"
+#include "loggerremotemeter.h"
 #include "loggerservice.h"
 #include "messagehandler.h"
 #include "portcandidates.h"
+#include "remoteserver.h"
 #include "stopsignals.h"
 
 #include <QCoreApplication>
@@ -15,6 +17,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <memory>
 
 namespace {
 
@@ -142,6 +145,21 @@ int main(int argc, char *argv[])
     });
     if (!service.start())
         return 1;
+    // Remote control, when asked: the server ends before the session it serves.
+    std::unique_ptr<LoggerRemoteMeter> remoteMeter;
+    std::unique_ptr<RemoteServer> remote;
+    if (options.scpi) {
+        remoteMeter = std::make_unique<LoggerRemoteMeter>(service.session());
+        remote = std::make_unique<RemoteServer>(remoteMeter.get());
+        if (!remote->listen(QHostAddress(options.scpi->host), quint16(options.scpi->port))) {
+            qCritical().noquote() << QStringLiteral("cannot serve SCPI on %1: %2")
+                                         .arg(options.scpi->text(), remote->errorString());
+            return 1;
+        }
+        qInfo().noquote() << QStringLiteral("SCPI on %1:%2")
+                                 .arg(options.scpi->host)
+                                 .arg(remote->servingPort());
+    }
     const int code = app.exec();
     qInfo() << "omx731-logger stopped";
     return code;

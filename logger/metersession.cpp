@@ -93,6 +93,7 @@ void MeterSession::beginAttempt()
     lookTimer->stop();
     portWatch.remember();
     reachedInstrument = false;
+    pollingHeld = false;
     rejected.clear();
     candidate.clear();
     remainingCandidates = target.serial.isEmpty() ? QStringList{target.device} : candidates.list();
@@ -218,9 +219,31 @@ void MeterSession::attemptFailed(const QString &reason)
     emit openFailed(reason, delay);
 }
 
+void MeterSession::pollNow()
+{
+    if (state != State::Polling || pollingHeld)
+        return;
+    pollTimer->stop();
+    poll();
+}
+
+void MeterSession::holdPolling(bool hold)
+{
+    pollingHeld = hold;
+    pollTimer->stop();
+    if (!hold && state == State::Polling)
+        pollTimer->start(pollDelayMs);
+}
+
+void MeterSession::readingOutdated()
+{
+    if (state == State::Polling)
+        emit noReading();
+}
+
 void MeterSession::poll()
 {
-    if (state != State::Polling)
+    if (state != State::Polling || pollingHeld)
         return;
     pollTimedOut = false;
     powerAnswered = false;

@@ -50,6 +50,13 @@ public:
     QString port() const { return openedPort; }
     SerialLogic *link() const { return serialLink; }
 
+    // For remote control (logger/loggerremotemeter): one poll at once, between two exchanges;
+    // the poll held while a zero or calibration waits for its result; and the reading taken
+    // before a setting told as no longer current.
+    void pollNow();
+    void holdPolling(bool hold);
+    void readingOutdated();
+
     static constexpr int pollDelayMs = 500;
     static constexpr int silentPollLimit = 2;
 
@@ -131,4 +138,5 @@ private:
     bool settingsInDoubt = false;
     bool frequencySinceRow = false;
     bool offsetSinceRow = false;
+    bool pollingHeld = false;
 };

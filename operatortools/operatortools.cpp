@@ -145,6 +145,7 @@ void OperatorTools::applySettings(const OperatorSettings &settings)
                              tr("Cannot serve metrics on %1: %2")
                                  .arg(current.metricsAddress, publisher->errorString()),
                              QMessageBox::Ok);
+    emit settingsApplied();
 }
 
 bool OperatorTools::applyMetrics()

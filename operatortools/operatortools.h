@@ -97,6 +97,8 @@ public slots:
 signals:
     // The watched port is back after an unplug: open it with the usual open sequence.
     void reopenRequested(const QString &port);
+    // A choice was applied and stored (the remote control address among it).
+    void settingsApplied();
     // A table chosen while the link is open has an offset due at the present frequency.
     void tableOffsetDue();
 

@@ -2,6 +2,7 @@
 #include "ui_optionsdialog.h"
 
 #include "metricsoptionsbox.h"
+#include "remoteoptionsbox.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -21,6 +22,11 @@ OptionsDialog::OptionsDialog(QWidget *parent)
     ui->verticalLayoutOptions->insertWidget(ui->verticalLayoutOptions->indexOf(ui->buttonBox),
                                             metricsBox);
     connect(metricsBox, SIGNAL(changed()), this, SLOT(updateControls()));
+    remoteBox = new RemoteOptionsBox(this);
+    remoteBox->setObjectName(QStringLiteral("groupBoxRemote"));
+    ui->verticalLayoutOptions->insertWidget(ui->verticalLayoutOptions->indexOf(ui->buttonBox),
+                                            remoteBox);
+    connect(remoteBox, SIGNAL(changed()), this, SLOT(updateControls()));
     for (QCheckBox *box : {ui->checkBoxUpperLimit, ui->checkBoxLowerLimit})
         connect(box, SIGNAL(toggled(bool)), this, SLOT(updateControls()));
     for (QDoubleSpinBox *box : {ui->doubleSpinBoxUpperLimit, ui->doubleSpinBoxLowerLimit})
@@ -49,6 +55,7 @@ void OptionsDialog::setSettings(const OperatorSettings &settings)
         ui->doubleSpinBoxLowerLimit->setValue(*settings.lowerLimit);
     ui->checkBoxAutoReconnect->setChecked(settings.autoReconnect);
     metricsBox->setAddress(settings.metricsAddress);
+    remoteBox->setAddress(settings.remoteAddress);
     updateControls();
 }
 
@@ -61,6 +68,7 @@ OperatorSettings OptionsDialog::settings() const
         result.lowerLimit = ui->doubleSpinBoxLowerLimit->value();
     result.autoReconnect = ui->checkBoxAutoReconnect->isChecked();
     result.metricsAddress = metricsBox->address();
+    result.remoteAddress = remoteBox ? remoteBox->address() : QString();
     return result;
 }
 
@@ -72,7 +80,9 @@ void OptionsDialog::updateControls()
     const bool crossed
         = chosen.upperLimit && chosen.lowerLimit && *chosen.lowerLimit >= *chosen.upperLimit;
     ui->labelLimitsCrossed->setVisible(crossed);
-    ui->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(!crossed && metricsBox->isAcceptable());
+    ui->buttonBox->button(QDialogButtonBox::Ok)
+        ->setEnabled(!crossed && metricsBox->isAcceptable()
+                     && (!remoteBox || remoteBox->isAcceptable()));
 }
 
 void OptionsDialog::setOffsetTable(const OffsetTable &shown)

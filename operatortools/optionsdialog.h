@@ -7,12 +7,14 @@
 
 #include <functional>
 class MetricsOptionsBox;
+class RemoteOptionsBox;
 
 namespace Ui {
 class OptionsDialog;
 }
 
-// The operator's choice of power limits, automatic reconnect and serving metrics, and of an
+// The operator's choice of power limits, automatic reconnect, serving metrics and remote
+// control, and of an
 // offset table. The choice goes in and comes back as an OperatorSettings value and an
 // OffsetTable (empty for none); storing and applying them is the caller's job. A file that is
 // no table is refused here, in a "Warning" box naming its line, and the table shown before
@@ -55,4 +57,5 @@ private:
     bool tableChanged = false;
     OpenFileQuestion askOpenFile;
     MetricsOptionsBox *metricsBox = nullptr;
+    RemoteOptionsBox *remoteBox = nullptr;
 };

@@ -484,6 +484,22 @@ line %2 %3:
         <source>Last minute</source>
         <translation>最近1分钟</translation>
     </message>
+    <message>
+        <source>Local</source>
+        <translation>本地</translation>
+    </message>
+    <message>
+        <source>Remote: %1</source>
+        <translation>远程：%1</translation>
+    </message>
+    <message>
+        <source>Remote clients: %1</source>
+        <translation>远程客户端：%1</translation>
+    </message>
+    <message>
+        <source>Cannot serve remote control on %1: %2</source>
+        <translation>无法在 %1 上提供远程控制：%2</translation>
+    </message>
 </context>
 <context>
     <name>MessageDialog</name>
@@ -509,6 +525,25 @@ line %2 %3:
     <message>
         <source>A port (on 127.0.0.1), or an IPv4 address and a port such as 0.0.0.0:9731. Prometheus reads GET /metrics there.</source>
         <translation>一个端口（在 127.0.0.1 上），或一个 IPv4 地址和端口，例如 0.0.0.0:9731。Prometheus 在该处读取 GET /metrics。</translation>
+    </message>
+    <message>
+        <source>Give a port, or an IPv4 address and a port.</source>
+        <translation>请输入一个端口，或一个 IPv4 地址和端口。</translation>
+    </message>
+</context>
+<context>
+    <name>RemoteOptionsBox</name>
+    <message>
+        <source>Remote control</source>
+        <translation>远程控制</translation>
+    </message>
+    <message>
+        <source>Remote control on</source>
+        <translation>远程控制地址</translation>
+    </message>
+    <message>
+        <source>A port (on 127.0.0.1), or an IPv4 address and a port such as 0.0.0.0:5025. Lab scripts speak SCPI there on a raw socket, as to an LXI instrument.</source>
+        <translation>一个端口（在 127.0.0.1 上），或一个 IPv4 地址和端口，例如 0.0.0.0:5025。实验室脚本在该处通过原始套接字以 SCPI 通信，如同对 LXI 仪器。</translation>
     </message>
     <message>
         <source>Give a port, or an IPv4 address and a port.</source>

@@ -476,6 +476,21 @@ line %2 %3:
     </message>
     <message>
         <source>Last minute</source>
+    </message>
+    <message>
+        <source>Local</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remote: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remote clients: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot serve remote control on %1: %2</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -502,6 +517,25 @@ line %2 %3:
     </message>
     <message>
         <source>A port (on 127.0.0.1), or an IPv4 address and a port such as 0.0.0.0:9731. Prometheus reads GET /metrics there.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Give a port, or an IPv4 address and a port.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>RemoteOptionsBox</name>
+    <message>
+        <source>Remote control</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remote control on</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A port (on 127.0.0.1), or an IPv4 address and a port such as 0.0.0.0:5025. Lab scripts speak SCPI there on a raw socket, as to an LXI instrument.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

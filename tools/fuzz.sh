@@ -25,6 +25,7 @@ seriestext    16384   500000
 seriesfile    16384   400000
 settingsfile  4096   1000000
 offsettable   8192    400000
+scpi          16384    30000
 '
 ci_seed=1
 

@@ -35,6 +35,7 @@ OperatorSettings OperatorSettings::load(const QString &folder)
     result.lowerLimit = readLimit(settings, QStringLiteral("LowerLimit"));
     result.autoReconnect = settings.value(QStringLiteral("Link/autoReconnect"), false).toBool();
     result.metricsAddress = settings.value(QStringLiteral("Metrics/address")).toString();
+    result.remoteAddress = settings.value(QStringLiteral("Remote/address")).toString();
     return result;
 }
 
@@ -45,6 +46,7 @@ bool OperatorSettings::save(const QString &folder) const
     writeLimit(settings, QStringLiteral("LowerLimit"), lowerLimit);
     settings.setValue(QStringLiteral("Link/autoReconnect"), autoReconnect);
     settings.setValue(QStringLiteral("Metrics/address"), metricsAddress);
+    settings.setValue(QStringLiteral("Remote/address"), remoteAddress);
     settings.sync();
     return settings.status() == QSettings::NoError;
 }

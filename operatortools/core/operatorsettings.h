@@ -14,6 +14,8 @@ struct OperatorSettings
     bool autoReconnect = false;
     // Where the panel serves its metrics to Prometheus ("PORT" or "HOST:PORT"); empty: off.
     QString metricsAddress;
+    // Where the panel serves remote control over SCPI ("PORT" or "HOST:PORT"); empty: off.
+    QString remoteAddress;
 
     static QString fileName() { return QStringLiteral("operator.ini"); }
 

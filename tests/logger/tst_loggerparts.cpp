@@ -89,6 +89,7 @@ void TestLoggerParts::refusesBadCommandLine_data()
     QTest::newRow("keep-logs 0") << QStringList{"--device", "/dev/x", "--keep-logs", "0"};
     QTest::newRow("keep-logs words") << QStringList{"--device", "/dev/x", "--keep-logs", "two"};
     QTest::newRow("verbose with a value") << QStringList{"--device", "/dev/x", "--verbose=1"};
+    QTest::newRow("bad scpi") << QStringList{"--device", "/dev/x", "--scpi", "5025:x"};
 }
 
 void TestLoggerParts::refusesBadCommandLine()

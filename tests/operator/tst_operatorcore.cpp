@@ -214,16 +214,20 @@ void TestOperatorCore::settingsRoundTripAndSurviveGarbage()
     chosen.upperLimit = -3.5;
     chosen.autoReconnect = true;
     chosen.metricsAddress = QStringLiteral("0.0.0.0:9731");
+    chosen.remoteAddress = QStringLiteral("5025");
     QVERIFY(chosen.save(folder.path()));
     const OperatorSettings read = OperatorSettings::load(folder.path());
     QCOMPARE(read.upperLimit.value_or(0.0), -3.5);
     QVERIFY(!read.lowerLimit);
     QVERIFY(read.autoReconnect);
     QCOMPARE(read.metricsAddress, QStringLiteral("0.0.0.0:9731"));
+    QCOMPARE(read.remoteAddress, QStringLiteral("5025"));
     {
         QFile stored(folder.filePath(OperatorSettings::fileName()));
         QVERIFY(stored.open(QIODevice::ReadOnly));
-        QVERIFY(stored.readAll().contains("[Metrics]\naddress=0.0.0.0:9731\n"));
+        const QByteArray text = stored.readAll();
+        QVERIFY(text.contains("[Metrics]\naddress=0.0.0.0:9731\n"));
+        QVERIFY(text.contains("[Remote]\naddress=5025\n"));
     }
 
     QFile file(folder.filePath(OperatorSettings::fileName()));

@@ -33,6 +33,8 @@ private slots:
     void optionsDialogSaysWhatATableDoes();
     void optionsDialogMetricsGroupTakesOnlyAnAddress_data();
     void optionsDialogMetricsGroupTakesOnlyAnAddress();
+    void optionsDialogRemoteGroupTakesOnlyAnAddress_data();
+    void optionsDialogRemoteGroupTakesOnlyAnAddress();
     void statisticsRowShowsFiguresAndLimitCount();
     void statisticsRowKeepsItsSmallFontUnderTheStyleSheet();
     void dropProgressShowsOnceADropTakesLong();
@@ -206,6 +208,41 @@ void TestOperatorWidgets::optionsDialogMetricsGroupTakesOnlyAnAddress()
     dialog.setSettings(chosen);
     QVERIFY(check->isChecked() && address->isEnabled());
     QCOMPARE(dialog.settings().metricsAddress, chosen.metricsAddress);
+}
+
+void TestOperatorWidgets::optionsDialogRemoteGroupTakesOnlyAnAddress_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("bare port") << "5025" << true;
+    QTest::newRow("address and port") << "0.0.0.0:5025" << true;
+    QTest::newRow("host name") << "lab-pc:5025" << false;
+    QTest::newRow("no port") << "" << false;
+}
+
+void TestOperatorWidgets::optionsDialogRemoteGroupTakesOnlyAnAddress()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    OptionsDialog dialog;
+    dialog.setSettings(OperatorSettings());
+    auto *check = dialog.findChild<QCheckBox *>("checkBoxRemoteControl");
+    auto *address = dialog.findChild<QLineEdit *>("lineEditRemoteAddress");
+    auto *ok = dialog.findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok);
+    QVERIFY(dialog.findChild<QGroupBox *>("groupBoxRemote") && check && address && ok);
+    QVERIFY(!check->isChecked() && !address->isEnabled());
+    QVERIFY(dialog.settings().remoteAddress.isEmpty());
+    check->setChecked(true);
+    address->setText(typed);
+    QCOMPARE(ok->isEnabled(), accepted);
+    QCOMPARE(dialog.findChild<QLabel *>("labelRemoteAddressBad")->isVisibleTo(&dialog), !accepted);
+    if (accepted)
+        QCOMPARE(dialog.settings().remoteAddress, typed);
+    OperatorSettings chosen;
+    chosen.remoteAddress = QStringLiteral("127.0.0.1:5026");
+    dialog.setSettings(chosen);
+    QVERIFY(check->isChecked() && ok->isEnabled());
+    QCOMPARE(dialog.settings().remoteAddress, chosen.remoteAddress);
 }
 
 void TestOperatorWidgets::statisticsRowShowsFiguresAndLimitCount()

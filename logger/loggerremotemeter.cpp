@@ -1,0 +1,399 @@
+#include "loggerremotemeter.h"
+
+#include "metermetrics.h"
+#include "metersession.h"
+#include "seriallogic.h"
+
+#include <QDateTime>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+// The frequency as the panel's field sends it: whole kHz, in the largest unit it reaches, its
+// decimals without trailing zeros.
+void frequencyArguments(double hertz, QString &value, QString &unit)
+{
+    const double kHz = std::round(hertz / 1e3);
+    int decimals = 0;
+    double number = kHz;
+    if (kHz >= 1e6) {
+        unit = QStringLiteral("GHz");
+        number = kHz / 1e6;
+        decimals = 6;
+    } else if (kHz >= 1e3) {
+        unit = QStringLiteral("MHz");
+        number = kHz / 1e3;
+        decimals = 3;
+    } else {
+        unit = QStringLiteral("KHz");
+    }
+    value = QString::number(number, 'f', decimals);
+    while (value.contains(QLatin1Char('.')) && value.endsWith(QLatin1Char('0')))
+        value.chop(1);
+    if (value.endsWith(QLatin1Char('.')))
+        value.chop(1);
+}
+
+RemotePowerUnit powerUnitOf(const QString &text)
+{
+    if (text == QLatin1String("dBm") || text == QLatin1String("DBM"))
+        return RemotePowerUnit::DBm;
+    if (text == QLatin1String("W"))
+        return RemotePowerUnit::Watt;
+    return RemotePowerUnit::Unknown;
+}
+
+} // namespace
+
+LoggerRemoteMeter::LoggerRemoteMeter(MeterSession *session, QObject *parent)
+    : RemoteMeter(parent)
+    , session(session)
+    , link(session->link())
+    , procedureTimer(new QTimer(this))
+{
+    procedureTimer->setSingleShot(true);
+    connect(procedureTimer, &QTimer::timeout, this, [this] {
+        finishProcedure({RemoteResult::Unanswered, QString()});
+    });
+
+    connect(session, &MeterSession::opened, this, &LoggerRemoteMeter::openedSlot);
+    connect(session, &MeterSession::lost, this, &LoggerRemoteMeter::goneSlot);
+    connect(session, &MeterSession::openFailed, this, &LoggerRemoteMeter::goneSlot);
+    connect(session, &MeterSession::reading, this, &LoggerRemoteMeter::readingSlot);
+    connect(session, &MeterSession::noReading, this, &LoggerRemoteMeter::noReadingSlot);
+    connect(session, &MeterSession::readTimedOut, this, [this](const QString &command) {
+        if (command == QLatin1String("GET?"))
+            pollTimedOut = true;
+    });
+
+    // What the instrument holds, as its replies tell it.
+    connect(link, &SerialLogic::updateIDN, this,
+            [this](const QString &identity) { current.identity = identity; });
+    connect(link, qOverload<double, QString>(&SerialLogic::updateFrequency), this,
+            [this](double value, const QString &unit) {
+                if (const std::optional<double> hz = MeterMetrics::hertz(value, unit))
+                    current.frequencyHz = hz;
+            });
+    connect(link, &SerialLogic::updateOffset, this, [this](double dB) { current.offsetDb = dB; });
+    connect(link, &SerialLogic::updateAverageCount, this,
+            [this](int count) { current.averaging = count; });
+    connect(link, &SerialLogic::updateMeasureState, this, [this](const QString &state) {
+        if (state == QLatin1String("ON"))
+            current.relative = true;
+        else if (state == QLatin1String("OFF"))
+            current.relative = false;
+        else
+            current.relative.reset();
+    });
+    connect(link, &SerialLogic::updatePowUnit, this,
+            [this](const QString &unit) { current.unit = powerUnitOf(unit); });
+}
+
+LoggerRemoteMeter::~LoggerRemoteMeter() = default;
+
+void LoggerRemoteMeter::enqueue(std::function<void()> operation)
+{
+    queue.enqueue(std::move(operation));
+    if (queueScheduled)
+        return;
+    // Out of the client's call: the exchange runs from the event loop, as a poll does.
+    queueScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        queueScheduled = false;
+        runQueue();
+    });
+}
+
+void LoggerRemoteMeter::runQueue()
+{
+    while (!procedureRunning && !queue.isEmpty())
+        queue.dequeue()();
+}
+
+void LoggerRemoteMeter::setFrequency(double hertz, Done done)
+{
+    QString value;
+    QString unit;
+    frequencyArguments(hertz, value, unit);
+    enqueue([=] {
+        exchangeSetting([&] { link->setFrequency(value, unit); }, &SerialLogic::queryFrequency,
+                        done);
+    });
+}
+
+void LoggerRemoteMeter::setOffset(double dB, Done done)
+{
+    enqueue(
+        [=] { exchangeSetting([&] { link->setOffset(dB); }, &SerialLogic::queryOffset, done); });
+}
+
+void LoggerRemoteMeter::setAveraging(int count, Done done)
+{
+    enqueue([=] {
+        exchangeSetting([&] { link->setAverageCount(count); }, &SerialLogic::queryAverageCount,
+                        done);
+    });
+}
+
+void LoggerRemoteMeter::setRelative(bool on, Done done)
+{
+    const QString state = on ? QStringLiteral("ON") : QStringLiteral("OFF");
+    enqueue([=] {
+        exchangeSetting([&] { link->setMeasureState(state); }, &SerialLogic::queryMeasureState,
+                        done);
+    });
+}
+
+void LoggerRemoteMeter::setPowerUnit(RemotePowerUnit unit, Done done)
+{
+    const QString text
+        = unit == RemotePowerUnit::Watt ? QStringLiteral("W") : QStringLiteral("dBm");
+    enqueue([=] {
+        exchangeSetting([&] { link->setPowerUnit(text); }, &SerialLogic::queryPowerUnit, done);
+    });
+}
+
+void LoggerRemoteMeter::exchangeSetting(const std::function<void()> &exchange, Query readBack,
+                                        const Done &done)
+{
+    if (!session->isPolling()) {
+        done({RemoteResult::NoInstrument, QString()});
+        return;
+    }
+    bool notConfirmed = false;
+    bool settingTimedOut = false;
+    bool readBackTimedOut = false;
+    QString answer;
+    const QList<QMetaObject::Connection> watch{
+        connect(link, &SerialLogic::settingNotConfirmed, this,
+                [&](const QString &) { notConfirmed = true; }),
+        connect(link, &SerialLogic::settingReplied, this,
+                [&](const QString &reply) { answer = reply; }),
+        connect(link, &SerialLogic::readTimedOut, this,
+                [&](const QString &command) {
+                    // A setting's request has an argument; its read-back is a query.
+                    if (command.endsWith(QLatin1Char('?')))
+                        readBackTimedOut = true;
+                    else
+                        settingTimedOut = true;
+                }),
+    };
+    exchange();
+    for (const QMetaObject::Connection &c : watch)
+        disconnect(c);
+
+    // What was measured before the setting is no reading at the new one.
+    current.reading.valid = false;
+    outdating = true;
+    session->readingOutdated();
+    outdating = false;
+
+    if (!session->isPolling() || !link->isOpen()) {
+        done({RemoteResult::NoInstrument, QString()});
+        return;
+    }
+    // A reply lost in the exchange: the instrument may hold the old value or the new one.
+    if (settingTimedOut || readBackTimedOut)
+        forget(readBack);
+    if (!notConfirmed) {
+        done({RemoteResult::Confirmed, answer});
+        return;
+    }
+    if (settingTimedOut && answer.isEmpty()) {
+        done({RemoteResult::Unanswered, QString()});
+        return;
+    }
+    done({RemoteResult::Refused, answer});
+}
+
+void LoggerRemoteMeter::forget(Query readBack)
+{
+    if (readBack == &SerialLogic::queryFrequency)
+        current.frequencyHz.reset();
+    else if (readBack == &SerialLogic::queryOffset)
+        current.offsetDb.reset();
+    else if (readBack == &SerialLogic::queryAverageCount)
+        current.averaging.reset();
+    else if (readBack == &SerialLogic::queryMeasureState)
+        current.relative.reset();
+    else if (readBack == &SerialLogic::queryPowerUnit)
+        current.unit = RemotePowerUnit::Unknown;
+    pendingReadBack = readBack;
+}
+
+void LoggerRemoteMeter::zero(Done done)
+{
+    enqueue([=] { startProcedure(true, done); });
+}
+
+void LoggerRemoteMeter::calibrate(Done done)
+{
+    enqueue([=] { startProcedure(false, done); });
+}
+
+void LoggerRemoteMeter::startProcedure(bool zeroing, const Done &done)
+{
+    if (!session->isPolling()) {
+        done({RemoteResult::NoInstrument, QString()});
+        return;
+    }
+    procedureRunning = true;
+    procedureDone = done;
+    current.reading.valid = false;
+    session->holdPolling(true);
+    const auto result = [this](RemoteResult::Outcome outcome, const QString &line) {
+        return [this, outcome, line] {
+            finishProcedure({outcome, line});
+        };
+    };
+    const RemoteResult::Outcome zeroOutcome
+        = zeroing ? RemoteResult::Confirmed : RemoteResult::Refused;
+    const RemoteResult::Outcome calOutcome
+        = zeroing ? RemoteResult::Refused : RemoteResult::Confirmed;
+    procedureConnections = {
+        connect(link, &SerialLogic::updateSetZeroSuccess, this,
+                result(zeroOutcome, QStringLiteral("RETURN:CAL:ZERO:OK"))),
+        connect(link, &SerialLogic::updateSetZeroFailed, this,
+                result(RemoteResult::Refused, QStringLiteral("RETURN:CAL:ZERO:FAIL"))),
+        connect(link, &SerialLogic::updateCalibrationSuccess, this,
+                result(calOutcome, QStringLiteral("RETURN:CAL:OK"))),
+        connect(link, &SerialLogic::updateCalibrationFailed, this,
+                result(RemoteResult::Refused, QStringLiteral("RETURN:CAL:FAIL"))),
+        connect(link, &SerialLogic::updateProcedureUnrecognised, this,
+                [this](const QString &line) {
+                    finishProcedure({RemoteResult::Refused, line});
+                }),
+        connect(link, &SerialLogic::errors, this,
+                [this](const QString &error) {
+                    finishProcedure(
+                        {link->isOpen() ? RemoteResult::Unanswered : RemoteResult::NoInstrument,
+                         error});
+                }),
+    };
+    procedureTimer->start(procedureWaitMs);
+    if (zeroing)
+        link->setZero();
+    else
+        link->calibrate();
+}
+
+void LoggerRemoteMeter::finishProcedure(const RemoteResult &result)
+{
+    if (!procedureRunning)
+        return;
+    procedureRunning = false;
+    procedureTimer->stop();
+    for (const QMetaObject::Connection &c : procedureConnections)
+        disconnect(c);
+    procedureConnections.clear();
+    const Done done = procedureDone;
+    procedureDone = nullptr;
+    if (session->isPolling()) {
+        outdating = true;
+        session->readingOutdated();
+        outdating = false;
+        session->holdPolling(false);
+    }
+    done(result);
+    if (!queue.isEmpty() && !queueScheduled) {
+        queueScheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            queueScheduled = false;
+            runQueue();
+        });
+    }
+    if (!readingWaiters.isEmpty())
+        pollForWaiters();
+}
+
+void LoggerRemoteMeter::takeReading(ReadingDone done)
+{
+    if (!session->isPolling()) {
+        done({RemoteResult::NoInstrument, QString()}, RemoteReading());
+        return;
+    }
+    readingWaiters << done;
+    pollForWaiters();
+}
+
+void LoggerRemoteMeter::pollForWaiters()
+{
+    if (pollScheduled || procedureRunning)
+        return;
+    // One exchange for all who asked meanwhile; the poll's own timer may come first.
+    pollScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        pollScheduled = false;
+        if (!readingWaiters.isEmpty() && !procedureRunning)
+            session->pollNow();
+    });
+}
+
+void LoggerRemoteMeter::openedSlot()
+{
+    current.open = true;
+    current.reading = RemoteReading();
+}
+
+void LoggerRemoteMeter::goneSlot()
+{
+    current.open = false;
+    current.reading = RemoteReading();
+    pendingReadBack = nullptr;
+    finishProcedure({RemoteResult::NoInstrument, QString()});
+    const QList<ReadingDone> waiters = readingWaiters;
+    readingWaiters.clear();
+    for (const ReadingDone &done : waiters)
+        done({RemoteResult::NoInstrument, QString()}, RemoteReading());
+}
+
+void LoggerRemoteMeter::readingSlot(double dBm, const QString &text)
+{
+    pollTimedOut = false;
+    RemoteReading reading;
+    reading.valid = true;
+    reading.dBm = dBm;
+    reading.display = text;
+    reading.relative = current.relative.value_or(false);
+    reading.unit = current.unit;
+    reading.takenMs = QDateTime::currentMSecsSinceEpoch();
+    reading.sequence = ++readings;
+    current.reading = reading;
+
+    const QList<ReadingDone> waiters = readingWaiters;
+    readingWaiters.clear();
+    for (const ReadingDone &done : waiters)
+        done({RemoteResult::Confirmed, QString()}, reading);
+
+    if (pendingReadBack) {
+        const Query readBack = pendingReadBack;
+        pendingReadBack = nullptr;
+        enqueue([this, readBack] {
+            if (!session->isPolling())
+                return;
+            bool unanswered = false;
+            const QMetaObject::Connection watch
+                = connect(link, &SerialLogic::readTimedOut, this, [&] { unanswered = true; });
+            (link->*readBack)();
+            disconnect(watch);
+            if (unanswered)
+                pendingReadBack = readBack; // asked again after the next answered poll
+        });
+    }
+}
+
+void LoggerRemoteMeter::noReadingSlot()
+{
+    if (outdating)
+        return;
+    current.reading.valid = false;
+    const RemoteResult::Outcome outcome
+        = pollTimedOut ? RemoteResult::Unanswered : RemoteResult::Refused;
+    pollTimedOut = false;
+    const QList<ReadingDone> waiters = readingWaiters;
+    readingWaiters.clear();
+    for (const ReadingDone &done : waiters)
+        done({outcome, QString()}, RemoteReading());
+}

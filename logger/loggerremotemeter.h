@@ -1,0 +1,74 @@
+#pragma once
+
+#include "remotemeter.h"
+
+#include <QList>
+#include <QMetaObject>
+#include <QQueue>
+
+#include <functional>
+
+class MeterSession;
+class QTimer;
+class SerialLogic;
+
+// The logger's instrument for the remote server: what the instrument confirmed, as its link
+// reports it (the opening questions, the read-backs after settings), the session's current
+// reading, and the clients' operations carried out on the session's link between two polls,
+// one at a time in the order they came. A setting ends the current reading (it was measured
+// at the old setting); a reply lost in a setting's exchange makes that setting unknown until
+// it is read back after the next answered poll. A zero or calibration holds the poll until its
+// result, at most procedureWaitMs.
+class LoggerRemoteMeter : public RemoteMeter
+{
+    Q_OBJECT
+
+public:
+    static constexpr int procedureWaitMs = 30000;
+
+    explicit LoggerRemoteMeter(MeterSession *session, QObject *parent = nullptr);
+    ~LoggerRemoteMeter() override;
+
+    RemoteMeterState state() const override { return current; }
+
+    void setFrequency(double hertz, Done done) override;
+    void setOffset(double dB, Done done) override;
+    void setAveraging(int count, Done done) override;
+    void setRelative(bool on, Done done) override;
+    void setPowerUnit(RemotePowerUnit unit, Done done) override;
+    void zero(Done done) override;
+    void calibrate(Done done) override;
+    void takeReading(ReadingDone done) override;
+
+private:
+    using Query = void (SerialLogic::*)();
+
+    void enqueue(std::function<void()> operation);
+    void runQueue();
+    void exchangeSetting(const std::function<void()> &exchange, Query readBack, const Done &done);
+    void forget(Query readBack);
+    void startProcedure(bool zeroing, const Done &done);
+    void finishProcedure(const RemoteResult &result);
+    void pollForWaiters();
+
+    void openedSlot();
+    void goneSlot();
+    void readingSlot(double dBm, const QString &text);
+    void noReadingSlot();
+
+    MeterSession *session;
+    SerialLogic *link;
+    RemoteMeterState current;
+    QQueue<std::function<void()>> queue;
+    bool queueScheduled = false;
+    bool procedureRunning = false;
+    Done procedureDone;
+    QList<QMetaObject::Connection> procedureConnections;
+    QTimer *procedureTimer;
+    QList<ReadingDone> readingWaiters;
+    bool pollScheduled = false;
+    bool outdating = false; // the noReading being emitted is this adapter's own
+    bool pollTimedOut = false;
+    Query pendingReadBack = nullptr;
+    quint64 readings = 0;
+};
