@@ -197,7 +197,9 @@ private:
     // Zero and calibration share one start: the poll stops while the instrument is busy.
     void startSensorTask(const QString &task, const QString &failure,
                          void (SerialLogic::*command)());
-    void finishSensorTask(const bool &success, const QString &text);
+    // answer: what the instrument sent, when it was no result.
+    void finishSensorTask(const bool &success, const QString &text,
+                          const QString &answer = QString());
 
     void initRecorder();
     // The status-bar note while record rows wait for a writable folder.

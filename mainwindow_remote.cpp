@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "loadingdialog.h"
 #include "metermetrics.h"
 #include "metricsaddress.h"
 #include "operatortools.h"
@@ -96,9 +97,13 @@ void PanelRemoteMeter::enqueue(std::function<void()> operation)
 
 void PanelRemoteMeter::runSetting(const std::function<void()> &action, const Done &done)
 {
-    if (!window->link->isOpen() || window->sensorWaiting) {
-        done({window->link->isOpen() ? RemoteResult::Unanswered : RemoteResult::NoInstrument,
-              QString()});
+    if (!window->link->isOpen()) {
+        done({RemoteResult::NoInstrument, QString()});
+        return;
+    }
+    // A zero or calibration under way holds the link: the setting waits for its end.
+    if (window->sensorWaiting) {
+        QTimer::singleShot(procedureRetryMs, this, [=] { runSetting(action, done); });
         return;
     }
     SerialLogic *link = window->link;
@@ -200,14 +205,81 @@ void PanelRemoteMeter::setPowerUnit(RemotePowerUnit chosen, Done done)
     });
 }
 
-void PanelRemoteMeter::zero(Done done)
+void PanelRemoteMeter::zero(const QString &client, Done done)
 {
-    done({RemoteResult::Refused, QStringLiteral("zero only from the panel")});
+    enqueue([=] { runProcedure(true, client, done); });
 }
 
-void PanelRemoteMeter::calibrate(Done done)
+void PanelRemoteMeter::calibrate(const QString &client, Done done)
 {
-    done({RemoteResult::Refused, QStringLiteral("calibration only from the panel")});
+    enqueue([=] { runProcedure(false, client, done); });
+}
+
+void PanelRemoteMeter::runProcedure(bool zeroing, const QString &client, const Done &done)
+{
+    if (!window->link->isOpen()) {
+        done({RemoteResult::NoInstrument, QString()});
+        return;
+    }
+    if (window->sensorWaiting) {
+        QTimer::singleShot(procedureRetryMs, this, [=] { runProcedure(zeroing, client, done); });
+        return;
+    }
+    procedureDone = done;
+    procedureClient = client;
+    procedureZeroing = zeroing;
+    // The operator sees the countdown and cannot act on the window meanwhile, as for their own.
+    window->loadingDialog->setWindowModality(Qt::ApplicationModal);
+    if (zeroing)
+        window->on_btnSetZero_clicked();
+    else
+        window->on_btnCalibration_clicked();
+    // Lost on the way (the port gone while the command was written): procedureLost() ran.
+}
+
+PanelRemoteMeter::Done PanelRemoteMeter::takeProcedure()
+{
+    Done done = std::move(procedureDone);
+    procedureDone = nullptr;
+    return done;
+}
+
+bool PanelRemoteMeter::finishProcedure(bool success, const QString &windowText,
+                                       const QString &answer)
+{
+    if (!procedureDone)
+        return false;
+    const Done done = takeProcedure();
+    window->showSettingNote(
+        MainWindow::tr("%1 (remote %2)").arg(windowText.simplified(), procedureClient));
+    if (success) {
+        done({RemoteResult::Confirmed, QString()});
+        return true;
+    }
+    // The instrument's own answer: its failure line, or what it sent instead of a result.
+    QString said = answer;
+    if (said.isEmpty())
+        said = procedureZeroing ? QStringLiteral("RETURN:CAL:ZERO:FAIL")
+                                : QStringLiteral("RETURN:CAL:FAIL");
+    done({RemoteResult::Refused, said});
+    return true;
+}
+
+bool PanelRemoteMeter::procedureTimedOut(const QString &windowText)
+{
+    if (!procedureDone)
+        return false;
+    const Done done = takeProcedure();
+    window->showSettingNote(
+        MainWindow::tr("%1 (remote %2)").arg(windowText.simplified(), procedureClient));
+    done({RemoteResult::Unanswered, QString()});
+    return true;
+}
+
+void PanelRemoteMeter::procedureLost()
+{
+    if (procedureDone)
+        takeProcedure()({RemoteResult::NoInstrument, QString()});
 }
 
 void PanelRemoteMeter::takeReading(ReadingDone done)

@@ -3,6 +3,7 @@
 
 #include "loadingdialog.h"
 #include "operatortools.h"
+#include "panelremotemeter.h"
 #include "seriallogic.h"
 
 #include <QMessageBox>
@@ -48,7 +49,9 @@ void MainWindow::startSensorTask(const QString &task, const QString &failure,
     // shown outside the application's own loop, and a result taken then would close the dialog
     // before exec() could see it, leaving exec() waiting on a hidden dialog for good.
     loadingDialog->show();
-    if (!sensorWaiting)
+    // A client's procedure shows the dialog (modal all the same) but runs in the event loop the
+    // other clients are served from; its result ends it there.
+    if (!sensorWaiting || remoteMeter->procedureIsRemote())
         return;
     loadingDialog->exec();
 }
@@ -63,9 +66,14 @@ void MainWindow::loadingTimerOut()
     waitSeconds = countdownSeconds;
     loadingTimer->stop();
     loadingDialog->close();
+    const QString timedOut = tr("%1 time out!").arg(loadingDialog->getTaskLabelText());
+    if (remoteMeter->procedureTimedOut(timedOut)) {
+        resumePolling();
+        return;
+    }
     // The link keeps listening: a result that comes later still ends up in its slot. Any
     // command sent before then gives the wait up, so the next exchange reads its own reply.
-    errorMessageBox(tr("%1 time out!").arg(loadingDialog->getTaskLabelText()));
+    errorMessageBox(timedOut);
 }
 
 void MainWindow::endSensorWaitIfPortLost()
@@ -77,15 +85,20 @@ void MainWindow::endSensorWaitIfPortLost()
     waitSeconds = countdownSeconds;
     loadingTimer->stop();
     loadingDialog->close();
+    remoteMeter->procedureLost();
 }
 
-void MainWindow::finishSensorTask(const bool &success, const QString &text)
+void MainWindow::finishSensorTask(const bool &success, const QString &text, const QString &answer)
 {
     // Also run for a result after the time-out, when stopping and closing change nothing.
     sensorWaiting = false;
     loadingTimer->stop();
     loadingDialog->close();
     waitSeconds = countdownSeconds;
+    if (remoteMeter->finishProcedure(success, text, answer)) {
+        resumePolling();
+        return;
+    }
     if (success)
         infoMessageBox(text);
     else
@@ -122,5 +135,6 @@ void MainWindow::updateProcedureUnrecognised(const QString &line)
         answer = answer.left(quotedAnswerLength) + QStringLiteral("...");
     finishSensorTask(false,
                      sensorFailure + QLatin1Char('\n')
-                         + tr("The instrument answered \"%1\".").arg(answer));
+                         + tr("The instrument answered \"%1\".").arg(answer),
+                     answer);
 }

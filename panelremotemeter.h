@@ -13,9 +13,10 @@ class QTimer;
 // The window's instrument for the remote server: a client's setting goes through the window's
 // own field and Set action (sent, confirmed, read back, the reading shown ended, the field
 // then showing what the instrument holds), READ? takes the next poll of the window, brought
-// forward when the link is idle, and the state is what the window confirmed. Zero and
-// calibration stay the operator's: the window's procedure waits in its modal dialog and reports
-// in a box, which a remote client cannot answer, so they are refused.
+// forward when the link is idle, and the state is what the window confirmed. A client's zero or
+// calibration runs the window's own procedure with its countdown shown, but without a loop of
+// its own and without a box at the end: the outcome goes to the client and into the status bar,
+// naming the client, so the event loop (and every other client) goes on meanwhile.
 class PanelRemoteMeter : public RemoteMeter
 {
     Q_OBJECT
@@ -30,11 +31,21 @@ public:
     void setAveraging(int count, Done done) override;
     void setRelative(bool on, Done done) override;
     void setPowerUnit(RemotePowerUnit unit, Done done) override;
-    void zero(Done done) override;
-    void calibrate(Done done) override;
+    void zero(const QString &client, Done done) override;
+    void calibrate(const QString &client, Done done) override;
     void takeReading(ReadingDone done) override;
 
     static constexpr int readingWaitMs = 10000;
+    // A setting or procedure asked while a procedure runs waits this long between looks.
+    static constexpr int procedureRetryMs = 50;
+
+    // The window's procedure hooks (mainwindow_sensor.cpp). True while the procedure under way
+    // is a client's; the others answer it and return true when it was (the window then shows
+    // no box).
+    bool procedureIsRemote() const { return bool(procedureDone); }
+    bool finishProcedure(bool success, const QString &windowText, const QString &answer);
+    bool procedureTimedOut(const QString &windowText);
+    void procedureLost();
 
 private:
     void enqueue(std::function<void()> operation);
@@ -42,6 +53,8 @@ private:
     void runSetting(const std::function<void()> &action, const Done &done);
     void readingSlot(double dialValue, const QString &text);
     void answerWaiters(const RemoteResult &result);
+    void runProcedure(bool zeroing, const QString &client, const Done &done);
+    Done takeProcedure();
 
     MainWindow *window;
     QQueue<std::function<void()>> queue;
@@ -54,4 +67,7 @@ private:
     quint64 readings = 0;
     QList<ReadingDone> waiters;
     QTimer *readingTimer;
+    Done procedureDone; // set while a client's procedure is under way
+    QString procedureClient;
+    bool procedureZeroing = false;
 };

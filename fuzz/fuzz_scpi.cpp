@@ -61,8 +61,8 @@ public:
         meter.unit = unit;
         finish(QStringLiteral("UNIT"), done);
     }
-    void zero(Done done) override { finish(QStringLiteral("ZERO"), done); }
-    void calibrate(Done done) override { finish(QStringLiteral("CAL"), done); }
+    void zero(const QString &, Done done) override { finish(QStringLiteral("ZERO"), done); }
+    void calibrate(const QString &, Done done) override { finish(QStringLiteral("CAL"), done); }
     void takeReading(ReadingDone done) override
     {
         calls << QStringLiteral("READ");

@@ -223,12 +223,12 @@ void LoggerRemoteMeter::forget(Query readBack)
     pendingReadBack = readBack;
 }
 
-void LoggerRemoteMeter::zero(Done done)
+void LoggerRemoteMeter::zero(const QString &, Done done)
 {
     enqueue([=] { startProcedure(true, done); });
 }
 
-void LoggerRemoteMeter::calibrate(Done done)
+void LoggerRemoteMeter::calibrate(const QString &, Done done)
 {
     enqueue([=] { startProcedure(false, done); });
 }

@@ -36,8 +36,8 @@ public:
     void setAveraging(int count, Done done) override;
     void setRelative(bool on, Done done) override;
     void setPowerUnit(RemotePowerUnit unit, Done done) override;
-    void zero(Done done) override;
-    void calibrate(Done done) override;
+    void zero(const QString &client, Done done) override;
+    void calibrate(const QString &client, Done done) override;
     void takeReading(ReadingDone done) override;
 
 private:

@@ -71,9 +71,10 @@ public:
     virtual void setAveraging(int count, Done done) = 0;
     virtual void setRelative(bool on, Done done) = 0;
     virtual void setPowerUnit(RemotePowerUnit unit, Done done) = 0;
-    // Procedures: done with the instrument's result (Refused for a failure).
-    virtual void zero(Done done) = 0;
-    virtual void calibrate(Done done) = 0;
+    // Procedures: done with the instrument's result (Refused for a failure). client names
+    // who asked (its peer address), for the program to tell whoever watches it.
+    virtual void zero(const QString &client, Done done) = 0;
+    virtual void calibrate(const QString &client, Done done) = 0;
     // A reading answered after this call: the next poll's, or one exchange at once.
     virtual void takeReading(ReadingDone done) = 0;
 };

@@ -573,10 +573,11 @@ void ScpiSession::setting(const ScpiCommand &command, Id id)
             queueError(ParameterError, value.left(40));
             return;
         }
-        startProcedure(command, [this](RemoteMeter::Done done) { meter->zero(done); });
+        startProcedure(command, [this](RemoteMeter::Done done) { meter->zero(peerAddress, done); });
         return;
     case Id::Calibrate:
-        startProcedure(command, [this](RemoteMeter::Done done) { meter->calibrate(done); });
+        startProcedure(command,
+                       [this](RemoteMeter::Done done) { meter->calibrate(peerAddress, done); });
         return;
     default:
         return;

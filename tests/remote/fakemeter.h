@@ -62,11 +62,11 @@ public:
         operation(QStringLiteral("UNIT %1").arg(unit == RemotePowerUnit::Watt ? "W" : "DBM"), done,
                   [=] { meter.unit = unit; });
     }
-    void zero(Done done) override
+    void zero(const QString &, Done done) override
     {
         operation(QStringLiteral("ZERO"), done, [] {});
     }
-    void calibrate(Done done) override
+    void calibrate(const QString &, Done done) override
     {
         operation(QStringLiteral("CAL"), done, [] {});
     }

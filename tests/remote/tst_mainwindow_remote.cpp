@@ -1,7 +1,9 @@
 // The window serving remote control: the address from operator.ini, a lab script's setting
 // (PyVISA) shown in the window's fields and its readings checked against what the simulated
 // instrument sent, the lock closing the setting groups with "Remote: <peer>" and the "Local"
-// control, and the client count in the status bar.
+// control, the client count in the status bar, and a client's zero and calibration run through
+// the window's own procedure, with the countdown shown and no box, its outcome to the client.
+#include "loadingdialog.h"
 #include "mainwindow.h"
 #include "remoteserver.h"
 #include "sentreplies.h"
@@ -21,6 +23,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -56,6 +59,9 @@ private slots:
     void cleanupTestCase();
     void scriptSettingShowsInTheWindow();
     void lockClosesTheSettingGroups();
+    void clientZeroRunsThroughTheWindow();
+    void clientCalibrationRunsThroughTheWindow_data();
+    void clientCalibrationRunsThroughTheWindow();
 
 private:
     template<typename T> T *child(const char *name) const
@@ -87,8 +93,9 @@ void TestMainWindowRemote::initTestCase()
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write("[Remote]\naddress=0\n");
     ini.close();
-    QVERIFY(
-        meter.start({QStringLiteral("--states"), scratch.filePath(QStringLiteral("states.txt"))}));
+    QVERIFY(meter.start({QStringLiteral("--states"), scratch.filePath(QStringLiteral("states.txt")),
+                         QStringLiteral("--zero-ms"), QStringLiteral("1500"),
+                         QStringLiteral("--cal-ms"), QStringLiteral("300")}));
     window = std::make_unique<MainWindow>();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -169,10 +176,10 @@ void TestMainWindowRemote::lockClosesTheSettingGroups()
     QCOMPARE(ask(holder, "AVER:COUN 8;AVER:COUN?\n"), QByteArray("8\n"));
     QCOMPARE(ask(other, "AVER:COUN 4;SYST:ERR?\n").left(23),
              QByteArray("-203,\"Command protected"));
-    // Zero and calibration stay at the panel.
-    QCOMPARE(ask(holder, "CAL:ZERO:AUTO ONCE;*OPC?;SYST:ERR?\n"),
-             QByteArray("1;-200,\"Execution error;CAL:ZERO:AUTO ONCE: the instrument answered "
-                        "zero only from the panel\"\n"));
+    // So is the other's zero, which never reached the instrument.
+    QCOMPARE(ask(other, "CAL:ZERO:AUTO ONCE;*OPC?;SYST:ERR?\n").left(25),
+             QByteArray("1;-203,\"Command protected"));
+    QVERIFY(!window->findChild<LoadingDialog *>()->isVisible());
 
     // "Local" ends the lock and opens the groups again.
     QTest::mouseClick(child<QPushButton>("btnLocal"), Qt::LeftButton);
@@ -181,6 +188,76 @@ void TestMainWindowRemote::lockClosesTheSettingGroups()
     QVERIFY(!child<QPushButton>("btnLocal")->isVisible());
     QCOMPARE(ask(other, "SYST:LOCK:OWN?\n"), QByteArray("\"NONE\"\n"));
     QCOMPARE(child<QLabel>("labelRemote")->text(), QStringLiteral("Remote clients: 2"));
+}
+
+void TestMainWindowRemote::clientZeroRunsThroughTheWindow()
+{
+    // A zero that fails, then one that succeeds (the scenario's *OPC? waits for each), while
+    // another client is served during the countdown.
+    QVERIFY(meter.control(QStringLiteral("zero fail")));
+    QTcpSocket other;
+    other.connectToHost(QHostAddress::LocalHost, quint16(port()));
+    QProcess script;
+    script.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(OMX_REMOTE_TEST_DIR "/pyvisa_client.py"), QString::number(port()),
+                  QStringLiteral("zero")});
+    auto *dialog = window->findChild<LoadingDialog *>();
+    QVERIFY(QTest::qWaitFor([&] { return dialog->isVisible(); }, waitMs));
+    QCOMPARE(dialog->getTaskLabelText(), QStringLiteral("Set zero"));
+    QCOMPARE(ask(other, "*IDN?\n").left(11), QByteArray("OMX,OMX731 "));
+    QVERIFY(dialog->isVisible());
+    QVERIFY(QTest::qWaitFor([&] { return script.state() == QProcess::NotRunning; }, 120000));
+    if (script.exitCode() != 0 && script.readAllStandardError().contains("No module named"))
+        QSKIP("Debian's python3-pyvisa-py is not installed (tools/install-deps.sh installs it)");
+    QCOMPARE(script.exitCode(), 0);
+    const QJsonObject got = QJsonDocument::fromJson(script.readAllStandardOutput()).object();
+    QCOMPARE(got.value("failed").toString(), QStringLiteral("1;16"));
+    QCOMPARE(got.value("error").toString(),
+             QStringLiteral("-200,\"Execution error;CAL:ZERO:AUTO ONCE: the instrument answered "
+                            "RETURN:CAL:ZERO:FAIL\""));
+    QCOMPARE(got.value("done").toString(), QStringLiteral("1;0;0,\"No error\""));
+    // *OPC? answered only after the instrument sent its result.
+    QVector<qint64> results;
+    for (const SentReply &reply : readSentReplies(scratch.filePath(QStringLiteral("states.txt"))))
+        if (reply.request == "CAL:ZERO" && reply.reply.trimmed() == "RETURN:CAL:ZERO:OK"
+            && reply.sentUs > qint64(got.value("asked_us").toDouble()))
+            results << reply.sentUs;
+    QCOMPARE(results.size(), 1);
+    QVERIFY(results.first() < qint64(got.value("done_us").toDouble()));
+    // No box came up (cleanupTestCase says so); the status bar names the client, and the
+    // window polls again.
+    QVERIFY(!dialog->isVisible());
+    const QString note = window->statusBar()->currentMessage();
+    QVERIFY2(note.startsWith(QStringLiteral("Set zero success! (remote 127.0.0.1:")),
+             qPrintable(note));
+    QVERIFY(!got.value("read").toString().isEmpty());
+}
+
+void TestMainWindowRemote::clientCalibrationRunsThroughTheWindow_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("success") << QString() << QByteArray("1;0;0,\"No error\"\n")
+                             << QStringLiteral("Calibration success! (remote ");
+    QTest::newRow("failure") << QStringLiteral("cal fail")
+                             << QByteArray("1;16;-200,\"Execution error;CAL: the instrument "
+                                           "answered RETURN:CAL:FAIL\"\n")
+                             << QStringLiteral("Calibration failed! (remote ");
+}
+
+void TestMainWindowRemote::clientCalibrationRunsThroughTheWindow()
+{
+    QFETCH(QString, fault);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, note);
+    if (!fault.isEmpty())
+        QVERIFY(meter.control(fault));
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, quint16(port()));
+    QCOMPARE(ask(client, "CAL;*OPC?;*ESR?;SYST:ERR?\n"), answer);
+    const QString peer = QStringLiteral("127.0.0.1:%1").arg(client.localPort());
+    QCOMPARE(window->statusBar()->currentMessage(), note + peer + QLatin1Char(')'));
 }
 
 QTEST_MAIN(TestMainWindowRemote)
