@@ -145,6 +145,13 @@ void MainWindow::initChart()
     operatorTools = new OperatorTools(this, trendChart, ui->labelShowText,
                                       AppFolders::current().configFolder());
     operatorTools->watchLink(link);
+    confirmedFrequency.follow([this](const std::optional<InstrumentFrequency> &frequency) {
+        operatorTools->frequencyConfirmed(frequency && frequency->isValid()
+                                              ? std::optional<double>(frequency->hertz())
+                                              : std::nullopt);
+    });
+    confirmedOffset.follow(
+        [this](const std::optional<double> &offset) { operatorTools->offsetConfirmed(offset); });
     connect(operatorTools, SIGNAL(reopenRequested(QString)), this, SLOT(reopenPortSlot(QString)));
     connect(operatorTools, SIGNAL(tableOffsetDue()), this, SLOT(applyTableOffsetSlot()));
     auto *trendColumn = new QVBoxLayout;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "confirmedsetting.h"
 #include "instrumentfrequency.h"
 
 #include <QMainWindow>
@@ -276,9 +277,9 @@ private:
     // What the instrument last reported or confirmed for the frequency (a value in its unit)
     // and the offset (dB). Record rows carry these, never a field's content, which may be what
     // the operator typed and the instrument did not take. Unknown until the first report.
-    // No valid frequency for a reply without a known unit.
-    std::optional<InstrumentFrequency> confirmedFrequency;
-    std::optional<double> confirmedOffset;
+    // No valid frequency for a reply without a known unit. The metrics follow both.
+    ConfirmedSetting<InstrumentFrequency> confirmedFrequency;
+    ConfirmedSetting<double> confirmedOffset;
     // The port as the operator chose it and the device the link opened for it; they differ for
     // the demo instrument, whose pseudo-terminal the operator never chose.
     QString chosenPort;

@@ -30,8 +30,15 @@ LoggerService::LoggerService(const Settings &settings, const PortCandidates &can
             SLOT(frequencySlot(double, QString)));
     connect(meter, SIGNAL(offsetReported(double)), this, SLOT(offsetSlot(double)));
     // A row carries only what the instrument confirmed since the previous one.
-    connect(meter, &MeterSession::frequencyUnknown, this, [this] { sample.frequencyUnit.clear(); });
-    connect(meter, &MeterSession::offsetUnknown, this, [this] { sample.offset.reset(); });
+    // The metrics serve them only while they are known, too.
+    connect(meter, &MeterSession::frequencyUnknown, this, [this] {
+        sample.frequencyUnit.clear();
+        publisher->setConfirmedFrequency(std::nullopt);
+    });
+    connect(meter, &MeterSession::offsetUnknown, this, [this] {
+        sample.offset.reset();
+        publisher->setConfirmedOffset(std::nullopt);
+    });
     connect(meter, SIGNAL(readTimedOut(QString)), this, SLOT(readTimedOutSlot(QString)));
 
     // The series are named by what the instrument was asked for, from the start.

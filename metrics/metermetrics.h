@@ -15,7 +15,9 @@
 // or the identity's), so the series exist, and show a gap, before the instrument ever answered.
 // What may change (the port after a re-plug, the identity, the version) is on omx731_info only,
 // so that it splits no series. A gauge that has no value now (no reading yet, a gap, a zero
-// running; a frequency or offset not reported yet) is left out, not shown as 0.
+// running; a frequency or offset not reported yet, or in doubt since a reply was lost) is left
+// out, not shown as 0 nor as NaN: an absent series is what PromQL's absent() and the staleness
+// rules read as "no value now", where a NaN sample would still be a value to average and alert on.
 struct MeterMetrics
 {
     QString serial; // the second field of the identity, or the serial number asked for

@@ -27,9 +27,6 @@ void MetricsPublisher::stopServing()
 void MetricsPublisher::watchLink(QObject *link)
 {
     connect(link, SIGNAL(updateIDN(QString)), this, SLOT(identitySlot(QString)));
-    connect(link, SIGNAL(updateFrequency(double, QString)), this,
-            SLOT(frequencySlot(double, QString)));
-    connect(link, SIGNAL(updateOffset(double)), this, SLOT(offsetSlot(double)));
     connect(link, SIGNAL(readTimedOut(QString)), this, SLOT(readTimedOutSlot(QString)));
 }
 
@@ -80,6 +77,22 @@ void MetricsPublisher::setOffset(double dB)
     publish();
 }
 
+void MetricsPublisher::setConfirmedFrequency(std::optional<double> hertz)
+{
+    if (hertz && !std::isfinite(*hertz))
+        hertz.reset();
+    current.frequencyHz = hertz;
+    publish();
+}
+
+void MetricsPublisher::setConfirmedOffset(std::optional<double> dB)
+{
+    if (dB && !std::isfinite(*dB))
+        dB.reset();
+    current.offsetDb = dB;
+    publish();
+}
+
 void MetricsPublisher::readingReceived(double dBm)
 {
     if (!std::isfinite(dBm)) {
@@ -108,6 +121,10 @@ void MetricsPublisher::readTimedOut()
 void MetricsPublisher::linkLost()
 {
     ++current.linkLosses;
+    // Back, the instrument may hold other settings (a restart, the front panel): the owner tells
+    // them again once it has asked.
+    current.frequencyHz.reset();
+    current.offsetDb.reset();
     noReading();
 }
 
@@ -130,16 +147,6 @@ void MetricsPublisher::setRowsWaiting(int rowsWaiting)
 void MetricsPublisher::identitySlot(const QString &identity)
 {
     setIdentity(identity);
-}
-
-void MetricsPublisher::frequencySlot(const double &value, const QString &unit)
-{
-    setFrequency(value, unit);
-}
-
-void MetricsPublisher::offsetSlot(const double &dB)
-{
-    setOffset(dB);
 }
 
 void MetricsPublisher::readTimedOutSlot(const QString &)

@@ -171,6 +171,16 @@ void OperatorTools::watchLink(QObject *link)
     publisher->watchLink(link);
 }
 
+void OperatorTools::frequencyConfirmed(std::optional<double> hertz)
+{
+    publisher->setConfirmedFrequency(hertz);
+}
+
+void OperatorTools::offsetConfirmed(std::optional<double> dB)
+{
+    publisher->setConfirmedOffset(dB);
+}
+
 void OperatorTools::sensorTaskStarted()
 {
     publisher->noReading();
@@ -244,6 +254,9 @@ void OperatorTools::linkOpened(const QString &port)
 void OperatorTools::linkClosed()
 {
     publisher->noReading();
+    // Nothing is asked of a closed instrument: what it holds is known again after an open.
+    publisher->setConfirmedFrequency(std::nullopt);
+    publisher->setConfirmedOffset(std::nullopt);
     linkOpen = false;
     reconnect.disarm();
     lostPort.clear();

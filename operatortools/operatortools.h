@@ -82,8 +82,12 @@ public:
     std::optional<double> takeTableOffset();
     void sensorTaskStarted(); // a zero or calibration runs: no current reading
     void rowRecorded(bool withReading, int rowsWaiting);
-    // The link's identity, frequency, offset and read time-outs go into the metrics.
+    // The link's identity and read time-outs go into the metrics.
     void watchLink(QObject *link);
+    // What the window holds as confirmed (none: not known now); the metrics serve only that,
+    // and only while the link is open.
+    void frequencyConfirmed(std::optional<double> hertz);
+    void offsetConfirmed(std::optional<double> dB);
     const MetricsPublisher *metrics() const { return publisher; }
     void retranslate();
 

@@ -1,7 +1,10 @@
 // The logger's session against the simulated instrument on a pseudo-terminal: the open
 // sequence and its rules, the poll, a silent instrument, an unplug, and the instrument found by
-// its serial number among two, again after a re-plug under another device path.
+// its serial number among two, again after a re-plug under another device path; the service's
+// metrics, which serve a frequency and offset only while they are known.
+#include "loggerservice.h"
 #include "metersession.h"
+#include "metricspublisher.h"
 #include "seriallogic.h"
 #include "simulatedinstrument.h"
 
@@ -44,6 +47,7 @@ private slots:
     void findsItsInstrumentBySerialAgainAfterReplug();
     void restartedInstrumentIsAskedAgain();
     void rowReadsBackWhatNothingConfirmed();
+    void metricsLeaveOutWhatIsUnknown();
 };
 
 void TestMeterSession::opensAndPolls()
@@ -312,6 +316,38 @@ void TestMeterSession::rowReadsBackWhatNothingConfirmed()
     session.readBackForRow();
     QVERIFY(!frequencyUnknown.isEmpty());
     QVERIFY(!offsetUnknown.isEmpty());
+}
+
+void TestMeterSession::metricsLeaveOutWhatIsUnknown()
+{
+    SimulatedInstrument sim;
+    QVERIFY(sim.start());
+    QTemporaryDir records;
+    LoggerService::Settings settings;
+    settings.target = {sim.devicePath(), QString()};
+    settings.recordFolder = records.path();
+    settings.everySeconds = 3600;
+    LoggerService service(settings, PortCandidates());
+    MeterSession &session = *service.session();
+    QSignalSpy opened(&session, &MeterSession::opened);
+    QSignalSpy offsetUnknown(&session, &MeterSession::offsetUnknown);
+    QVERIFY(openAtNonDefaults(session, opened));
+    const MeterMetrics &served = service.metrics()->metrics();
+    QCOMPARE(served.frequencyHz, std::optional<double>(2.4e9));
+    QCOMPARE(served.offsetDb, std::optional<double>(5.0));
+
+    // A poll lost to a restart: from then on the instrument may hold its defaults, so neither
+    // series is served until the instrument has told them again.
+    QVERIFY(sim.control(QStringLiteral("restart 700")));
+    QVERIFY(offsetUnknown.wait(eventWaitMs));
+    QVERIFY(!served.frequencyHz);
+    QVERIFY(!served.offsetDb);
+    const QString text = QString::fromStdString(served.text());
+    QVERIFY2(!text.contains(QLatin1String(MetricNames::frequency)), qPrintable(text));
+    QVERIFY2(!text.contains(QLatin1String(MetricNames::offset)), qPrintable(text));
+    QVERIFY(QTest::qWaitFor([&] { return served.offsetDb.has_value(); }, eventWaitMs));
+    QCOMPARE(served.frequencyHz, std::optional<double>(50e6));
+    QCOMPARE(served.offsetDb, std::optional<double>(0.0));
 }
 
 QTEST_GUILESS_MAIN(TestMeterSession)

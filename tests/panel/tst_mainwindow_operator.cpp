@@ -309,10 +309,31 @@ void TestMainWindow::servesMetricsOfItsReadingsWhenAsked()
     QCOMPARE(body.count("port=\""), 1);
     QVERIFY(body.contains(("omx731_reading_valid" + labels + " 1\n").toUtf8()));
 
+    // An offset the instrument confirmed, then a poll lost to a restart to its defaults: the
+    // frequency and offset are not served until it has told them again, nor the old ones after.
+    child<QDoubleSpinBox>("doubleSpinBoxOffset")->setValue(5.0);
+    QTest::mouseClick(child<QPushButton>("btnSetOffset"), Qt::LeftButton);
+    const MeterMetrics &served = tools->metrics()->metrics();
+    QCOMPARE(served.offsetDb, std::optional<double>(5.0));
+    QVERIFY(sim.control(QStringLiteral("restart 700")));
+    timer("readTimer")->start();
+    QVERIFY(QTest::qWaitFor([&] { return !served.offsetDb; }, 10000));
+    timer("readTimer")->stop(); // held unknown while the scrape runs
+    QVERIFY(!served.frequencyHz);
+    body = scrape(port);
+    QVERIFY2(!body.contains("omx731_frequency_hertz"), body.constData());
+    QVERIFY2(!body.contains("omx731_offset_db"), body.constData());
+    timer("readTimer")->start();
+    QVERIFY(QTest::qWaitFor([&] { return served.offsetDb.has_value(); }, 10000));
+    QCOMPARE(served.offsetDb, std::optional<double>(0.0));
+    QCOMPARE(served.frequencyHz, std::optional<double>(50e6));
+    QVERIFY(takeBoxes().isEmpty());
+
     // Closed, there is no reading: the gauge goes, it does not stay at the last value.
     QTest::mouseClick(child<QPushButton>("btnClose"), Qt::LeftButton);
     body = scrape(port);
     QVERIFY(!body.contains("omx731_power_dbm"));
+    QVERIFY(!body.contains("omx731_frequency_hertz"));
     QVERIFY(body.contains(("omx731_reading_valid" + labels + " 0\n").toUtf8()));
 
     tools->applySettings(OperatorSettings());
