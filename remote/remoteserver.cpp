@@ -7,6 +7,11 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <sys/socket.h>
+#endif
+
 namespace {
 
 QString peerOf(const QTcpSocket *socket)
@@ -21,6 +26,27 @@ QString peerOf(const QTcpSocket *socket)
 
 // Read in pieces no longer than a line, so a session's input stays near its bound.
 const qint64 readPiece = ScpiSession::lineLimit;
+
+// What of bytes could not go to the kernel at once. With nothing of the client's still waiting
+// in Qt's buffer, a reply goes straight to the socket: through that buffer every reply would
+// switch the socket's write notifier on and off, and under the GLib event loop (the panel's, and
+// Qt's default) each switch wakes the loop, three system calls more than the reply's own write.
+QByteArray sendAtOnce(QTcpSocket *socket, const QByteArray &bytes)
+{
+#ifdef Q_OS_UNIX
+    if (socket->bytesToWrite() > 0)
+        return bytes;
+    const ssize_t sent = ::send(int(socket->socketDescriptor()), bytes.constData(),
+                                size_t(bytes.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (sent >= 0)
+        return bytes.mid(int(sent));
+    // A full socket buffer waits in Qt's; any other failure Qt meets and reports its own way.
+    return bytes;
+#else
+    Q_UNUSED(socket)
+    return bytes;
+#endif
+}
 
 } // namespace
 
@@ -113,7 +139,10 @@ void RemoteServer::serve(QTcpSocket *socket)
     connect(session, &ScpiSession::output, socket, [socket, session](const QByteArray &bytes) {
         if (socket->state() != QAbstractSocket::ConnectedState)
             return;
-        socket->write(bytes);
+        const QByteArray rest = sendAtOnce(socket, bytes);
+        if (rest.isEmpty())
+            return;
+        socket->write(rest);
         // Out now rather than on the next turn of the event loop: a reply's latency is the
         // client's whole round trip.
         socket->flush();

@@ -4,7 +4,8 @@
 //     poll cadence meanwhile, from the times the instrument sent its readings (the poll comes
 //     500 ms after each reply: goal, none later than 10 % of that because of the clients);
 //  2. *IDN? requests a second from one client, each waiting for its reply (goal: 20 000),
-//     beside what a bare echo thread gets on the same machine;
+//     beside what a bare echo thread gets on the same machine, and the logger's processor time
+//     for each (user and system, from /proc: far steadier than the rate on a shared machine);
 //  3. READ? on an idle link: the round trip, and the part after the instrument's reply left
 //     (goal: the instrument's exchange plus at most 2 ms).
 //
@@ -106,6 +107,20 @@ std::vector<qint64> readingTimes(const QString &states)
         times.push_back(line.mid(5, line.indexOf('\t') - 5).toLongLong());
     }
     return times;
+}
+
+// The processor time a process has used so far, user and system, in seconds; 0 when unknown.
+double cpuSecondsOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray stat = file.readAll();
+    // The fields after the command name, which is in parentheses and may hold blanks.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
 // The floor of a blocking round trip on this machine: a bare thread that answers each request
@@ -242,14 +257,18 @@ int main(int argc, char *argv[])
         Client client(port);
         std::string reply;
         long count = 0;
+        const double cpuFrom = cpuSecondsOf(logger.processId());
         const qint64 from = monotonicUs();
         const qint64 until = from + qint64(seconds) * 1000000;
         while (client.ok && monotonicUs() < until && client.ask("*IDN?\n", reply))
             ++count;
         const double elapsed = (monotonicUs() - from) / 1e6;
+        const double cpu = cpuSecondsOf(logger.processId()) - cpuFrom;
         std::printf("*IDN? from one client: %ld in %.1f s = %.0f a second (goal: at least 20000; "
-                    "a bare echo thread on this machine: %.0f)\n",
-                    count, elapsed, count / elapsed, echoFloorPerSecond());
+                    "a bare echo thread on this machine: %.0f); the logger's processor time: "
+                    "%.1f us each\n",
+                    count, elapsed, count / elapsed, echoFloorPerSecond(),
+                    count ? cpu * 1e6 / count : 0.0);
     }
 
     // 3. READ? on an idle link: asked a while after the last poll's reply.
