@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -131,6 +132,12 @@ private:
 
     void setGroupsEnabled(const bool &enabled);
     void showFailedOpen(const QString &port, const int &baudRate);
+    // The status bar's connection entries, kept so that a language switch can show them anew.
+    void showLinkState(const bool &open);
+    void showPort(const QString &port, const int &baudRate);
+    // After a close or a failed open no identity or port of an earlier instrument stays shown.
+    void forgetInstrumentShown();
+    void retranslateStatusBar();
     // The six questions of an open, in their order. False, with the rest not asked, when the
     // identity got no usable answer (shown as a failed open) or when an error box came up.
     bool askOpeningQueries(const QString &port);
@@ -163,6 +170,9 @@ private:
     // record leaves it out until readBack, asked after the next answered poll, reports it.
     void forgetSetting(SettingQuery readBack);
     void askPendingReadBack();
+    // The status bar's note about a setting; built anew at a language switch while it shows.
+    using NoteText = std::function<QString()>;
+    void showSettingNote(const NoteText &note, int ms = -1);
     void showSettingNote(const QString &note);
     QString relativeRefusedNote() const;
     QString powerUnitRefusedNote() const;
@@ -256,4 +266,10 @@ private:
     // the demo instrument, whose pseudo-terminal the operator never chose.
     QString chosenPort;
     QString openedDevice;
+    // What the status bar shows, as data rather than as label text.
+    bool linkShownOpen = false;
+    QString shownPort;
+    int shownBaudRate = 0;
+    NoteText settingNote;
+    QDeadlineTimer settingNoteDeadline;
 };

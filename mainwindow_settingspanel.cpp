@@ -138,12 +138,23 @@ void MainWindow::settingNotConfirmedSlot(const QString &command)
 
 void MainWindow::showSettingNote(const QString &note)
 {
+    showSettingNote(note.isEmpty() ? NoteText() : NoteText([note] { return note; }));
+}
+
+void MainWindow::showSettingNote(const NoteText &note, int ms)
+{
     // A note, not a box: the field already shows what the instrument holds. It stands in for
     // the status labels a while, which leave no room beside them.
-    if (note.isEmpty())
+    settingNote = note;
+    if (!note || ms == 0) {
+        settingNote = nullptr;
         ui->statusBar->clearMessage();
-    else
-        ui->statusBar->showMessage(note, settingNoteMs);
+        return;
+    }
+    if (ms < 0)
+        ms = settingNoteMs;
+    settingNoteDeadline.setRemainingTime(ms);
+    ui->statusBar->showMessage(note(), ms);
 }
 
 bool MainWindow::sendTableOffset()

@@ -392,6 +392,10 @@ it holds no x,y pair.</source>
         <source>The instrument answered &quot;%1&quot;.</source>
         <translation>仪器回复“%1”。</translation>
     </message>
+    <message>
+        <source>The device on this port did not answer as the power meter does.</source>
+        <translation>此端口上的设备没有像功率计那样回复。</translation>
+    </message>
 </context>
 <context>
     <name>MessageDialog</name>
@@ -605,6 +609,22 @@ it holds no x,y pair.</source>
     <message>
         <source>The serial port %1 stopped working and has been closed. Check the connection and open the port again.</source>
         <translation>串口 %1 已停止工作并已关闭。请检查连接后重新打开串口。</translation>
+    </message>
+    <message>
+        <source>No such device: check the cable and the port's name.</source>
+        <translation>没有此设备：请检查连接线和端口名称。</translation>
+    </message>
+    <message>
+        <source>Permission denied: join the dialout group (sudo usermod -aG dialout $USER), then log in again.</source>
+        <translation>权限不足：请加入 dialout 组（sudo usermod -aG dialout $USER），然后重新登录。</translation>
+    </message>
+    <message>
+        <source>The port is busy: another program is using it.</source>
+        <translation>端口忙：另一个程序正在使用它。</translation>
+    </message>
+    <message>
+        <source>The port reported: %1</source>
+        <translation>端口报告：%1</translation>
     </message>
 </context>
 <context>

@@ -386,6 +386,10 @@ it holds no x,y pair.</source>
         <source>The instrument answered &quot;%1&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The device on this port did not answer as the power meter does.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MessageDialog</name>
@@ -596,6 +600,22 @@ it holds no x,y pair.</source>
     </message>
     <message>
         <source>The serial port %1 stopped working and has been closed. Check the connection and open the port again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No such device: check the cable and the port's name.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Permission denied: join the dialout group (sudo usermod -aG dialout $USER), then log in again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The port is busy: another program is using it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The port reported: %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

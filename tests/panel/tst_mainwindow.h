@@ -41,6 +41,7 @@ private slots:
     void readsSettingsFile();
     void writesSettingsFileAtDestruction();
     void languageSwitchRetranslatesAndRebuildsUnitList();
+    void statusBarFollowsLanguage();
     void choosingTickedLanguageOnlyMovesTheTick();
 
     // tst_mainwindow_connection.cpp
@@ -101,7 +102,8 @@ private slots:
     void countdownTimesOutRightAfterShowingOne();
     void resultEndsWaitAndResumesPolling_data();
     void resultEndsWaitAndResumesPolling();
-    void lateResultAfterTimeOutStillShowsItsBox();
+    void lateResultAfterTimeOutIsOnlyLogged_data();
+    void lateResultAfterTimeOutIsOnlyLogged();
     void commandsWorkAfterTimeOut();
     void closeRequestsDoNotEndTheWait();
     void answerThatIsNoResultEndsWaitAtOnce_data();

@@ -163,7 +163,10 @@ bool boxExpected(Fault fault, const QString &seen, const QString &devicePath)
     case Fault::Garbage:
         return seen == silentInstrumentBox;
     case Fault::HalfOpen:
-        return seen == QStringLiteral("Note: Failed to open %1").arg(devicePath);
+        return seen
+            == QStringLiteral("Note: Failed to open %1\nThe device on this port did not answer "
+                              "as the power meter does.")
+                   .arg(devicePath);
     case Fault::Unplug:
         return seen.startsWith(QStringLiteral("Note: "));
     case Fault::ZeroFails:
