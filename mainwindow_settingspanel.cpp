@@ -75,8 +75,9 @@ void MainWindow::resumePolling()
 }
 
 template<typename Exchange>
-void MainWindow::exchangeSetting(const QString &refusedNote, SettingQuery readBack,
-                                 Exchange exchange)
+void MainWindow::exchangeSetting(const NoteText &refusedNote, SettingQuery readBack,
+                                 Exchange exchange, const QString &asked,
+                                 const HeldIfOther &heldIfOther)
 {
     readTimer->stop();
     // What is shown was measured at the old setting: no row, point or readout may pair it with
@@ -87,10 +88,16 @@ void MainWindow::exchangeSetting(const QString &refusedNote, SettingQuery readBa
     settingRefused = false;
     exchangeTimedOut = false;
     const int errorBoxesBefore = errorBoxCount;
+    const int reportsBefore = settingReports;
     exchange();
     if (errorBoxCount != errorBoxesBefore)
         return;
-    if (settingRefused)
+    // Wherever the read-back is not what was asked, the status bar says what the instrument
+    // holds; the field already shows it.
+    const QString held = heldIfOther && settingReports != reportsBefore ? heldIfOther() : QString();
+    if (!held.isEmpty())
+        showSettingNote(heldNote(settingRefused ? refusedNote : NoteText(), asked, held));
+    else if (settingRefused)
         showSettingNote(refusedNote);
     // A reply lost in the exchange (the setting's or its read-back's): the instrument may hold
     // the old value or the new one.
@@ -183,69 +190,87 @@ void MainWindow::applyTableOffsetSlot()
     // result, the offset stays due and goes out after the next setting or open. The reading
     // shown ends with it, as with any setting.
     if (link->isOpen() && readTimer->isActive())
-        exchangeSetting(QString(), nullptr, [] {});
+        exchangeSetting(NoteText(), nullptr, [] {});
 }
 
 void MainWindow::on_btnSetFreq_clicked()
 {
+    // Nothing outside the range goes out, neither as typed nor as another number.
+    if (refuseFrequencyOutsideRange())
+        return;
     const QString value = frequencyText(ui->doubleSpinBoxFreq->value(), frequencyFactor);
     const QString unit = ui->comboBoxUnit->currentText();
-    exchangeSetting(tr("The instrument did not accept the frequency."),
-                    &SerialLogic::queryFrequency, [&] { link->setFrequency(value, unit); });
+    const ::InstrumentFrequency asked = *frequencyInField();
+    exchangeSetting([] { return tr("The instrument did not accept the frequency."); },
+                    &SerialLogic::queryFrequency, [&] { link->setFrequency(value, unit); },
+                    askedFrequencyText(asked),
+                    [this, asked] { return frequencyHeldIfOther(asked); });
 }
 
 void MainWindow::on_btnSetOffset_clicked()
 {
+    if (refuseOffsetOutsideRange())
+        return;
     const double offset = ui->doubleSpinBoxOffset->value();
-    exchangeSetting(tr("The instrument did not accept the offset."), &SerialLogic::queryOffset,
-                    [&] { link->setOffset(offset); });
+    exchangeSetting([] { return tr("The instrument did not accept the offset."); },
+                    &SerialLogic::queryOffset, [&] { link->setOffset(offset); },
+                    askedOffsetText(offset), [this, offset] { return offsetHeldIfOther(offset); });
 }
 
 void MainWindow::on_btnSetAverageCount_clicked()
 {
+    if (refuseAverageCountOutsideRange())
+        return;
     const int count = ui->spinBoxAverageCount->value();
-    exchangeSetting(tr("The instrument did not accept the averaging count."),
-                    &SerialLogic::queryAverageCount, [&] { link->setAverageCount(count); });
+    exchangeSetting([] { return tr("The instrument did not accept the averaging count."); },
+                    &SerialLogic::queryAverageCount, [&] { link->setAverageCount(count); },
+                    QString::number(count),
+                    [this, count] { return averageCountHeldIfOther(count); });
 }
 
 void MainWindow::on_radioButtonRelativeON_toggled(const bool &checked)
 {
     readTimer->stop();
     if (checked)
-        exchangeSetting(relativeRefusedNote(), &SerialLogic::queryMeasureState,
-                        [&] { link->setMeasureState(QStringLiteral("ON")); });
+        exchangeSetting([this] { return relativeRefusedNote(); }, &SerialLogic::queryMeasureState,
+                        [&] { link->setMeasureState(QStringLiteral("ON")); }, QStringLiteral("ON"),
+                        [this] { return relativeHeldIfOther(true); });
 }
 
 void MainWindow::on_radioButtonRelativeOFF_toggled(const bool &checked)
 {
     readTimer->stop();
     if (checked)
-        exchangeSetting(relativeRefusedNote(), &SerialLogic::queryMeasureState,
-                        [&] { link->setMeasureState(QStringLiteral("OFF")); });
+        exchangeSetting([this] { return relativeRefusedNote(); }, &SerialLogic::queryMeasureState,
+                        [&] { link->setMeasureState(QStringLiteral("OFF")); },
+                        QStringLiteral("OFF"), [this] { return relativeHeldIfOther(false); });
 }
 
 void MainWindow::on_radioButtonRelativeON_clicked()
 {
     // A click on the checked button re-issues the relative measurement (the "Update").
     if (ui->radioButtonRelativeON->isChecked())
-        exchangeSetting(relativeRefusedNote(), &SerialLogic::queryMeasureState,
-                        [&] { link->setMeasureState(QStringLiteral("ON")); });
+        exchangeSetting([this] { return relativeRefusedNote(); }, &SerialLogic::queryMeasureState,
+                        [&] { link->setMeasureState(QStringLiteral("ON")); }, QStringLiteral("ON"),
+                        [this] { return relativeHeldIfOther(true); });
 }
 
 void MainWindow::on_radioButtondBm_toggled(const bool &checked)
 {
     readTimer->stop();
     if (checked)
-        exchangeSetting(powerUnitRefusedNote(), &SerialLogic::queryPowerUnit,
-                        [&] { link->setPowerUnit(QStringLiteral("dBm")); });
+        exchangeSetting([this] { return powerUnitRefusedNote(); }, &SerialLogic::queryPowerUnit,
+                        [&] { link->setPowerUnit(QStringLiteral("dBm")); }, QStringLiteral("dBm"),
+                        [this] { return powerUnitHeldIfOther(true); });
 }
 
 void MainWindow::on_radioButtonW_toggled(const bool &checked)
 {
     readTimer->stop();
     if (checked)
-        exchangeSetting(powerUnitRefusedNote(), &SerialLogic::queryPowerUnit,
-                        [&] { link->setPowerUnit(QStringLiteral("W")); });
+        exchangeSetting([this] { return powerUnitRefusedNote(); }, &SerialLogic::queryPowerUnit,
+                        [&] { link->setPowerUnit(QStringLiteral("W")); }, QStringLiteral("W"),
+                        [this] { return powerUnitHeldIfOther(false); });
 }
 
 void MainWindow::on_comboBoxUnit_currentIndexChanged(const QString &arg1)
@@ -255,8 +280,7 @@ void MainWindow::on_comboBoxUnit_currentIndexChanged(const QString &arg1)
     if (!unit)
         return;
     // The field keeps the same physical frequency in the new unit.
-    ui->doubleSpinBoxFreq->setRange(unit->minimum, unit->maximum);
-    ui->doubleSpinBoxFreq->setDecimals(unit->decimals);
+    applyFrequencyRange(arg1);
     ui->doubleSpinBoxFreq->setValue(value * frequencyFactor / double(unit->factor));
     frequencyFactor = unit->factor;
 }
@@ -276,6 +300,7 @@ void MainWindow::updateFrequency(const double &freq, const QString &unit)
     ++settingReports;
     ui->comboBoxUnit->setCurrentText(unit);
     ui->doubleSpinBoxFreq->setValue(freq);
+    noteFrequencyHeld(freq, unit);
     if (link->isOpen())
         operatorTools->frequencyConfirmed(freq, unit);
     resumePolling();
@@ -286,13 +311,16 @@ void MainWindow::updateOffset(const double &offset)
     confirmedOffset = offset;
     ++settingReports;
     ui->doubleSpinBoxOffset->setValue(offset);
+    noteOffsetHeld(offset);
     resumePolling();
 }
 
 void MainWindow::updateAverageCount(const int &count)
 {
     ++settingReports;
+    reportedAverageCount = count;
     ui->spinBoxAverageCount->setValue(count);
+    noteAverageCountHeld(count);
     resumePolling();
 }
 
@@ -300,6 +328,7 @@ void MainWindow::updateRelState(const QString &state)
 {
     ++settingReports;
     const bool relative = state == QLatin1String("ON");
+    reportedRelative = relative;
     QRadioButton *shown = relative ? ui->radioButtonRelativeON : ui->radioButtonRelativeOFF;
     const bool wasBlocked = shown->blockSignals(true);
     shown->setChecked(true);
@@ -313,6 +342,7 @@ void MainWindow::updatePowerUnit(const QString &unit)
 {
     ++settingReports;
     const bool dBm = unit == QLatin1String("dBm") || unit == QLatin1String("DBM");
+    reportedDbm = dBm;
     QRadioButton *shown = dBm ? ui->radioButtondBm : ui->radioButtonW;
     const bool wasBlocked = shown->blockSignals(true);
     shown->setChecked(true);

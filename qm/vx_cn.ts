@@ -396,6 +396,38 @@ it holds no x,y pair.</source>
         <source>The device on this port did not answer as the power meter does.</source>
         <translation>此端口上的设备没有像功率计那样回复。</translation>
     </message>
+    <message>
+        <source>1 KHz to 40 GHz</source>
+        <translation>1 KHz 至 40 GHz</translation>
+    </message>
+    <message>
+        <source>-100 dB to 100 dB</source>
+        <translation>-100 dB 至 100 dB</translation>
+    </message>
+    <message>
+        <source>1 to 1024</source>
+        <translation>1 至 1024</translation>
+    </message>
+    <message>
+        <source>%1 is outside the range, %2: nothing was sent.</source>
+        <translation>%1 超出范围（%2），未发送。</translation>
+    </message>
+    <message>
+        <source>Type a value from %1: nothing was sent.</source>
+        <translation>请输入 %1 之间的值，未发送。</translation>
+    </message>
+    <message>
+        <source>The instrument holds %1, outside the panel&apos;s range of %2.</source>
+        <translation>仪器当前为 %1，超出面板范围（%2）。</translation>
+    </message>
+    <message>
+        <source>It holds %1.</source>
+        <translation>仪器当前为 %1。</translation>
+    </message>
+    <message>
+        <source>The instrument holds %1, not the %2 asked.</source>
+        <translation>仪器当前为 %1，而非所设的 %2。</translation>
+    </message>
 </context>
 <context>
     <name>MessageDialog</name>

@@ -390,6 +390,38 @@ it holds no x,y pair.</source>
         <source>The device on this port did not answer as the power meter does.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>1 KHz to 40 GHz</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>-100 dB to 100 dB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 to 1024</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is outside the range, %2: nothing was sent.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Type a value from %1: nothing was sent.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The instrument holds %1, outside the panel&apos;s range of %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It holds %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The instrument holds %1, not the %2 asked.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MessageDialog</name>

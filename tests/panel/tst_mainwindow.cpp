@@ -175,8 +175,7 @@ void TestMainWindow::comesUpClosedInEnglishWithDefaults()
     auto *frequency = child<QDoubleSpinBox>("doubleSpinBoxFreq");
     QCOMPARE(frequency->value(), 50.0);
     QCOMPARE(frequency->decimals(), 3);
-    QCOMPARE(frequency->minimum(), 0.001);
-    QCOMPARE(frequency->maximum(), 40000.0);
+    QVERIFY(!frequency->property("outOfRange").toBool());
 
     // No settings file: English and the construction values.
     QVERIFY(child<QAction>("actionEN")->isChecked());
@@ -338,7 +337,8 @@ void TestMainWindow::statusBarFollowsLanguage()
     QVERIFY(sim.control("unconfirmed on"));
     QTest::mouseClick(child<QPushButton>("btnSetOffset"), Qt::LeftButton);
     auto *statusBar = window->statusBar();
-    QCOMPARE(statusBar->currentMessage(), QStringLiteral("The instrument did not accept the offset."));
+    QCOMPARE(statusBar->currentMessage(),
+             QStringLiteral("The instrument did not accept the offset."));
 
     child<QAction>("actionCN")->trigger();
     QCOMPARE(child<QLabel>("labelState")->text(), QStringLiteral("<font color = blue>打开</font>"));

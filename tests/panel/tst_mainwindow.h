@@ -80,6 +80,12 @@ private slots:
     void refusedSettingIsReadBackAndNoted_data();
     void refusedSettingIsReadBackAndNoted();
     void sendFailureInSettingKeepsPollStopped();
+    void typedValueOutsideRangeIsNeverSent_data();
+    void typedValueOutsideRangeIsNeverSent();
+    void valueHeldOutsideRangeIsShownAndNotSent_data();
+    void valueHeldOutsideRangeIsShownAndNotSent();
+    void readBackOtherThanAskedIsNoted_data();
+    void readBackOtherThanAskedIsNoted();
 
     // tst_mainwindow_trend.cpp
     void readoutShowsTwoDecimalsAndPlotsShownValue();

@@ -106,15 +106,13 @@ void TestMainWindow::failedOpenShowsNoteAndClosedLook_data()
     QTest::addColumn<QString>("reason"); // the box's text after "Failed to open <port>"
 
     const QString missing = QStringLiteral("/dev/omx731-no-such-device");
-    QTest::newRow("missing device")
-        << QByteArray() << missing << false
-        << "\nNo such device: check the cable and the port's name.";
+    QTest::newRow("missing device") << QByteArray() << missing << false
+                                    << "\nNo such device: check the cable and the port's name.";
     // The box names the path without the spaces typed around it.
-    QTest::newRow("typed with spaces")
-        << QByteArray() << "  " + missing + " " << false
-        << "\nNo such device: check the cable and the port's name.";
-    QTest::newRow("missing device, in Chinese")
-        << QByteArray("language:cn\n") << missing << false << "\n没有此设备：请检查连接线和端口名称。";
+    QTest::newRow("typed with spaces") << QByteArray() << "  " + missing + " " << false
+                                       << "\nNo such device: check the cable and the port's name.";
+    QTest::newRow("missing device, in Chinese") << QByteArray("language:cn\n") << missing << false
+                                                << "\n没有此设备：请检查连接线和端口名称。";
     QTest::newRow("in use by another program")
         << QByteArray() << QString() << false << "\nThe port is busy: another program is using it.";
     // The reason names the program that is missing.
@@ -293,7 +291,8 @@ void TestMainWindow::portWithoutInstrumentDoesNotOpen()
     QVERIFY(sim.control(fault));
 
     QVERIFY2(!openWithButton(sim), "a port where no instrument answers opened");
-    QCOMPARE(takeBoxes(), QStringList("Note: Failed to open " + sim.devicePath() + notAnInstrument));
+    QCOMPARE(takeBoxes(),
+             QStringList("Note: Failed to open " + sim.devicePath() + notAnInstrument));
     QVERIFY2(!link()->isOpen(), "the port stays open");
     QVERIFY2(closedLookMismatch().isEmpty(), qPrintable(closedLookMismatch()));
     QVERIFY(!child<QAction>("actionStart")->isEnabled());
@@ -567,7 +566,8 @@ void TestMainWindow::halfAnsweringOpenFails()
 
     // As for a port where nothing answers: the construction values are no instrument's.
     QVERIFY2(!opened, "an open that got no answer to its questions succeeded");
-    QCOMPARE(takeBoxes(), QStringList("Note: Failed to open " + sim.devicePath() + notAnInstrument));
+    QCOMPARE(takeBoxes(),
+             QStringList("Note: Failed to open " + sim.devicePath() + notAnInstrument));
     QVERIFY(!link()->isOpen());
     QVERIFY2(closedLookMismatch().isEmpty(), qPrintable(closedLookMismatch()));
     QVERIFY(!timer("readTimer")->isActive());

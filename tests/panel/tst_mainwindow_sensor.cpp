@@ -228,9 +228,13 @@ void TestMainWindow::lateResultAfterTimeOutIsOnlyLogged_data()
     QTest::addColumn<QByteArray>("resultSignal");
 
     QTest::newRow("calibration success")
-        << "btnCalibration" << "cal silent" << "RETURN:CAL:OK" << "Note: Calibration time out!"
-        << QByteArray(SIGNAL(updateCalibrationSuccess()));
-    QTest::newRow("zero failure") << "btnSetZero" << "zero silent" << "RETURN:CAL:ZERO:FAIL"
+        << "btnCalibration"
+        << "cal silent"
+        << "RETURN:CAL:OK"
+        << "Note: Calibration time out!" << QByteArray(SIGNAL(updateCalibrationSuccess()));
+    QTest::newRow("zero failure") << "btnSetZero"
+                                  << "zero silent"
+                                  << "RETURN:CAL:ZERO:FAIL"
                                   << "Note: Set zero time out!"
                                   << QByteArray(SIGNAL(updateSetZeroFailed()));
 }
