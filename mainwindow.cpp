@@ -143,7 +143,7 @@ void MainWindow::initLoadingDialog()
 
 void MainWindow::initControls()
 {
-    frequencyFactor = 1000000;
+    frequencyFieldUnit = InstrumentFrequency::Unit::GHz;
     ui->actionStart->setEnabled(false);
     ui->actionStop->setEnabled(false);
     ui->actionIP_Config->setEnabled(false);

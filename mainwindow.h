@@ -1,5 +1,7 @@
 #pragma once
 
+#include "instrumentfrequency.h"
+
 #include <QDeadlineTimer>
 #include <QMainWindow>
 #include <QString>
@@ -7,8 +9,6 @@
 
 #include <functional>
 #include <optional>
-
-#include "instrumentfrequency.h"
 
 class ConnectDialog;
 class DataRecorder;
@@ -207,7 +207,7 @@ private:
     // sends, so a typed number stays as typed; a refused one is shown and noted, never sent.
     void initFieldRanges();
     void applyFrequencyRange(const QString &unit);
-    std::optional<::InstrumentFrequency> frequencyInField() const;
+    std::optional<InstrumentFrequency> frequencyInField() const;
     bool refuseFrequencyOutsideRange();
     bool refuseOffsetOutsideRange();
     bool refuseAverageCountOutsideRange();
@@ -219,13 +219,13 @@ private:
     void noteHeldOutsideRange(const QString &held, const NoteText &range);
     // What the instrument reported back after a setting, when it is not what was asked; empty
     // when it is (or nothing was reported).
-    QString frequencyHeldIfOther(const ::InstrumentFrequency &asked) const;
+    QString frequencyHeldIfOther(const InstrumentFrequency &asked) const;
     QString offsetHeldIfOther(const double &asked) const;
     QString averageCountHeldIfOther(const int &asked) const;
     QString relativeHeldIfOther(const bool &askedOn) const;
     QString powerUnitHeldIfOther(const bool &askedDbm) const;
     NoteText heldNote(const NoteText &refusedNote, const QString &asked, const QString &held) const;
-    static QString askedFrequencyText(const ::InstrumentFrequency &asked);
+    static QString askedFrequencyText(const InstrumentFrequency &asked);
     static QString askedOffsetText(const double &asked);
 
     void readConfig();
@@ -268,7 +268,8 @@ private:
     QStringList portNames;
     double trendSeconds = 0.0;
     bool trendRunning = false;
-    int frequencyFactor = 1000000;
+    // The unit the frequency field's value is in.
+    InstrumentFrequency::Unit frequencyFieldUnit = InstrumentFrequency::Unit::GHz;
 
     // A reading arrived since the last clock tick; only such a reading becomes a trend point,
     // so a stopped poll does not plot the last value again and again.
@@ -293,11 +294,7 @@ private:
     // What the instrument last reported or confirmed for the frequency (a value in its unit)
     // and the offset (dB). Record rows carry these, never a field's content, which may be what
     // the operator typed and the instrument did not take. Unknown until the first report.
-    struct InstrumentFrequency
-    {
-        double value = 0.0;
-        QString unit; // as reported: "KHz", "MHz", "GHz", or none
-    };
+    // No valid frequency for a reply without a known unit.
     std::optional<InstrumentFrequency> confirmedFrequency;
     std::optional<double> confirmedOffset;
     std::optional<int> reportedAverageCount;

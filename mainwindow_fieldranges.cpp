@@ -33,12 +33,12 @@ void showOutside(QAbstractSpinBox *field, const bool &outside)
     field->update();
 }
 
-std::optional<::InstrumentFrequency::Unit> unitOf(const QString &text)
+std::optional<InstrumentFrequency::Unit> unitOf(const QString &text)
 {
-    return ::InstrumentFrequency::unitFromText(text);
+    return InstrumentFrequency::unitFromText(text);
 }
 
-QString frequencyText(const ::InstrumentFrequency &frequency)
+QString frequencyText(const InstrumentFrequency &frequency)
 {
     return frequency.valueText() + QLatin1Char(' ') + frequency.unitText();
 }
@@ -66,12 +66,12 @@ void MainWindow::applyFrequencyRange(const QString &unit)
         setLimits(ui->doubleSpinBoxFreq, SettingRanges::frequency(*known));
 }
 
-std::optional<::InstrumentFrequency> MainWindow::frequencyInField() const
+std::optional<InstrumentFrequency> MainWindow::frequencyInField() const
 {
     const auto unit = unitOf(ui->comboBoxUnit->currentText());
     if (!unit)
         return std::nullopt;
-    const ::InstrumentFrequency frequency(ui->doubleSpinBoxFreq->value(), *unit);
+    const InstrumentFrequency frequency(ui->doubleSpinBoxFreq->value(), *unit);
     if (!frequency.isValid())
         return std::nullopt;
     return frequency;
@@ -139,7 +139,7 @@ void MainWindow::noteFrequencyHeld(const double &value, const QString &unit)
     const auto known = unitOf(unit);
     if (!known)
         return;
-    const ::InstrumentFrequency held(value, *known);
+    const InstrumentFrequency held(value, *known);
     if (!held.isValid() || SettingRanges::frequencyAccepted(held))
         return;
     noteHeldOutsideRange(frequencyText(held), [] { return tr("1 KHz to 40 GHz"); });
@@ -165,15 +165,11 @@ void MainWindow::noteHeldOutsideRange(const QString &held, const NoteText &range
     });
 }
 
-QString MainWindow::frequencyHeldIfOther(const ::InstrumentFrequency &asked) const
+QString MainWindow::frequencyHeldIfOther(const InstrumentFrequency &asked) const
 {
-    if (!confirmedFrequency)
+    if (!confirmedFrequency || !confirmedFrequency->isValid() || *confirmedFrequency == asked)
         return QString();
-    const auto unit = unitOf(confirmedFrequency->unit);
-    if (!unit)
-        return QString();
-    const ::InstrumentFrequency held(confirmedFrequency->value, *unit);
-    return held == asked ? QString() : frequencyText(held);
+    return frequencyText(*confirmedFrequency);
 }
 
 QString MainWindow::offsetHeldIfOther(const double &asked) const
@@ -216,7 +212,7 @@ MainWindow::NoteText MainWindow::heldNote(const NoteText &refusedNote, const QSt
     };
 }
 
-QString MainWindow::askedFrequencyText(const ::InstrumentFrequency &asked)
+QString MainWindow::askedFrequencyText(const InstrumentFrequency &asked)
 {
     return frequencyText(asked);
 }

@@ -45,9 +45,9 @@ void MainWindow::saveValue()
 {
     RecordSample sample;
     // The settings the reading was taken at, as the instrument reported them.
-    if (confirmedFrequency) {
-        sample.frequency = confirmedFrequency->value;
-        sample.frequencyUnit = confirmedFrequency->unit;
+    if (confirmedFrequency && confirmedFrequency->isValid()) {
+        sample.frequency = confirmedFrequency->value();
+        sample.frequencyUnit = confirmedFrequency->unitText();
     }
     sample.offset = confirmedOffset;
     sample.readingCurrent = readingCurrent;

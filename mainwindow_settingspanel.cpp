@@ -13,44 +13,15 @@
 
 namespace {
 
-struct FrequencyUnit
-{
-    const char *text;
-    int factor; // kHz per unit of the field
-    double minimum;
-    double maximum;
-    int decimals;
-};
+using FrequencyUnit = InstrumentFrequency::Unit;
 
-// Every range spans 1 kHz to 40 GHz.
-const FrequencyUnit frequencyUnits[] = {
-    {"KHz", 1, 1.0, 40000000.0, 0},
-    {"MHz", 1000, 0.001, 40000.0, 3},
-    {"GHz", 1000000, 0.000001, 40.0, 6},
-};
-
-const FrequencyUnit *findFrequencyUnit(const QString &text)
+// A unit the frequency field offers: one the instrument takes in a setting.
+std::optional<FrequencyUnit> fieldUnit(const QString &text)
 {
-    for (const FrequencyUnit &unit : frequencyUnits) {
-        if (text == QLatin1String(unit.text))
-            return &unit;
-    }
-    return nullptr;
-}
-
-// The field value as the instrument takes it: the field's decimals, trailing zeros dropped.
-QString frequencyText(const double &value, const int &factor)
-{
-    QString text;
-    for (const FrequencyUnit &unit : frequencyUnits) {
-        if (unit.factor == factor)
-            text = QString("%1").arg(value, 0, 'f', unit.decimals);
-    }
-    while (text.contains(QLatin1Char('.')) && text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.remove(QLatin1Char('.'));
-    return text;
+    const std::optional<FrequencyUnit> unit = InstrumentFrequency::unitFromText(text);
+    if (!unit || !InstrumentFrequency::settingUnits().contains(*unit))
+        return std::nullopt;
+    return unit;
 }
 
 // How long the status bar says that a setting was not accepted.
@@ -198,9 +169,10 @@ void MainWindow::on_btnSetFreq_clicked()
     // Nothing outside the range goes out, neither as typed nor as another number.
     if (refuseFrequencyOutsideRange())
         return;
-    const QString value = frequencyText(ui->doubleSpinBoxFreq->value(), frequencyFactor);
+    // The field's value as the instrument takes it: its decimals, trailing zeros dropped.
+    const InstrumentFrequency asked(ui->doubleSpinBoxFreq->value(), frequencyFieldUnit);
+    const QString value = asked.valueText();
     const QString unit = ui->comboBoxUnit->currentText();
-    const ::InstrumentFrequency asked = *frequencyInField();
     exchangeSetting([] { return tr("The instrument did not accept the frequency."); },
                     &SerialLogic::queryFrequency, [&] { link->setFrequency(value, unit); },
                     askedFrequencyText(asked),
@@ -276,13 +248,13 @@ void MainWindow::on_radioButtonW_toggled(const bool &checked)
 void MainWindow::on_comboBoxUnit_currentIndexChanged(const QString &arg1)
 {
     const double value = ui->doubleSpinBoxFreq->value();
-    const FrequencyUnit *unit = findFrequencyUnit(arg1);
+    const std::optional<FrequencyUnit> unit = fieldUnit(arg1);
     if (!unit)
         return;
     // The field keeps the same physical frequency in the new unit.
     applyFrequencyRange(arg1);
-    ui->doubleSpinBoxFreq->setValue(value * frequencyFactor / double(unit->factor));
-    frequencyFactor = unit->factor;
+    ui->doubleSpinBoxFreq->setValue(InstrumentFrequency(value, frequencyFieldUnit).valueIn(*unit));
+    frequencyFieldUnit = *unit;
 }
 
 void MainWindow::rebuildUnitList()
@@ -290,16 +262,22 @@ void MainWindow::rebuildUnitList()
     // As a retranslated form does: the list is filled anew, which makes KHz current and
     // converts the field through the unit handler.
     ui->comboBoxUnit->clear();
-    for (const FrequencyUnit &unit : frequencyUnits)
-        ui->comboBoxUnit->addItem(QLatin1String(unit.text));
+    for (const FrequencyUnit unit : InstrumentFrequency::settingUnits())
+        ui->comboBoxUnit->addItem(InstrumentFrequency::unitText(unit));
 }
 
 void MainWindow::updateFrequency(const double &freq, const QString &unit)
 {
-    confirmedFrequency = InstrumentFrequency{freq, unit};
+    // A frequency in a unit the field does not offer (a bare "2400000000Hz") is shown in one it
+    // does; the record keeps what the instrument said.
+    const std::optional<FrequencyUnit> reported = InstrumentFrequency::unitFromText(unit);
+    const InstrumentFrequency held
+        = reported ? InstrumentFrequency(freq, *reported) : InstrumentFrequency();
+    confirmedFrequency = held;
     ++settingReports;
-    ui->comboBoxUnit->setCurrentText(unit);
-    ui->doubleSpinBoxFreq->setValue(freq);
+    const InstrumentFrequency shown = held.inSettingUnit();
+    ui->comboBoxUnit->setCurrentText(shown.isValid() ? shown.unitText() : unit);
+    ui->doubleSpinBoxFreq->setValue(shown.isValid() ? shown.value() : freq);
     noteFrequencyHeld(freq, unit);
     if (link->isOpen())
         operatorTools->frequencyConfirmed(freq, unit);

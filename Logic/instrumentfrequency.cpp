@@ -201,6 +201,18 @@ InstrumentFrequency InstrumentFrequency::in(Unit unit) const
     return other;
 }
 
+InstrumentFrequency InstrumentFrequency::inSettingUnit() const
+{
+    const QVector<Unit> units = settingUnits();
+    if (!valid || units.contains(ownUnit))
+        return *this;
+    for (int i = units.size() - 1; i > 0; --i) {
+        if (std::fabs(valueIn(units.at(i))) >= 1.0)
+            return in(units.at(i));
+    }
+    return in(units.first());
+}
+
 double InstrumentFrequency::valueIn(Unit unit) const
 {
     if (!valid || digits == 0)

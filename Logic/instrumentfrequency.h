@@ -43,6 +43,9 @@ public:
     QString unitText() const { return unitText(ownUnit); }
     // The same frequency expressed in another unit, exactly.
     InstrumentFrequency in(Unit unit) const;
+    // The same frequency in a unit a setting takes: its own when it is one, otherwise the
+    // largest that keeps the value at 1 or more (KHz for less): 2400000000 Hz is 2.4 GHz.
+    InstrumentFrequency inSettingUnit() const;
 
     // The value in its unit or in another one, the nearest double; 0 for no frequency.
     double value() const { return valueIn(ownUnit); }

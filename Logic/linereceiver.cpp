@@ -58,16 +58,17 @@ bool LineReceiver::takeReply(const QString &header, QString &line)
             lineTooLong = true; // overflowed() drops it with the rest
             return false;
         }
-        if (!ReplyRules::isStaleLine(buffer.left(end), header)) {
+        const QString candidate = ReplyRules::withoutLineEnd(buffer.left(end));
+        if (!ReplyRules::isStaleLine(candidate, header)) {
             // Only the first line counts; anything after it in the buffer is dropped with it.
-            line = buffer.left(end);
+            line = candidate;
             clear();
             return true;
         }
         // Not this command's reply (an earlier command's that came after its read gave up, the
         // tail of a line cut at a deadline): the reply to this command may still follow, in the
         // same chunk or later.
-        qDebug() << "pass over stale line: " << buffer.left(end);
+        qDebug() << "pass over stale line: " << candidate;
         buffer.remove(0, end + 1);
         if (!lineBytes.isEmpty())
             lineBytes.removeFirst();

@@ -32,7 +32,8 @@ public:
     const QString &text() const { return buffer; }
 
     // Takes the first complete line that is not stale for header (see ReplyRules::isStaleLine),
-    // without its line end; stale lines before it are passed over.
+    // without its line end (the carriage return and blanks before it included); stale lines
+    // before it are passed over.
     // Everything after the line taken is dropped with it.
     bool takeReply(const QString &header, QString &line);
 

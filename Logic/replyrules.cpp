@@ -3,6 +3,8 @@
 #include <QStringList>
 
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 namespace ReplyRules {
 
@@ -12,10 +14,28 @@ namespace {
 // without its header is passed on unchanged.
 bool stripHeader(QString &text, const QString &header)
 {
-    if (!text.startsWith(header))
+    // The header alone is a reply with an empty value: its space went with the line end.
+    if (text.compare(header.trimmed(), Qt::CaseInsensitive) == 0) {
+        text.clear();
+        return true;
+    }
+    if (!text.startsWith(header, Qt::CaseInsensitive))
         return false;
-    text.remove(header);
+    text.remove(header, Qt::CaseInsensitive);
     return true;
+}
+
+// One of the words, in any letter case, gives the first word of its pair; any other text is
+// passed on as it stands.
+QString wordByMeaning(const QString &text,
+                      std::initializer_list<std::pair<const char *, const char *>> words)
+{
+    const QString word = text.trimmed();
+    for (const auto &pair : words) {
+        if (word.compare(QLatin1String(pair.second), Qt::CaseInsensitive) == 0)
+            return QLatin1String(pair.first);
+    }
+    return text;
 }
 
 // A C-locale number, surrounding blanks allowed; "nan" and "inf" measure nothing.
@@ -35,9 +55,18 @@ QString valueHeader(const QString &header)
     return header + QLatin1Char(' ');
 }
 
+QString withoutLineEnd(QString line)
+{
+    int end = line.size();
+    while (end > 0 && line.at(end - 1).isSpace())
+        --end;
+    line.truncate(end);
+    return line;
+}
+
 bool isOwnReply(const QString &line, const QString &header)
 {
-    return line.startsWith(header)
+    return line.startsWith(header, Qt::CaseInsensitive)
         && (line.size() == header.size() || line.at(header.size()) == QLatin1Char(' '));
 }
 
@@ -46,19 +75,28 @@ bool isStaleLine(const QString &line, const QString &header)
     // A query knows the one header its reply carries.
     if (!header.isEmpty() && header != procedureHeader())
         return !isOwnReply(line, header);
+    // A zero or calibration may be acknowledged at once, "OK" alone, before its result: the wait
+    // goes on for the result.
+    if (header == procedureHeader() && isAcknowledgement(line))
+        return true;
     // A setting's confirmation has none, and a procedure's wait ends on any line, so for those
     // only the replies known to belong to other commands are passed over; "OK", "ERR" and other
     // bare lines keep their meaning.
-    if (!line.startsWith(QLatin1String("RETURN:")))
+    if (!line.startsWith(QLatin1String("RETURN:"), Qt::CaseInsensitive))
         return false;
     static const QStringList replyHeaders{
         idnHeader(),          frequencyHeader(),    offsetHeader(),      powerUnitHeader(),
         measureStateHeader(), averageCountHeader(), measurementHeader(), procedureHeader()};
     for (const QString &replyHeader : replyHeaders) {
-        if (replyHeader != header && line.startsWith(replyHeader))
+        if (replyHeader != header && line.startsWith(replyHeader, Qt::CaseInsensitive))
             return true;
     }
     return false;
+}
+
+bool isAcknowledgement(const QString &line)
+{
+    return line.trimmed().compare(QLatin1String("OK"), Qt::CaseInsensitive) == 0;
 }
 
 bool confirmsSetting(const QString &reply)
@@ -70,44 +108,44 @@ QString identity(QString line)
 {
     // Removed wherever it stands: the identity text is passed on without any header.
     line.remove(QLatin1Char('\n'));
-    line.remove(valueHeader(idnHeader()));
+    if (line.compare(idnHeader(), Qt::CaseInsensitive) == 0)
+        return QString();
+    line.remove(valueHeader(idnHeader()), Qt::CaseInsensitive);
     return line;
 }
 
-std::optional<Frequency> frequency(QString line)
+std::optional<InstrumentFrequency> frequency(QString line)
 {
     if (!stripHeader(line, valueHeader(frequencyHeader())))
         return std::nullopt;
-    Frequency result;
-    if (line.contains(QLatin1String("Hz"))) {
-        result.unit = line.right(3);
-        line.remove(result.unit);
-    }
-    const std::optional<double> value = finiteNumber(line);
-    if (!value)
+    return InstrumentFrequency::fromText(line);
+}
+
+std::optional<double> frequencyWithoutUnit(QString line)
+{
+    if (!stripHeader(line, valueHeader(frequencyHeader())))
         return std::nullopt;
-    result.value = *value;
-    return result;
+    return finiteNumber(line);
 }
 
 std::optional<double> offset(QString line)
 {
     if (!stripHeader(line, valueHeader(offsetHeader())))
         return std::nullopt;
-    line.remove(QStringLiteral("dB"));
+    line.remove(QStringLiteral("dB"), Qt::CaseInsensitive);
     return finiteNumber(line);
 }
 
 QString powerUnit(QString line)
 {
     stripHeader(line, valueHeader(powerUnitHeader()));
-    return line;
+    return wordByMeaning(line, {{"dBm", "dBm"}, {"W", "W"}});
 }
 
 QString measureState(QString line)
 {
     stripHeader(line, valueHeader(measureStateHeader()));
-    return line;
+    return wordByMeaning(line, {{"ON", "ON"}, {"ON", "1"}, {"OFF", "OFF"}, {"OFF", "0"}});
 }
 
 std::optional<int> averageCount(QString line)
@@ -131,23 +169,27 @@ PowerReading measurement(QString line)
     if (fields.size() != 2)
         return reading;
     QString power = fields.first();
-    const std::optional<double> dialValue = finiteNumber(power.remove(QStringLiteral("dBm")));
+    const std::optional<double> dialValue
+        = finiteNumber(power.remove(QStringLiteral("dBm"), Qt::CaseInsensitive));
     if (!dialValue)
         return reading;
     reading.dialValue = *dialValue;
-    reading.text = fields.last();
+    reading.text = withoutLineEnd(fields.last());
     return reading;
 }
 
 ProcedureResult procedureResult(const QString &line)
 {
-    if (line.contains(QLatin1String("RETURN:CAL:OK")))
+    const auto holds = [&](const char *text) {
+        return line.contains(QLatin1String(text), Qt::CaseInsensitive);
+    };
+    if (holds("RETURN:CAL:OK"))
         return ProcedureResult::CalibrationSucceeded;
-    if (line.contains(QLatin1String("RETURN:CAL:FAIL")))
+    if (holds("RETURN:CAL:FAIL"))
         return ProcedureResult::CalibrationFailed;
-    if (line.contains(QLatin1String("RETURN:CAL:ZERO:OK")))
+    if (holds("RETURN:CAL:ZERO:OK"))
         return ProcedureResult::ZeroSucceeded;
-    if (line.contains(QLatin1String("RETURN:CAL:ZERO:FAIL")))
+    if (holds("RETURN:CAL:ZERO:FAIL"))
         return ProcedureResult::ZeroFailed;
     return ProcedureResult::None;
 }

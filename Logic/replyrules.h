@@ -1,5 +1,7 @@
 #pragma once
 
+#include "instrumentfrequency.h"
+
 #include <QString>
 
 #include <optional>
@@ -47,30 +49,41 @@ inline QString procedureHeader()
 // With its one space before the value, as a reply carries it.
 QString valueHeader(const QString &header);
 
+// A reply line as it holds its value: the line end, and the carriage return and blanks before
+// it, are no part of it.
+QString withoutLineEnd(QString line);
+
+// Headers, unit words and state words are read in any letter case: "return:get" is the
+// measurement's header, "DBM" and "dbm" are "dBm".
+
 // A query's own reply: the line is its header, alone or followed by a space and the value.
 bool isOwnReply(const QString &line, const QString &header);
 
 // A line that is not the reply being read and is passed over: for a query every line without
 // its own header (a late reply of an earlier exchange, a setting's "OK", the tail of a line cut
-// at a deadline); for a setting (empty header) and a procedure, a reply of another query.
+// at a deadline); for a setting (empty header) and a procedure, a reply of another query; for a
+// procedure also its acknowledgement.
 bool isStaleLine(const QString &line, const QString &header);
+
+// "OK" alone, in any letter case: how an instrument acknowledges a command it has taken.
+bool isAcknowledgement(const QString &line);
 
 // A setting is confirmed by any line that holds "OK".
 bool confirmsSetting(const QString &reply);
-
-struct Frequency
-{
-    double value = 0.0;
-    QString unit; // the last three characters when the reply holds "Hz", otherwise empty
-};
 
 // Each takes the reply line of its query without line ends. A number query gives nothing for a
 // line without its header or whose value is no finite number: 0 would pass for a value the
 // instrument holds. A text query passes a line without its header on whole.
 QString identity(QString line);
-std::optional<Frequency> frequency(QString line);
+// A number and a unit word in any letter case ("500kHz", "2400000000Hz"); nothing without one.
+std::optional<InstrumentFrequency> frequency(QString line);
+// A frequency reply's bare number, whose unit is not known.
+std::optional<double> frequencyWithoutUnit(QString line);
 std::optional<double> offset(QString line);
+// "dBm" and "W" in any letter case are given as "dBm" and "W"; any other text as it stands.
 QString powerUnit(QString line);
+// "ON" and "1" in any letter case are given as "ON", "OFF" and "0" as "OFF"; any other text as
+// it stands.
 QString measureState(QString line);
 std::optional<int> averageCount(QString line);
 

@@ -154,7 +154,8 @@ void SerialLogic::discardStaleInput()
 
     if (receiveBuffer.isEmpty() && unread.isEmpty())
         return;
-    qDebug() << "discard unread input: " << receiveBuffer.text() << unread;
+    // Logged where the operator can see it: lines nobody asked for tell of a confused link.
+    qInfo() << "discard unread input before the next command:" << receiveBuffer.text() << unread;
     receiveBuffer.clear();
 }
 
@@ -312,13 +313,19 @@ void SerialLogic::queryFrequency()
     QString text;
     if (!exchange(QByteArrayLiteral("FREQ?\n"), frequencyHeader(), text))
         return;
-    const std::optional<Frequency> reply = frequency(text);
+    const std::optional<InstrumentFrequency> reply = frequency(text);
     if (!reply) {
+        // A bare number is reported with no unit: the value is told, but not what it measures.
+        if (const std::optional<double> bare = frequencyWithoutUnit(text)) {
+            qDebug() << "read frequency without unit: " << *bare;
+            emit updateFrequency(*bare, QString());
+            return;
+        }
         qDebug() << "no frequency in reply: " << text;
         return;
     }
-    qDebug() << "read frequency: " << reply->value << reply->unit;
-    emit updateFrequency(reply->value, reply->unit);
+    qDebug() << "read frequency: " << reply->valueText() << reply->unitText();
+    emit updateFrequency(reply->value(), reply->unitText());
 }
 
 void SerialLogic::setFrequency(const QString &value, const QString &unit)
@@ -329,26 +336,47 @@ void SerialLogic::setFrequency(const QString &value, const QString &unit)
     // Older firmware refuses the unit and takes the frequency in GHz as a bare number. An
     // instrument that did not answer at all is silent, not old: it is not asked again.
     if (reply == SettingReply::Refused) {
-        if (unit == QLatin1String("GHz"))
-            reply = sendOlderFrequency(value.toDouble());
-        else if (unit == QLatin1String("MHz"))
-            reply = sendOlderFrequency(value.toDouble() / 1000.0);
-        else if (unit == QLatin1String("KHz"))
-            reply = sendOlderFrequency(value.toDouble() / 1000000.0);
+        const std::optional<InstrumentFrequency::Unit> known
+            = InstrumentFrequency::unitFromText(unit);
+        // Only the units a setting takes have an older form; "Hz" never had one.
+        const std::optional<InstrumentFrequency> asked
+            = known && InstrumentFrequency::settingUnits().contains(*known)
+            ? InstrumentFrequency::fromValueText(value, *known)
+            : std::optional<InstrumentFrequency>();
+        if (asked)
+            reply = sendOlderFrequency(*asked);
     }
     finishSetting(reply, cmd, &SerialLogic::queryFrequency);
 }
 
 void SerialLogic::setFrequency(const double &value)
 {
-    finishSetting(sendOlderFrequency(value), QStringLiteral("FREQ %1").arg(twoDecimals(value)),
+    const InstrumentFrequency asked(value, InstrumentFrequency::Unit::GHz);
+    finishSetting(sendOlderFrequency(asked),
+                  QStringLiteral("FREQ %1").arg(olderFrequencyText(asked)),
                   &SerialLogic::queryFrequency);
 }
 
-SerialLogic::SettingReply SerialLogic::sendOlderFrequency(const double &gigahertz)
+QString SerialLogic::olderFrequencyText(const InstrumentFrequency &frequency)
 {
-    qDebug() << "send old frequency: " << gigahertz;
-    return sendSetting(QStringLiteral("FREQ %1\n").arg(twoDecimals(gigahertz)));
+    // Two decimals, as the older firmware is known to take them, and every further digit the
+    // frequency needs: 7.5 MHz is "0.0075", never "0.01".
+    QString text = frequency.valueText(InstrumentFrequency::Unit::GHz);
+    if (text.isEmpty())
+        return QStringLiteral("nan");
+    const int point = text.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        text += QStringLiteral(".00");
+    else if (text.size() - point - 1 < 2)
+        text += QString(2 - (text.size() - point - 1), QLatin1Char('0'));
+    return text;
+}
+
+SerialLogic::SettingReply SerialLogic::sendOlderFrequency(const InstrumentFrequency &frequency)
+{
+    const QString text = olderFrequencyText(frequency);
+    qDebug() << "send old frequency: " << text;
+    return sendSetting(QStringLiteral("FREQ %1\n").arg(text));
 }
 
 void SerialLogic::queryOffset()

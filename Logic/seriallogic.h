@@ -1,5 +1,6 @@
 #pragma once
 
+#include "instrumentfrequency.h"
 #include "linereceiver.h"
 
 #include <QByteArray>
@@ -39,6 +40,10 @@ public:
     // No more than this many bytes (NULs included) are received while waiting for one line end:
     // a device that streams without newlines ends the read.
     static constexpr int receiveBufferLimit = LineReceiver::byteLimit;
+
+    // The older frequency form's number: the frequency in GHz with at least two decimals and
+    // every digit it needs ("2.40", "0.0075").
+    static QString olderFrequencyText(const InstrumentFrequency &frequency);
 
 signals:
     void errors(QString err);
@@ -109,7 +114,7 @@ private:
     enum class SettingReply { NotSent, Unanswered, Confirmed, Refused };
     // Sends a setting and reads its reply line.
     SettingReply sendSetting(const QString &cmd);
-    SettingReply sendOlderFrequency(const double &gigahertz);
+    SettingReply sendOlderFrequency(const InstrumentFrequency &frequency);
     // Ends a setting: whatever the instrument answered, confirmed or not, its query shows the
     // value it holds now. An unanswered setting asks nothing more of a silent instrument.
     void finishSetting(SettingReply reply, const QString &cmd, void (SerialLogic::*query)());

@@ -1,5 +1,7 @@
 #include "metermetrics.h"
 
+#include "instrumentfrequency.h"
+
 #include <prometheus/text_serializer.h>
 
 #include <QStringList>
@@ -117,13 +119,10 @@ QString MeterMetrics::serialNumber(const QString &identity)
 
 std::optional<double> MeterMetrics::hertz(double value, const QString &unit)
 {
-    if (unit == QLatin1String("Hz"))
-        return value;
-    if (unit == QLatin1String("KHz") || unit == QLatin1String("kHz"))
-        return value * 1e3;
-    if (unit == QLatin1String("MHz"))
-        return value * 1e6;
-    if (unit == QLatin1String("GHz"))
-        return value * 1e9;
-    return std::nullopt;
+    const std::optional<InstrumentFrequency::Unit> known = InstrumentFrequency::unitFromText(unit);
+    const InstrumentFrequency frequency
+        = known ? InstrumentFrequency(value, *known) : InstrumentFrequency();
+    if (!frequency.isValid())
+        return std::nullopt;
+    return frequency.hertz();
 }

@@ -1,11 +1,14 @@
 #include "datarecorder.h"
 
+#include "instrumentfrequency.h"
+
 #include <QDebug>
 #include <QFile>
 
 namespace {
 
-// The record's number form: general format, six significant digits, no trailing zeros.
+// The record's number form for the offset: general format, six significant digits, no trailing
+// zeros.
 QString numberText(const double &value)
 {
     return QString::number(value, 'g', 6);
@@ -51,13 +54,12 @@ QString DataRecorder::fileName(const QString &folder, const QDate &day)
 
 QString DataRecorder::frequencyInGigahertz(const double &value, const QString &unit)
 {
-    if (unit == QLatin1String("GHz"))
-        return numberText(value);
-    if (unit == QLatin1String("MHz"))
-        return numberText(value / 1000.0);
-    if (unit == QLatin1String("KHz"))
-        return numberText(value / 1000000.0);
-    return QString();
+    // Every digit the instrument confirmed: 12.345678 GHz stays "12.345678", 39999999 KHz is
+    // "39.999999".
+    const std::optional<InstrumentFrequency::Unit> known = InstrumentFrequency::unitFromText(unit);
+    if (!known)
+        return QString();
+    return InstrumentFrequency(value, *known).valueText(InstrumentFrequency::Unit::GHz);
 }
 
 QString DataRecorder::row(const QDateTime &time, const RecordSample &sample)

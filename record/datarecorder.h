@@ -14,7 +14,8 @@
 struct RecordSample
 {
     double frequency = 0.0; // in frequencyUnit
-    QString frequencyUnit; // "KHz", "MHz" or "GHz"; any other (none known) leaves the field empty
+    QString frequencyUnit; // "Hz", "KHz", "MHz" or "GHz" in any letter case; any other (none
+                           // known) leaves the field empty
     std::optional<double> offset; // dB; an empty field when not known
     // The power texts are a measurement sent for the latest poll of a live link. When they are
     // not, the row keeps its time, frequency and offset and leaves both power fields empty.
@@ -54,7 +55,7 @@ public:
     static QString header();
     static QString row(const QDateTime &time, const RecordSample &sample);
     static QString fileName(const QString &folder, const QDate &day);
-    // The frequency in GHz in the record's number form; empty for a unit it does not know.
+    // The frequency in GHz with every digit it needs; empty for a unit it does not know.
     static QString frequencyInGigahertz(const double &value, const QString &unit);
 
     // One day of rows at the shortest interval, one minute.

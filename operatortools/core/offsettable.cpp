@@ -1,5 +1,7 @@
 #include "offsettable.h"
 
+#include "instrumentfrequency.h"
+
 #include "operatorsettings.h"
 
 #include <QCoreApplication>
@@ -44,16 +46,9 @@ std::optional<double> number(const QByteArray &text)
 // Hz per unit for a unit word, case-insensitive; 0 for none.
 double unitFactor(const QByteArray &word)
 {
-    const QByteArray unit = word.toUpper();
-    if (unit == "HZ")
-        return 1.0;
-    if (unit == "KHZ")
-        return 1e3;
-    if (unit == "MHZ")
-        return 1e6;
-    if (unit == "GHZ")
-        return 1e9;
-    return 0.0;
+    const std::optional<InstrumentFrequency::Unit> unit
+        = InstrumentFrequency::unitFromText(QString::fromLatin1(word));
+    return unit ? std::pow(10.0, InstrumentFrequency::unitExponent(*unit)) : 0.0;
 }
 
 // The unit named in a header field such as "Frequency (MHz)", "Freq[GHz]" or "Hz".
@@ -337,10 +332,12 @@ OffsetTableRead readOffsetTableFile(const QString &path)
 
 std::optional<double> frequencyInHz(double value, const QString &unit)
 {
-    const double factor = unitFactor(unit.toLatin1());
-    if (!factor || !std::isfinite(value))
+    const std::optional<InstrumentFrequency::Unit> known = InstrumentFrequency::unitFromText(unit);
+    const InstrumentFrequency frequency
+        = known ? InstrumentFrequency(value, *known) : InstrumentFrequency();
+    if (!frequency.isValid())
         return std::nullopt;
-    return value * factor;
+    return frequency.hertz();
 }
 
 QString frequencyText(double hz)

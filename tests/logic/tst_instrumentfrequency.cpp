@@ -19,6 +19,8 @@ private slots:
     void refusesReply();
     void keepsEveryDigit_data();
     void keepsEveryDigit();
+    void settingUnit_data();
+    void settingUnit();
     void fromDouble_data();
     void fromDouble();
 };
@@ -128,6 +130,28 @@ void TestInstrumentFrequency::keepsEveryDigit()
     QCOMPARE(converted.valueText(), valueText);
     QCOMPARE(converted, frequency);
     QCOMPARE(converted.value(), valueText.toDouble());
+}
+
+void TestInstrumentFrequency::settingUnit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("command");
+
+    QTest::newRow("bare hertz, gigahertz") << "2400000000Hz"
+                                           << "2.4GHz";
+    QTest::newRow("bare hertz, megahertz") << "999999999Hz"
+                                           << "999.999999MHz";
+    QTest::newRow("bare hertz below a kilohertz") << "500Hz"
+                                                  << "0.5KHz";
+    QTest::newRow("a setting's unit stays") << "0.5GHz"
+                                            << "0.5GHz";
+}
+
+void TestInstrumentFrequency::settingUnit()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, command);
+    QCOMPARE(InstrumentFrequency::fromText(text)->inSettingUnit().commandText(), command);
 }
 
 void TestInstrumentFrequency::fromDouble_data()

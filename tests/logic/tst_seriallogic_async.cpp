@@ -109,9 +109,16 @@ void TestSerialLogicAsync::resultLine_data()
         << QStringList{"updateSetZeroFailed()"};
     QTest::newRow("no known text") << zero << "RETURN:ERR\\n"
                                    << QStringList{"updateProcedureUnrecognised(QString)"};
-    QTest::newRow("a setting's confirmation")
-        << calibration << "OK\\n"
-        << QStringList{"updateProcedureUnrecognised(QString)"};
+    // "OK" alone acknowledges the command (an instrument that confirms it at once, or twice a
+    // setting before it): the wait goes on for the result.
+    QTest::newRow("an acknowledgement") << calibration << "OK\\n"
+                                        << QStringList{"updateSetZeroSuccess()"};
+    QTest::newRow("an acknowledgement, CR LF and lower case")
+        << zero << "ok \\r\\n" << QStringList{"updateSetZeroSuccess()"};
+    QTest::newRow("acknowledgement and result together")
+        << zero << "OK\\r\\nRETURN:CAL:ZERO:FAIL\\r\\n" << QStringList{"updateSetZeroFailed()"};
+    QTest::newRow("result in lower case") << zero << "return:cal:zero:fail\\r\\n"
+                                          << QStringList{"updateSetZeroFailed()"};
     // A query's reply that came after its read gave up is passed over: the wait goes on.
     QTest::newRow("late reply of a query") << zero << "RETURN:GET -20.00dBm,-20.00 dBm\\n"
                                            << QStringList{"updateSetZeroSuccess()"};

@@ -117,10 +117,17 @@ void TestSerialLogicCommands::replyValue_data()
         << frequency << "RETURN:FREQ 500MHz" << freq << QVariantList{500.0, QStringLiteral("MHz")};
     QTest::newRow("frequency in KHz")
         << frequency << "RETURN:FREQ 250KHz" << freq << QVariantList{250.0, QStringLiteral("KHz")};
-    // The unit is always the last three characters: "100Hz" gives "0Hz", and removing every
-    // "0Hz" leaves 10.
-    QTest::newRow("frequency in bare Hz")
-        << frequency << "RETURN:FREQ 100Hz" << freq << QVariantList{10.0, QStringLiteral("0Hz")};
+    // Units by meaning, in any letter case, given as the instrument spells them.
+    QTest::newRow("frequency in bare Hz") << frequency << "RETURN:FREQ 2400000000Hz" << freq
+                                          << QVariantList{2.4e9, QStringLiteral("Hz")};
+    QTest::newRow("frequency in kHz")
+        << frequency << "RETURN:FREQ 500kHz" << freq << QVariantList{500.0, QStringLiteral("KHz")};
+    QTest::newRow("frequency in KHZ")
+        << frequency << "RETURN:FREQ 500KHZ" << freq << QVariantList{500.0, QStringLiteral("KHz")};
+    QTest::newRow("frequency, CR LF")
+        << frequency << "RETURN:FREQ 1GHz\\r" << freq << QVariantList{1.0, QStringLiteral("GHz")};
+    QTest::newRow("frequency, header in lower case")
+        << frequency << "return:freq 1ghz  " << freq << QVariantList{1.0, QStringLiteral("GHz")};
     QTest::newRow("frequency without Hz")
         << frequency << "RETURN:FREQ 2.4" << freq << QVariantList{2.4, QString()};
 
@@ -132,6 +139,8 @@ void TestSerialLogicCommands::replyValue_data()
     QTest::newRow("offset without dB") << offset << "RETURN:OFFS 3" << offs << QVariantList{3.0};
     QTest::newRow("offset with blanks")
         << offset << "RETURN:OFFS  -2.5 dB" << offs << QVariantList{-2.5};
+    QTest::newRow("offset, CR LF and DB") << offset << "RETURN:OFFS 5.00DB\\r" << offs
+                                          << QVariantList{5.0};
 
     const LinkCall powerUnit = [](SerialLogic &l) {
         l.queryPowerUnit();
@@ -139,16 +148,39 @@ void TestSerialLogicCommands::replyValue_data()
     const QByteArray unit = SIGNAL(updatePowUnit(QString));
     QTest::newRow("power unit") << powerUnit << "RETURN:UNIT:POW dBm" << unit
                                 << QVariantList{QStringLiteral("dBm")};
+    QTest::newRow("power unit, CR LF") << powerUnit << "RETURN:UNIT:POW dBm\\r" << unit
+                                       << QVariantList{QStringLiteral("dBm")};
+    QTest::newRow("power unit DBM") << powerUnit << "RETURN:UNIT:POW DBM" << unit
+                                    << QVariantList{QStringLiteral("dBm")};
+    QTest::newRow("power unit dbm, header in lower case")
+        << powerUnit << "return:unit:pow dbm" << unit << QVariantList{QStringLiteral("dBm")};
+    QTest::newRow("power unit w") << powerUnit << "RETURN:UNIT:POW w " << unit
+                                  << QVariantList{QStringLiteral("W")};
 
+    const LinkCall relative = [](SerialLogic &l) {
+        l.queryMeasureState();
+    };
+    const QByteArray state = SIGNAL(updateMeasureState(QString));
     QTest::newRow("relative state")
-        << LinkCall([](SerialLogic &l) { l.queryMeasureState(); }) << "RETURN:REL ON"
-        << QByteArray(SIGNAL(updateMeasureState(QString))) << QVariantList{QStringLiteral("ON")};
+        << relative << "RETURN:REL ON" << state << QVariantList{QStringLiteral("ON")};
+    QTest::newRow("relative, trailing spaces")
+        << relative << "RETURN:REL ON   " << state << QVariantList{QStringLiteral("ON")};
+    QTest::newRow("relative as 1")
+        << relative << "RETURN:REL 1\\r" << state << QVariantList{QStringLiteral("ON")};
+    QTest::newRow("relative off in lower case")
+        << relative << "return:rel off" << state << QVariantList{QStringLiteral("OFF")};
+    QTest::newRow("relative as 0")
+        << relative << "RETURN:REL 0" << state << QVariantList{QStringLiteral("OFF")};
+    QTest::newRow("relative, header alone")
+        << relative << "RETURN:REL" << state << QVariantList{QString()};
 
     const LinkCall average = [](SerialLogic &l) {
         l.queryAverageCount();
     };
     const QByteArray aver = SIGNAL(updateAverageCount(int));
     QTest::newRow("averaging") << average << "RETURN:AVER:COUN 16" << aver << QVariantList{16};
+    QTest::newRow("averaging, CR LF")
+        << average << "RETURN:AVER:COUN 16\\r" << aver << QVariantList{16};
 
     const LinkCall measure = [](SerialLogic &l) {
         l.readMesureData();
@@ -158,9 +190,13 @@ void TestSerialLogicCommands::replyValue_data()
                                         << QVariantList{-10.25, QStringLiteral("-10.25 dBm")};
     QTest::newRow("measurement without dBm") << measure << "RETURN:GET -3.5,4.40 uW" << power
                                              << QVariantList{-3.5, QStringLiteral("4.40 uW")};
+    // The line end's carriage return and blanks are no part of the display text.
     QTest::newRow("measurement text unchanged")
-        << measure << "RETURN:GET -20dBm, +0.03 dB " << power
-        << QVariantList{-20.0, QStringLiteral(" +0.03 dB ")};
+        << measure << "RETURN:GET -20dBm, +0.03 dB  \\r" << power
+        << QVariantList{-20.0, QStringLiteral(" +0.03 dB")};
+    QTest::newRow("measurement, header and unit in another case")
+        << measure << "return:get -10.25DBM,-10.25 dBm" << power
+        << QVariantList{-10.25, QStringLiteral("-10.25 dBm")};
 }
 
 void TestSerialLogicCommands::replyValue()
@@ -395,16 +431,24 @@ void TestSerialLogicCommands::frequencyFallback_data()
     QTest::newRow("MHz retried in GHz")
         << "500"
         << "MHz" << refused << QByteArray("FREQ 500MHz\nFREQ 0.50\nFREQ?\n");
-    QTest::newRow("below 5 MHz rounds to zero")
+    // Every digit the frequency needs, never rounded to two decimals of GHz.
+    QTest::newRow("below 5 MHz keeps its digits")
         << "4"
-        << "MHz" << refused << QByteArray("FREQ 4MHz\nFREQ 0.00\nFREQ?\n");
+        << "MHz" << refused << QByteArray("FREQ 4MHz\nFREQ 0.004\nFREQ?\n");
+    QTest::newRow("7.5 MHz keeps its digits")
+        << "7.5"
+        << "MHz" << refused << QByteArray("FREQ 7.5MHz\nFREQ 0.0075\nFREQ?\n");
+    QTest::newRow("1 kHz keeps its digits")
+        << "1"
+        << "KHz" << refused << QByteArray("FREQ 1KHz\nFREQ 0.000001\nFREQ?\n");
     QTest::newRow("KHz retried in GHz")
         << "250000"
         << "KHz" << refused << QByteArray("FREQ 250000KHz\nFREQ 0.25\nFREQ?\n");
     QTest::newRow("other unit not retried") << "100"
                                             << "Hz" << refused << QByteArray("FREQ 100Hz\nFREQ?\n");
-    QTest::newRow("unit case matters") << "2.4"
-                                       << "ghz" << refused << QByteArray("FREQ 2.4ghz\nFREQ?\n");
+    QTest::newRow("unit in another case") << "2.4"
+                                          << "ghz" << refused
+                                          << QByteArray("FREQ 2.4ghz\nFREQ 2.40\nFREQ?\n");
     // Refused, then the older form unanswered: the instrument fell silent, nothing follows.
     QTest::newRow("older form unanswered") << "2.4"
                                            << "GHz" << QStringList{"reply RETURN:ERR\\n", "reply "}

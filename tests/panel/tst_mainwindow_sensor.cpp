@@ -337,10 +337,11 @@ void TestMainWindow::answerThatIsNoResultEndsWaitAtOnce_data()
                                   << "RETURN:ERR"
                                   << "Warning: Set zero failed!\nThe instrument answered "
                                      "\"RETURN:ERR\".";
-    QTest::newRow("calibration taken for a setting")
+    // "OK" alone is an acknowledgement, after which the wait goes on (the link's tests).
+    QTest::newRow("calibration answered by no result")
         << QByteArray() << "btnCalibration"
-        << "OK"
-        << "Warning: Calibration failed!\nThe instrument answered \"OK\".";
+        << "NO SENSOR"
+        << "Warning: Calibration failed!\nThe instrument answered \"NO SENSOR\".";
     QTest::newRow("calibration refused, in Chinese")
         << QByteArray("language:cn\n") << "btnCalibration"
         << "RETURN:ERR"

@@ -103,13 +103,23 @@ void TestDataRecorder::rowFormat_data()
                                   << "2026/12/18 09:05,40,-3.5,-30.10dBm,-30.10 dBm\n";
     QTest::newRow("lowest frequency") << 1.0 << "KHz" << 100.0 << true << "-20.00"
                                       << "4.40 uW"
-                                      << "2026/12/18 09:05,1e-06,100,-20.00dBm,4.40 uW\n";
+                                      << "2026/12/18 09:05,0.000001,100,-20.00dBm,4.40 uW\n";
     QTest::newRow("highest in KHz") << 40000000.0 << "KHz" << 0.25 << true << "1.00"
                                     << "+1.00 dB"
                                     << "2026/12/18 09:05,40,0.25,1.00dBm,+1.00 dB\n";
-    QTest::newRow("six significant digits")
+    // Every digit the instrument confirmed, in any of its units.
+    QTest::newRow("every digit in MHz")
         << 12345.678 << "MHz" << -99.99 << true << "-5.00" << dbm
-        << "2026/12/18 09:05,12.3457,-99.99,-5.00dBm,-23.57 dBm\n";
+        << "2026/12/18 09:05,12.345678,-99.99,-5.00dBm,-23.57 dBm\n";
+    QTest::newRow("every digit in GHz") << 12.345678 << "GHz" << 0.0 << true << "-5.00" << dbm
+                                        << "2026/12/18 09:05,12.345678,0,-5.00dBm,-23.57 dBm\n";
+    QTest::newRow("every digit in KHz") << 39999999.0 << "KHz" << 0.0 << true << "-5.00" << dbm
+                                        << "2026/12/18 09:05,39.999999,0,-5.00dBm,-23.57 dBm\n";
+    QTest::newRow("every digit, 2400.001 MHz")
+        << 2400.001 << "MHz" << 0.0 << true << "-5.00" << dbm
+        << "2026/12/18 09:05,2.400001,0,-5.00dBm,-23.57 dBm\n";
+    QTest::newRow("bare hertz") << 2400000000.0 << "Hz" << 0.0 << true << "-5.00" << dbm
+                                << "2026/12/18 09:05,2.4,0,-5.00dBm,-23.57 dBm\n";
     QTest::newRow("unknown unit") << 50.0 << "" << 0.0 << true << "-23.57" << dbm
                                   << "2026/12/18 09:05,,0,-23.57dBm,-23.57 dBm\n";
     // NaN here: no offset known, which the row must not write as 0.
