@@ -47,6 +47,7 @@ MainWindow::MainWindow(QWidget *parent)
     updateFrequency(50.0, QStringLiteral("MHz"));
     // A preset for the field, not what an instrument reported.
     confirmedFrequency.reset();
+    frequencySinceRow = false;
 }
 
 MainWindow::~MainWindow()

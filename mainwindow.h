@@ -184,6 +184,12 @@ private:
     // record leaves it out until readBack, asked after the next answered poll, reports it.
     void forgetSetting(SettingQuery readBack);
     void askPendingReadBack();
+    // After a command that went unanswered the instrument may have restarted to its defaults:
+    // the questions of an open after the identity are asked again once it answers.
+    void askSettingsAgain();
+    // Before a record row: the frequency and offset nothing confirmed since the previous row are
+    // read back, so a row never carries a value the instrument may have dropped meanwhile.
+    void readBackForRow();
     // The status bar's note about a setting; built anew at a language switch while it shows.
     void showSettingNote(const NoteText &note, int ms = -1);
     void showSettingNote(const QString &note);
@@ -289,6 +295,11 @@ private:
     // Another request got no reply line since this was last cleared.
     bool exchangeTimedOut = false;
     SettingQuery pendingReadBack = nullptr;
+    // A command went unanswered since the settings were last asked: they are in doubt.
+    bool settingsInDoubt = false;
+    // The instrument confirmed the frequency or the offset since the previous record row.
+    bool frequencySinceRow = false;
+    bool offsetSinceRow = false;
     int silentPolls = 0;
 
     // What the instrument last reported or confirmed for the frequency (a value in its unit)

@@ -106,6 +106,7 @@ bool MainWindow::openPort(const QString &port, const int &baudRate)
     qDebug() << "open success: " << port << baudRate;
     silentPolls = 0;
     pendingReadBack = nullptr; // the questions of the open ask everything anew
+    settingsInDoubt = false;
     showSettingNote(QString());
     setGroupsEnabled(true);
     showPort(port, baudRate);

@@ -43,6 +43,7 @@ void MainWindow::setFolderQuestion(const FolderQuestion &question)
 
 void MainWindow::saveValue()
 {
+    readBackForRow();
     RecordSample sample;
     // The settings the reading was taken at, as the instrument reported them.
     if (confirmedFrequency && confirmedFrequency->isValid()) {
@@ -54,6 +55,8 @@ void MainWindow::saveValue()
     sample.power = ui->labelCurrentPower->text();
     sample.convertedPower = ui->labelShowText->text();
     recorder->record(ui->lineEditPath->text(), sample);
+    frequencySinceRow = false;
+    offsetSinceRow = false;
     operatorTools->rowRecorded(readingCurrent, recorder->pendingRows());
     showRecordState();
 }

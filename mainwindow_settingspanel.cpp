@@ -108,6 +108,52 @@ void MainWindow::askPendingReadBack()
     resumePolling();
 }
 
+void MainWindow::askSettingsAgain()
+{
+    readTimer->stop();
+    pendingReadBack = nullptr; // asked with the rest
+    settingsInDoubt = false;
+    const int errorBoxesBefore = errorBoxCount;
+    using Query = void (SerialLogic::*)();
+    const Query settingQueries[] = {&SerialLogic::queryFrequency, &SerialLogic::queryAverageCount,
+                                    &SerialLogic::queryMeasureState, &SerialLogic::queryOffset,
+                                    &SerialLogic::queryPowerUnit};
+    for (const Query query : settingQueries) {
+        (link->*query)();
+        if (errorBoxCount != errorBoxesBefore || !link->isOpen())
+            return;
+        // Unanswered again: the doubt stays, and the next answered poll asks once more.
+        if (settingsInDoubt)
+            break;
+    }
+    qInfo() << (settingsInDoubt ? "settings still in doubt" : "settings asked again");
+    if (!sendTableOffset())
+        return;
+    resumePolling();
+}
+
+void MainWindow::readBackForRow()
+{
+    // Never during a zero or calibration wait, which a query would end; the row then leaves
+    // what nothing confirmed empty.
+    const bool canAsk = link->isOpen() && !sensorWaiting;
+    const int errorBoxesBefore = errorBoxCount;
+    if (!frequencySinceRow) {
+        if (canAsk && !settingsInDoubt)
+            link->queryFrequency();
+        if (!frequencySinceRow)
+            confirmedFrequency.reset();
+    }
+    if (errorBoxCount != errorBoxesBefore)
+        return;
+    if (!offsetSinceRow) {
+        if (canAsk && link->isOpen() && !settingsInDoubt)
+            link->queryOffset();
+        if (!offsetSinceRow)
+            confirmedOffset.reset();
+    }
+}
+
 void MainWindow::settingNotConfirmedSlot(const QString &command)
 {
     qInfo() << "the instrument did not confirm" << command;
@@ -274,6 +320,7 @@ void MainWindow::updateFrequency(const double &freq, const QString &unit)
     const InstrumentFrequency held
         = reported ? InstrumentFrequency(freq, *reported) : InstrumentFrequency();
     confirmedFrequency = held;
+    frequencySinceRow = true;
     ++settingReports;
     const InstrumentFrequency shown = held.inSettingUnit();
     ui->comboBoxUnit->setCurrentText(shown.isValid() ? shown.unitText() : unit);
@@ -287,6 +334,7 @@ void MainWindow::updateFrequency(const double &freq, const QString &unit)
 void MainWindow::updateOffset(const double &offset)
 {
     confirmedOffset = offset;
+    offsetSinceRow = true;
     ++settingReports;
     ui->doubleSpinBoxOffset->setValue(offset);
     noteOffsetHeld(offset);

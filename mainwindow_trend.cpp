@@ -35,7 +35,10 @@ void MainWindow::readValue()
     link->readMesureData();
     if (!measurementTimedOut) {
         silentPolls = 0;
-        askPendingReadBack();
+        if (settingsInDoubt)
+            askSettingsAgain();
+        else
+            askPendingReadBack();
         return;
     }
     if (++silentPolls < silentPollLimit)
@@ -52,6 +55,11 @@ void MainWindow::readTimedOutSlot(const QString &command)
         measurementTimedOut = true;
     else
         exchangeTimedOut = true;
+    // Silent for a moment, the instrument may have restarted and dropped every setting: no row
+    // carries the frequency or offset until it has told them again.
+    settingsInDoubt = true;
+    confirmedFrequency.reset();
+    confirmedOffset.reset();
 }
 
 void MainWindow::updatePower(const double &dialValue, const QString &showText)

@@ -27,6 +27,9 @@ LoggerService::LoggerService(const Settings &settings, const PortCandidates &can
     connect(meter, SIGNAL(frequencyReported(double, QString)), this,
             SLOT(frequencySlot(double, QString)));
     connect(meter, SIGNAL(offsetReported(double)), this, SLOT(offsetSlot(double)));
+    // A row carries only what the instrument confirmed since the previous one.
+    connect(meter, &MeterSession::frequencyUnknown, this, [this] { sample.frequencyUnit.clear(); });
+    connect(meter, &MeterSession::offsetUnknown, this, [this] { sample.offset.reset(); });
     connect(meter, SIGNAL(readTimedOut(QString)), this, SLOT(readTimedOutSlot(QString)));
 
     if (!settings.target.serial.isEmpty())
@@ -89,6 +92,7 @@ void LoggerService::rowTick()
 
 void LoggerService::takeRow()
 {
+    meter->readBackForRow();
     rows->record(settings.recordFolder, sample);
     publisher->rowRecorded(sample.readingCurrent, rows->pendingRows());
 }

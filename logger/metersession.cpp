@@ -3,6 +3,7 @@
 #include "metermetrics.h"
 #include "seriallogic.h"
 
+#include <QDebug>
 #include <QTimer>
 
 #include <cmath>
@@ -53,8 +54,7 @@ MeterSession::MeterSession(const Target &target, const PortCandidates &candidate
     connect(serialLink, SIGNAL(updateIDN(QString)), this, SLOT(identitySlot(QString)));
     connect(serialLink, SIGNAL(updateFrequency(double, QString)), this,
             SLOT(frequencySlot(double, QString)));
-    connect(serialLink, SIGNAL(updateOffset(double)), this, SIGNAL(offsetReported(double)));
-    connect(serialLink, SIGNAL(updateOffset(double)), this, SLOT(answerSlot()));
+    connect(serialLink, SIGNAL(updateOffset(double)), this, SLOT(offsetSlot(double)));
     connect(serialLink, SIGNAL(updateAverageCount(int)), this, SLOT(answerSlot()));
     connect(serialLink, SIGNAL(updateMeasureState(QString)), this, SLOT(answerSlot()));
     connect(serialLink, SIGNAL(updatePowUnit(QString)), this, SLOT(answerSlot()));
@@ -191,6 +191,7 @@ void MeterSession::askSetting()
     openedPort = candidates.stableName(candidate);
     retryDelay.reset();
     silentPolls = 0;
+    settingsInDoubt = false;
     emit opened(openedPort, identity);
     if (state == State::Polling)
         pollTimer->start(pollDelayMs);
@@ -227,6 +228,10 @@ void MeterSession::poll()
         return;
     }
 
+    // The instrument answers again after a command it left unanswered: it may have restarted.
+    if (!pollTimedOut && settingsInDoubt && !askSettingsAgain())
+        return;
+
     const bool valid
         = std::isfinite(powerValue) && !(powerValue == noReadingValue && powerText.isEmpty());
     if (valid)
@@ -235,6 +240,59 @@ void MeterSession::poll()
         emit noReading();
     if (state == State::Polling)
         pollTimer->start(pollDelayMs);
+}
+
+bool MeterSession::askSettingsAgain()
+{
+    settingsInDoubt = false;
+    for (const SettingQuestion &question : settingQuestions) {
+        answered = false;
+        linkError.clear();
+        inExchange = true;
+        (serialLink->*question.ask)();
+        inExchange = false;
+        if (!linkError.isEmpty() || !serialLink->isOpen()) {
+            loseLink(linkError.isEmpty() ? QStringLiteral("the port closed") : linkError);
+            return false;
+        }
+        // No usable answer: still in doubt; the next answered poll asks again.
+        if (!answered) {
+            settingsInDoubt = true;
+            emit frequencyUnknown();
+            emit offsetUnknown();
+            break;
+        }
+    }
+    qInfo().noquote() << (settingsInDoubt ? QStringLiteral("settings still in doubt")
+                                          : QStringLiteral("settings asked again"));
+    return true;
+}
+
+void MeterSession::readBackForRow()
+{
+    const struct
+    {
+        bool &since;
+        Query ask;
+        void (MeterSession::*unknown)();
+    } values[]
+        = {{frequencySinceRow, &SerialLogic::queryFrequency, &MeterSession::frequencyUnknown},
+           {offsetSinceRow, &SerialLogic::queryOffset, &MeterSession::offsetUnknown}};
+    for (const auto &value : values) {
+        // In doubt, the instrument is asked everything after its next answered poll instead.
+        if (!value.since && state == State::Polling && !inExchange && !settingsInDoubt) {
+            linkError.clear();
+            inExchange = true;
+            (serialLink->*value.ask)();
+            inExchange = false;
+            if (!linkError.isEmpty() || !serialLink->isOpen()) {
+                loseLink(linkError.isEmpty() ? QStringLiteral("the port closed") : linkError);
+            }
+        }
+        if (!value.since)
+            emit(this->*value.unknown)();
+        value.since = false;
+    }
 }
 
 void MeterSession::loseLink(const QString &reason)
@@ -266,7 +324,15 @@ void MeterSession::frequencySlot(const double &value, const QString &unit)
     if (unit.isEmpty())
         return;
     answered = true;
+    frequencySinceRow = true;
     emit frequencyReported(value, unit);
+}
+
+void MeterSession::offsetSlot(const double &dB)
+{
+    answered = true;
+    offsetSinceRow = true;
+    emit offsetReported(dB);
 }
 
 void MeterSession::answerSlot()
@@ -295,5 +361,11 @@ void MeterSession::readTimedOutSlot(const QString &command)
 {
     if (command == QLatin1String("GET?"))
         pollTimedOut = true;
+    // Silent for a moment, the instrument may have restarted and dropped every setting.
+    if (state == State::Polling) {
+        settingsInDoubt = true;
+        emit frequencyUnknown();
+        emit offsetUnknown();
+    }
     emit readTimedOut(command);
 }

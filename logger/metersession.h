@@ -41,6 +41,9 @@ public:
 
     void start();
     void stop();
+    // Before a record row: reads back the frequency and offset nothing confirmed since the last
+    // call; what cannot be read back is reported unknown.
+    void readBackForRow();
     bool isPolling() const { return state == State::Polling; }
     QString port() const { return openedPort; }
     SerialLogic *link() const { return serialLink; }
@@ -59,6 +62,11 @@ signals:
     void noReading();
     void frequencyReported(double value, const QString &unit);
     void offsetReported(double dB);
+    // What the instrument holds is no longer known: a command went unanswered (it may have
+    // restarted to its defaults), or nothing confirmed the value since the last record row and
+    // it could not be read back.
+    void frequencyUnknown();
+    void offsetUnknown();
     void readTimedOut(const QString &command);
 
 private slots:
@@ -66,6 +74,7 @@ private slots:
     void poll();
     void identitySlot(const QString &identity);
     void frequencySlot(const double &value, const QString &unit);
+    void offsetSlot(const double &dB);
     void answerSlot();
     void powerSlot(const double &dialValue, const QString &text);
     void errorSlot(const QString &error);
@@ -84,6 +93,8 @@ private:
     void loseLink(const QString &reason);
     void closePortNow();
     void scheduleStep();
+    // Asks the opening questions after the identity again; false when the link was lost.
+    bool askSettingsAgain();
 
     Target target;
     PortCandidates candidates;
@@ -108,4 +119,8 @@ private:
     double powerValue = 0.0;
     QString powerText;
     int silentPolls = 0;
+    // A command went unanswered since the settings were last asked.
+    bool settingsInDoubt = false;
+    bool frequencySinceRow = false;
+    bool offsetSinceRow = false;
 };

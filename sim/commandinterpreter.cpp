@@ -145,12 +145,13 @@ CommandInterpreter::Answer CommandInterpreter::query(const std::string &keyword)
     if (keyword == "AVER:COUN?")
         return reply("RETURN:AVER:COUN " + std::to_string(m_meter.averaging()));
     if (keyword == "GET?") {
-        const double reading = m_meter.measure();
-        const std::string display = m_meter.relative() ? PowerText::relativeDb(reading)
-            : m_meter.watts()                          ? PowerText::watts(reading)
-                                                       : PowerText::dbm(reading);
-        Answer answer = reply("RETURN:GET " + PowerText::fixed2(reading) + "dBm," + display);
-        answer.reading = PowerText::fixed2(reading);
+        // The first field is always the power in dBm; a relative reading is in the display.
+        const MeterModel::Reading reading = m_meter.measure();
+        const std::string display = m_meter.relative() ? PowerText::relativeDb(reading.relativeDb)
+            : m_meter.watts()                          ? PowerText::watts(reading.dbm)
+                                                       : PowerText::dbm(reading.dbm);
+        Answer answer = reply("RETURN:GET " + PowerText::fixed2(reading.dbm) + "dBm," + display);
+        answer.reading = PowerText::fixed2(reading.dbm);
         answer.display = display;
         return answer;
     }

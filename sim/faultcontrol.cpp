@@ -160,6 +160,26 @@ FaultControl::Instruction FaultControl::apply(const std::string &line)
         return {};
     if (name == "cal" && !none && parseProcedure(first, second, m_calibration))
         return {};
+    if (name == "crlf" && one && parseSwitch(first, m_dialect.carriageReturn))
+        return {};
+    if (name == "hertz" && one && parseSwitch(first, m_dialect.hertz))
+        return {};
+    if (name == "pad" && one && parseCount(first, 64, number)) {
+        m_dialect.trailingSpaces = std::size_t(number);
+        return {};
+    }
+    if (name == "case" && one && (first == "lower" || first == "upper" || first == "off")) {
+        m_dialect.letterCase = first == "lower" ? LetterCase::Lower
+            : first == "upper"                  ? LetterCase::Upper
+                                                : LetterCase::AsSpecified;
+        return {};
+    }
+    if (name == "twice" && one && (first == "off" || parseCount(first, maxDelayMs, number))) {
+        m_twiceMs = first == "off" ? 0 : int(number);
+        return {};
+    }
+    if (name == "restart" && one && parseCount(first, maxDelayMs, number))
+        return {Instruction::Action::Restart, {}, 0, int(number)};
     if (name == "vanish" && none)
         return {Instruction::Action::Vanish, {}, 0, 0};
     return invalid();

@@ -14,11 +14,22 @@ public:
 
     struct Instruction
     {
-        enum class Action { None, Send, Stream, Trickle, Vanish, Invalid };
+        enum class Action { None, Send, Stream, Trickle, Vanish, Restart, Invalid };
         Action action = Action::None;
         std::string bytes; // for Send and Trickle
         std::size_t count = 0; // for Stream and Trickle (0 ends a trickle)
-        int intervalMs = 0; // for Trickle
+        int intervalMs = 0; // for Trickle; for Restart, how long the meter stays silent
+    };
+
+    // How the meter's own lines are written: letter case, blanks and carriage return before the
+    // line end, the frequency in bare hertz.
+    enum class LetterCase { AsSpecified, Lower, Upper };
+    struct Dialect
+    {
+        bool carriageReturn = false;
+        std::size_t trailingSpaces = 0;
+        LetterCase letterCase = LetterCase::AsSpecified;
+        bool hertz = false;
     };
 
     struct Split
@@ -49,6 +60,10 @@ public:
     bool settingsConfirmed() const { return !m_unconfirmed; }
     bool deaf() const { return m_deaf; }
     bool micro() const { return m_micro; }
+    const Dialect &dialect() const { return m_dialect; }
+    // "twice MS": every "OK" is sent again MS later, and zeroing and calibration are
+    // acknowledged "OK" at once; 0 when off.
+    int twiceMs() const { return m_twiceMs; }
 
     // One-shot settings: each is used by the next reply (or procedure) and then forgotten.
     bool takeReply(std::string &bytes);
@@ -66,6 +81,8 @@ private:
     bool m_unconfirmed = false;
     bool m_deaf = false;
     bool m_micro = false;
+    Dialect m_dialect;
+    int m_twiceMs = 0;
     int m_delayMs = 0;
     std::deque<std::string> m_replies;
     bool m_hasSplit = false;

@@ -61,10 +61,23 @@ void MeterModel::setRelative(bool on)
     m_relative = on;
 }
 
-double MeterModel::measure()
+MeterModel::Reading MeterModel::measure()
 {
-    const double reading = absoluteReading();
-    return m_relative ? reading - m_referenceDbm : reading;
+    const double dbm = absoluteReading();
+    return {dbm, m_relative ? dbm - m_referenceDbm : 0.0};
+}
+
+void MeterModel::restoreDefaults()
+{
+    const MeterModel defaults(0);
+    m_frequencyValue = defaults.m_frequencyValue;
+    m_frequencyUnit = defaults.m_frequencyUnit;
+    m_offsetDb = defaults.m_offsetDb;
+    m_averaging = defaults.m_averaging;
+    m_watts = defaults.m_watts;
+    m_relative = defaults.m_relative;
+    m_referenceDbm = defaults.m_referenceDbm;
+    m_driftDb = defaults.m_driftDb;
 }
 
 double MeterModel::sourceLevelDbm() const

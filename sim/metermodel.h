@@ -35,8 +35,16 @@ public:
     bool watts() const { return m_watts; }
     bool relative() const { return m_relative; }
 
-    // One reading in dBm: relative to the reference while relative mode is on.
-    double measure();
+    // One reading: the power in dBm and, while relative mode is on, its difference in dB from
+    // the reference (0 otherwise).
+    struct Reading
+    {
+        double dbm = 0.0;
+        double relativeDb = 0.0;
+    };
+    Reading measure();
+    // What a restart leaves: every setting at its default, relative mode off, the drift back.
+    void restoreDefaults();
     // The level the source delivers at the present frequency, without noise, drift or offset.
     double sourceLevelDbm() const;
 

@@ -1,6 +1,7 @@
 #include "simulator.h"
 
 #include "pseudoterminal.h"
+#include "replydialect.h"
 #include "replystate.h"
 
 #include <algorithm>
@@ -139,6 +140,9 @@ bool Simulator::readInstructions()
 
 void Simulator::handleRequest(const std::string &line)
 {
+    // A meter that is starting again hears nothing.
+    if (Clock::now() < m_silentUntil)
+        return;
     const CommandInterpreter::Answer answer
         = m_interpreter.interpret(line, m_faults.settingsConfirmed());
     if (answer.kind == CommandInterpreter::Answer::Kind::Silent || !m_faults.takeAnswer())
@@ -160,9 +164,23 @@ void Simulator::handleRequest(const std::string &line)
         }
         CommandInterpreter::Answer sent = answer;
         sent.display = display;
-        deliver(std::move(text), m_faults.delayMs() + m_faults.takeLateMs(), &line, &sent);
+        const bool confirmation = text == "OK\n";
+        const int delayMs = m_faults.delayMs() + m_faults.takeLateMs();
+        deliver(inDialect(text, m_faults.dialect()), delayMs, &line, &sent);
+        if (confirmation && m_faults.twiceMs() > 0)
+            deliver(inDialect(text, m_faults.dialect()), delayMs + m_faults.twiceMs());
         break;
     }
+    case CommandInterpreter::Answer::Kind::Zeroing:
+    case CommandInterpreter::Answer::Kind::Calibration:
+        // A meter that confirms twice also acknowledges a procedure at once.
+        if (m_faults.twiceMs() > 0)
+            deliver(inDialect("OK\n", m_faults.dialect()), m_faults.delayMs());
+        break;
+    case CommandInterpreter::Answer::Kind::Silent:
+        break;
+    }
+    switch (answer.kind) {
     case CommandInterpreter::Answer::Kind::Zeroing:
         startProcedure(line, m_options.zeroMs, m_faults.takeZero(), "RETURN:CAL:ZERO:OK\n",
                        "RETURN:CAL:ZERO:FAIL\n", true);
@@ -171,7 +189,7 @@ void Simulator::handleRequest(const std::string &line)
         startProcedure(line, m_options.calibrationMs, m_faults.takeCalibration(), "RETURN:CAL:OK\n",
                        "RETURN:CAL:FAIL\n", false);
         break;
-    case CommandInterpreter::Answer::Kind::Silent:
+    default:
         break;
     }
 }
@@ -197,6 +215,12 @@ bool Simulator::handleInstruction(const std::string &line)
         m_trickle.interval = std::chrono::milliseconds(instruction.intervalMs);
         m_trickle.due = Clock::now(); // the first piece at once
         serviceTrickle(m_trickle.due);
+        break;
+    case FaultControl::Instruction::Action::Restart:
+        // Settings back to their defaults, procedures under way forgotten, deaf for a while.
+        m_meter.restoreDefaults();
+        m_procedures.clear();
+        m_silentUntil = Clock::now() + std::chrono::milliseconds(instruction.intervalMs);
         break;
     case FaultControl::Instruction::Action::Vanish:
         m_line.close();
@@ -239,7 +263,7 @@ void Simulator::finishDueProcedures(Clock::time_point now)
         if (procedure.zeroesDrift)
             m_meter.zero();
         if (!procedure.result.empty() && !m_faults.muted()) {
-            deliver(std::move(procedure.result), 0, &procedure.request);
+            deliver(inDialect(procedure.result, m_faults.dialect()), 0, &procedure.request);
         }
     }
 }

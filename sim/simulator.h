@@ -77,6 +77,8 @@ private:
     LineBuffer m_requests;
     LineBuffer m_instructions;
     std::vector<Procedure> m_procedures;
+    // Until then the meter restarts and answers nothing ("restart MS").
+    Clock::time_point m_silentUntil;
 
     // Bytes sent unasked, one piece at a time (the trickle instruction).
     struct Trickle

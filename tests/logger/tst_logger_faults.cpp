@@ -147,8 +147,10 @@ void TestLoggerFaults::keepsRecordingThroughFaults()
     for (const QString &file : qAsConst(sentFiles))
         sent += sentReadings(file);
     QVERIFY(!sent.isEmpty());
+    // The frequency and offset the instrument holds, or nothing where no reply confirmed them
+    // since the previous row (after a silence, while the link is lost).
     const QRegularExpression rowForm(QStringLiteral(
-        "^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2},0\\.05,0,(?:(-?\\d+\\.\\d\\d)dBm,(.+)|,)$"));
+        "^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2},(?:0\\.05)?,(?:0)?,(?:(-?\\d+\\.\\d\\d)dBm,(.+)|,)$"));
     int withReading = 0;
     int without = 0;
     for (const QString &row : rows) {

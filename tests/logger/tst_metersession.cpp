@@ -42,6 +42,8 @@ private slots:
     void oneLateReplyIsNoLoss();
     void silentInstrumentIsLostAndOpenedAgain();
     void findsItsInstrumentBySerialAgainAfterReplug();
+    void restartedInstrumentIsAskedAgain();
+    void rowReadsBackWhatNothingConfirmed();
 };
 
 void TestMeterSession::opensAndPolls()
@@ -232,6 +234,76 @@ void TestMeterSession::findsItsInstrumentBySerialAgainAfterReplug()
     QVERIFY(QTest::qWaitFor([&] { return opened.count() == 2; }, eventWaitMs));
     QCOMPARE(opened.last().at(0).toString(), wantedLink);
     QVERIFY(wanted->received().startsWith("*IDN?\nFREQ?\n"));
+}
+
+// Opens a session on sim and has the instrument hold 2.4 GHz and 5 dB, confirmed.
+static bool openAtNonDefaults(MeterSession &session, QSignalSpy &opened)
+{
+    shorten(session);
+    session.start();
+    if (!opened.wait(eventWaitMs))
+        return false;
+    session.link()->setFrequency(QStringLiteral("2.4"), QStringLiteral("GHz"));
+    session.link()->setOffset(5.0);
+    return session.isPolling();
+}
+
+void TestMeterSession::restartedInstrumentIsAskedAgain()
+{
+    SimulatedInstrument sim;
+    QVERIFY(sim.start());
+    MeterSession session({sim.devicePath(), QString()}, PortCandidates());
+    QSignalSpy opened(&session, &MeterSession::opened);
+    QVERIFY(openAtNonDefaults(session, opened));
+    QSignalSpy frequency(&session, &MeterSession::frequencyReported);
+    QSignalSpy offset(&session, &MeterSession::offsetReported);
+    QSignalSpy frequencyUnknown(&session, &MeterSession::frequencyUnknown);
+    QSignalSpy offsetUnknown(&session, &MeterSession::offsetUnknown);
+    QSignalSpy lost(&session, &MeterSession::lost);
+
+    // Silent for less than two polls, then at its defaults, in CR LF lines.
+    QVERIFY(sim.control(QStringLiteral("crlf on")));
+    QVERIFY(sim.control(QStringLiteral("restart 700")));
+    QVERIFY(frequencyUnknown.wait(eventWaitMs));
+    QVERIFY(!offsetUnknown.isEmpty());
+    QVERIFY(QTest::qWaitFor([&] { return !offset.isEmpty(); }, eventWaitMs));
+    QCOMPARE(frequency.last().at(0).toDouble(), 50.0);
+    QCOMPARE(frequency.last().at(1).toString(), QStringLiteral("MHz"));
+    QCOMPARE(offset.last().at(0).toDouble(), 0.0);
+    QVERIFY(lost.isEmpty());
+    // The questions after the identity, once at the open and once after the silence.
+    QCOMPARE(sim.received().count("FREQ?\nAVER:COUN?\nREL?\nOFFS?\nUNIT:POW?\n"), 2);
+}
+
+void TestMeterSession::rowReadsBackWhatNothingConfirmed()
+{
+    SimulatedInstrument sim;
+    QVERIFY(sim.start());
+    MeterSession session({sim.devicePath(), QString()}, PortCandidates());
+    QSignalSpy opened(&session, &MeterSession::opened);
+    QVERIFY(openAtNonDefaults(session, opened));
+    QSignalSpy offset(&session, &MeterSession::offsetReported);
+    QSignalSpy frequencyUnknown(&session, &MeterSession::frequencyUnknown);
+    QSignalSpy offsetUnknown(&session, &MeterSession::offsetUnknown);
+
+    // Confirmed since the last row: nothing is asked.
+    const QByteArray before = sim.received();
+    session.readBackForRow();
+    QCOMPARE(sim.received().count("OFFS?"), before.count("OFFS?"));
+
+    // A restart nobody saw (no command went unanswered): the next row asks.
+    QVERIFY(sim.control(QStringLiteral("restart 0")));
+    session.readBackForRow();
+    QCOMPARE(offset.last().at(0).toDouble(), 0.0);
+    QVERIFY(sim.received().endsWith("FREQ?\nOFFS?\n"));
+    QVERIFY(frequencyUnknown.isEmpty());
+    QVERIFY(offsetUnknown.isEmpty());
+
+    // Nothing can be asked of a silent instrument: both are unknown for the row.
+    QVERIFY(sim.control(QStringLiteral("mute on")));
+    session.readBackForRow();
+    QVERIFY(!frequencyUnknown.isEmpty());
+    QVERIFY(!offsetUnknown.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestMeterSession)

@@ -127,6 +127,8 @@ private slots:
     void resetWritesAtOnceAndRestartsInterval();
     void rowCarriesSettingsTheInstrumentHeld_data();
     void rowCarriesSettingsTheInstrumentHeld();
+    void rowAfterRestartCarriesWhatTheInstrumentHolds_data();
+    void rowAfterRestartCarriesWhatTheInstrumentHolds();
 
     // tst_mainwindow_operator.cpp
     void openedPortIsPreselectedAtNextStart_data();

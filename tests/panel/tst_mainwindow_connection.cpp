@@ -626,11 +626,10 @@ void TestMainWindow::silentInstrumentEndsInOneNote()
     QCOMPARE(sim.received(), QByteArray());
     QVERIFY(takeBoxes().isEmpty());
 
-    // The record goes on, showing the gap.
+    // The record goes on, showing the gap; nothing confirmed the settings since the silence.
     QVERIFY(timer("saveTimer")->isActive());
     QMetaObject::invokeMethod(window.get(), "saveValue", Qt::DirectConnection);
-    QCOMPARE(lastRecordLine(folder.path()).section(QLatin1Char(','), 1),
-             QStringLiteral("0.05,0,,"));
+    QCOMPARE(lastRecordLine(folder.path()).section(QLatin1Char(','), 1), QStringLiteral(",,,"));
 
     // A later open starts over.
     QVERIFY(sim.control(QStringLiteral("mute off")));

@@ -237,11 +237,11 @@ void TestMainWindow::offsetTableFollowsTheConfirmedFrequency()
              qPrintable(lastRecordRow(folder.path())));
     QVERIFY(!child<QLabel>("labelOffsetTableNote")->isVisible());
 
-    // Enter in the held field sends nothing.
+    // Enter in the held field sends nothing (a row may read the offset back).
     sim.clearReceived();
     QTest::keyClick(offset, Qt::Key_Return);
     QVERIFY(waitForReading());
-    QVERIFY2(!sim.received().contains("OFFS"), sim.received().constData());
+    QVERIFY2(!sim.received().contains("OFFS "), sim.received().constData());
 
     // Beyond the table's last point: its end value, and the status bar says so.
     child<QDoubleSpinBox>("doubleSpinBoxFreq")->setValue(10);

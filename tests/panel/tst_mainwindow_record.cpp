@@ -129,9 +129,10 @@ void TestMainWindow::rowWithoutCurrentReadingLeavesPowerEmpty()
         QVERIFY(sim.control(cause));
         QTRY_VERIFY(!readings.isEmpty() && readings.last().first().toDouble() == 100.0);
     }
-    // The labels may still show the last reading; the row must not pass it off as current.
+    // The labels may still show the last reading; the row must not pass it off as current. Nor
+    // the settings: nothing confirmed them since the previous row, and they cannot be read back.
     saveValue();
-    QCOMPARE(untimed(lastRecordLine(folder.path())), QStringLiteral("0.05,0,,"));
+    QCOMPARE(untimed(lastRecordLine(folder.path())), QStringLiteral(",,,"));
 }
 
 void TestMainWindow::unwritableFolderShowsNoteAndCatchesUp()
@@ -260,10 +261,10 @@ void TestMainWindow::rowCarriesSettingsTheInstrumentHeld_data()
     QTest::newRow("frequency refused")
         << QStringList{"unconfirmed on"} << "doubleSpinBoxFreq" << 2400.0 << true << "0.05,0"
         << "0.05,0";
-    // Confirmed after the wait: the instrument may hold either frequency, so none is written
-    // until it has been asked, after the first poll it answers.
+    // Confirmed after the wait: the instrument may hold either frequency, or have restarted, so
+    // neither setting is written until it has been asked, after the first poll it answers.
     QTest::newRow("frequency confirmed late")
-        << QStringList{"late 1500"} << "doubleSpinBoxFreq" << 2400.0 << true << ",0"
+        << QStringList{"late 1500"} << "doubleSpinBoxFreq" << 2400.0 << true << ","
         << "2.4,0";
     // Typed and never set: the reading is still current, at the instrument's own settings.
     QTest::newRow("offset typed") << QStringList{} << "doubleSpinBoxOffset" << 7.0 << false
@@ -305,4 +306,58 @@ void TestMainWindow::rowCarriesSettingsTheInstrumentHeld()
              qPrintable(after));
     QCOMPARE(child<QDoubleSpinBox>("doubleSpinBoxFreq")->value(),
              field == QLatin1String("doubleSpinBoxFreq") && next.startsWith("2.4") ? 2400.0 : 50.0);
+}
+
+void TestMainWindow::rowAfterRestartCarriesWhatTheInstrumentHolds_data()
+{
+    QTest::addColumn<int>("silentMs"); // how long the restart keeps the instrument silent
+    QTest::addColumn<QString>("dialect"); // how the instrument writes its lines meanwhile
+
+    // A silence shorter than two polls: the poll in it goes unanswered, no box comes, and the
+    // settings are in doubt until the instrument has told them again.
+    QTest::newRow("after a short silence") << 1500 << "crlf off";
+    QTest::newRow("after a short silence, CR LF and lower case") << 1500 << "crlf on";
+    // No poll went unanswered: the row's read-back finds what the instrument holds now.
+    QTest::newRow("unseen") << 0 << "crlf off";
+}
+
+void TestMainWindow::rowAfterRestartCarriesWhatTheInstrumentHolds()
+{
+    QFETCH(int, silentMs);
+    QFETCH(QString, dialect);
+    QTemporaryDir folder;
+    QVERIFY(createRecordingWindow(folder.path()));
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+    QVERIFY(sim.control(dialect));
+    if (dialect == QLatin1String("crlf on"))
+        QVERIFY(sim.control(QStringLiteral("case lower")));
+    QVERIFY(waitForReading());
+    child<QDoubleSpinBox>("doubleSpinBoxFreq")->setValue(2400.0);
+    QTest::keyClick(child<QDoubleSpinBox>("doubleSpinBoxFreq"), Qt::Key_Return);
+    child<QDoubleSpinBox>("doubleSpinBoxOffset")->setValue(5.0);
+    QTest::keyClick(child<QDoubleSpinBox>("doubleSpinBoxOffset"), Qt::Key_Return);
+    QVERIFY(waitForReading());
+    saveValue();
+    QCOMPARE(untimed(lastRecordLine(folder.path())).section(QLatin1Char(','), 0, 1),
+             QStringLiteral("2.4,5"));
+
+    QSignalSpy timedOut(link(), SIGNAL(readTimedOut(QString)));
+    QVERIFY(sim.control(QStringLiteral("restart %1").arg(silentMs)));
+    if (silentMs > 0) {
+        QVERIFY(timedOut.wait(silentMs + 5000));
+        saveValue();
+        QCOMPARE(untimed(lastRecordLine(folder.path())).section(QLatin1Char(','), 0, 1),
+                 QStringLiteral(","));
+        QVERIFY(takeBoxes().isEmpty());
+        // The first answered poll asks the settings again.
+        QVERIFY(waitForReading());
+        QTRY_COMPARE(child<QDoubleSpinBox>("doubleSpinBoxOffset")->value(), 0.0);
+    }
+    saveValue();
+    QCOMPARE(untimed(lastRecordLine(folder.path())).section(QLatin1Char(','), 0, 1),
+             QStringLiteral("0.05,0"));
+    QCOMPARE(child<QDoubleSpinBox>("doubleSpinBoxFreq")->value(), 50.0);
+    QCOMPARE(child<QComboBox>("comboBoxUnit")->currentText(), QStringLiteral("MHz"));
+    QCOMPARE(child<QDoubleSpinBox>("doubleSpinBoxOffset")->value(), 0.0);
 }

@@ -364,19 +364,38 @@ void TestSimulator::offsetIsAddedToTheReading()
 void TestSimulator::relativeModeMeasuresAgainstTheCapturedLevel()
 {
     set("AVER:COUN 256");
+    const double before = statistics(readings(10)).mean;
     set("REL ON");
+    // The first field stays the power in dBm; the relative value is the display text.
     static const QRegularExpression form(R"(^RETURN:GET (-?\d+\.\d\d)dBm,([+-]\d+\.\d\d) dB\n$)");
-    const QByteArray reply = ask("GET?\n");
-    const QRegularExpressionMatch match = form.match(QString::fromLatin1(reply));
-    QVERIFY2(match.hasMatch(), qPrintable("relative reading \"" + reply + "\""));
-    QVERIFY2(std::fabs(match.captured(1).toDouble()) < 0.2, "relative reading far from 0 dB");
-    QCOMPARE(match.captured(2).toDouble(), match.captured(1).toDouble());
+    const auto relativeReading = [&] {
+        const QByteArray reply = ask("GET?\n");
+        const QRegularExpressionMatch match = form.match(QString::fromLatin1(reply));
+        if (!match.hasMatch())
+            qWarning("malformed relative reading: \"%s\"", reply.constData());
+        return match;
+    };
+    const QRegularExpressionMatch match = relativeReading();
+    QVERIFY(match.hasMatch());
+    QVERIFY2(std::fabs(match.captured(1).toDouble() - before) < 0.2,
+             "the first field is no longer the power in dBm");
+    QVERIFY2(std::fabs(match.captured(2).toDouble()) < 0.2, "relative reading far from 0 dB");
 
     // The reference stays the level captured at switch-on while the level itself changes.
     set("FREQ 40GHz");
-    const double relative = statistics(readings(5)).mean;
+    double relative = 0.0;
+    double power = 0.0;
+    for (int i = 0; i < 5; ++i) {
+        const QRegularExpressionMatch at40 = relativeReading();
+        QVERIFY(at40.hasMatch());
+        power += at40.captured(1).toDouble() / 5;
+        relative += at40.captured(2).toDouble() / 5;
+    }
     QVERIFY2(relative < -2.0,
              qPrintable(QString("relative reading at 40 GHz is %1").arg(relative)));
+    QVERIFY2(std::fabs(power - before - relative) < 0.1,
+             qPrintable(
+                 QString("%1 dBm is not %2 dB from %3 dBm").arg(power).arg(relative).arg(before)));
     set("REL OFF");
     const double absolute = statistics(readings(5)).mean;
     QVERIFY2(absolute < -22.0 && absolute > -28.0,
