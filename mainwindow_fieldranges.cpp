@@ -58,6 +58,9 @@ void MainWindow::initFieldRanges()
     connect(ui->doubleSpinBoxFreq, SIGNAL(valueChanged(double)), this, SLOT(showFieldLooks()));
     connect(ui->doubleSpinBoxOffset, SIGNAL(valueChanged(double)), this, SLOT(showFieldLooks()));
     connect(ui->spinBoxAverageCount, SIGNAL(valueChanged(int)), this, SLOT(showFieldLooks()));
+    // After the unit handler, which the form connected first: the field's value is then in the
+    // new unit even when its number did not change.
+    connect(ui->comboBoxUnit, SIGNAL(currentIndexChanged(int)), this, SLOT(showFieldLooks()));
 }
 
 void MainWindow::applyFrequencyRange(const QString &unit)
