@@ -197,8 +197,8 @@ private:
     QString powerUnitRefusedNote() const;
     // Sends the offset table's loss at the frequency the instrument confirmed last, if one is
     // due; called once the exchange that confirmed it is over. False when it ended in an error
-    // box.
-    bool sendTableOffset();
+    // box. onlyWhereItDiffers: not when the instrument confirmed that offset already.
+    bool sendTableOffset(bool onlyWhereItDiffers = false);
 
     // Zero and calibration share one start: the poll stops while the instrument is busy.
     void startSensorTask(const QString &task, const QString &failure,

@@ -11,6 +11,8 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <cmath>
+
 namespace {
 
 using FrequencyUnit = InstrumentFrequency::Unit;
@@ -138,20 +140,23 @@ void MainWindow::readBackForRow()
     // what nothing confirmed empty.
     const bool canAsk = link->isOpen() && !sensorWaiting;
     const int errorBoxesBefore = errorBoxCount;
-    if (!frequencySinceRow) {
-        if (canAsk && !settingsInDoubt)
-            link->queryFrequency();
-        if (!frequencySinceRow)
-            confirmedFrequency.reset();
-    }
-    if (errorBoxCount != errorBoxesBefore)
-        return;
-    if (!offsetSinceRow) {
-        if (canAsk && link->isOpen() && !settingsInDoubt)
-            link->queryOffset();
-        if (!offsetSinceRow)
-            confirmedOffset.reset();
-    }
+    const auto mayAsk = [&] {
+        return canAsk && link->isOpen() && !settingsInDoubt && errorBoxCount == errorBoxesBefore;
+    };
+    if (!frequencySinceRow && mayAsk())
+        link->queryFrequency();
+    if (!frequencySinceRow)
+        confirmedFrequency.reset();
+    if (!offsetSinceRow && mayAsk())
+        link->queryOffset();
+    if (!offsetSinceRow)
+        confirmedOffset.reset();
+    // A frequency read back anew makes the offset table's loss due; it goes out only where the
+    // instrument holds another offset (a restart nobody saw).
+    if (mayAsk())
+        sendTableOffset(true);
+    else if (canAsk)
+        operatorTools->takeTableOffset();
 }
 
 void MainWindow::settingNotConfirmedSlot(const QString &command)
@@ -181,10 +186,13 @@ void MainWindow::showSettingNote(const NoteText &note, int ms)
     ui->statusBar->showMessage(note(), ms);
 }
 
-bool MainWindow::sendTableOffset()
+bool MainWindow::sendTableOffset(bool onlyWhereItDiffers)
 {
     const std::optional<double> offset = operatorTools->takeTableOffset();
     if (!offset || !link->isOpen())
+        return true;
+    if (onlyWhereItDiffers && confirmedOffset
+        && std::lround(*confirmedOffset * 100.0) == std::lround(*offset * 100.0))
         return true;
     // The table's offset is a setting of its own: noted when refused, left out of the record
     // when a reply was lost; a note of the setting before it stays unless this one has its own.

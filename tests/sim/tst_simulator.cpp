@@ -75,6 +75,10 @@ private slots:
     void splitCutsTheNextReply();
     void splitInsideTheMicroSign();
     void doubleAddsASecondLineToTheSameWrite();
+    void dialectWritesTheMetersOwnLines_data();
+    void dialectWritesTheMetersOwnLines();
+    void twiceConfirmsAgainAndAcknowledgesProcedures();
+    void restartRestoresDefaultsAfterASilence();
     void unconfirmedRefusesSettings();
     void sendAndStreamGoOutUnasked();
     void trickleSendsPiecesApartUntilDoneOrOff();
@@ -625,6 +629,82 @@ void TestSimulator::doubleAddsASecondLineToTheSameWrite()
     QCOMPARE(readFor(100), QByteArray());
 }
 
+void TestSimulator::dialectWritesTheMetersOwnLines_data()
+{
+    QTest::addColumn<QStringList>("instructions");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("reply");
+
+    QTest::newRow("CR LF") << QStringList{"crlf on"} << QByteArray("OFFS?\n")
+                           << QByteArray("RETURN:OFFS 0.00dB\r\n");
+    QTest::newRow("trailing blanks")
+        << QStringList{"pad 3"} << QByteArray("REL?\n") << QByteArray("RETURN:REL OFF   \n");
+    QTest::newRow("lower case") << QStringList{"case lower"} << QByteArray("FREQ?\n")
+                                << QByteArray("return:freq 50mhz\n");
+    QTest::newRow("upper case") << QStringList{"case upper"} << QByteArray("UNIT:POW?\n")
+                                << QByteArray("RETURN:UNIT:POW DBM\n");
+    QTest::newRow("a setting's confirmation")
+        << QStringList{"case lower", "crlf on"} << QByteArray("OFFS 1\n") << QByteArray("ok\r\n");
+    QTest::newRow("bare hertz") << QStringList{"hertz on"} << QByteArray("FREQ?\n")
+                                << QByteArray("RETURN:FREQ 50000000Hz\n");
+    QTest::newRow("all at once") << QStringList{"hertz on", "case lower", "pad 1", "crlf on"}
+                                 << QByteArray("FREQ?\n")
+                                 << QByteArray("return:freq 50000000hz \r\n");
+    QTest::newRow("replacements go as they stand")
+        << QStringList{"crlf on", "case lower", "reply RETURN:OFFS 1.00dB\\n"}
+        << QByteArray("OFFS?\n") << QByteArray("RETURN:OFFS 1.00dB\n");
+}
+
+void TestSimulator::dialectWritesTheMetersOwnLines()
+{
+    QFETCH(QStringList, instructions);
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, reply);
+    for (const QString &instruction : instructions)
+        QVERIFY(m_sim->control(instruction));
+    QCOMPARE(ask(request), reply);
+
+    // The display text of a reading keeps its case.
+    const QByteArray measured = ask("GET?\n");
+    QVERIFY2(measured.contains(" dBm"), measured.constData());
+}
+
+void TestSimulator::twiceConfirmsAgainAndAcknowledgesProcedures()
+{
+    QVERIFY(m_sim->control("twice 50"));
+    QCOMPARE(ask("OFFS 1\n"), QByteArray("OK\n"));
+    // The second confirmation goes out after the first, before any later reply.
+    QCOMPARE(ask("OFFS?\n"), QByteArray("OK\n"));
+    QCOMPARE(readLine(), QByteArray("RETURN:OFFS 1.00dB\n"));
+    QVERIFY(m_sim->control("zero ok 200"));
+    QCOMPARE(ask("CAL:ZERO\n"), QByteArray("OK\n"));
+    QCOMPARE(readLine(), QByteArray("RETURN:CAL:ZERO:OK\n"));
+    QVERIFY(m_sim->control("twice off"));
+    QCOMPARE(ask("OFFS 2\n"), QByteArray("OK\n"));
+    QCOMPARE(ask("OFFS?\n"), QByteArray("RETURN:OFFS 2.00dB\n"));
+}
+
+void TestSimulator::restartRestoresDefaultsAfterASilence()
+{
+    set("FREQ 2.4GHz");
+    set("OFFS 5");
+    set("AVER:COUN 64");
+    set("UNIT:POW W");
+    set("REL ON");
+    QVERIFY(m_sim->control("restart 400"));
+    // Heard by no one while it starts: not answered, nor taken.
+    m_port->write("OFFS 7\n");
+    QCOMPARE(readFor(300), QByteArray());
+    QTest::qWait(150);
+    for (const char *const reply :
+         {"RETURN:FREQ 50MHz\n", "RETURN:OFFS 0.00dB\n", "RETURN:AVER:COUN 16\n",
+          "RETURN:UNIT:POW dBm\n", "RETURN:REL OFF\n"}) {
+        const QByteArray line(reply);
+        const QByteArray query = line.mid(7, line.indexOf(' ') - 7) + "?\n";
+        QCOMPARE(ask(query), line);
+    }
+}
+
 void TestSimulator::unconfirmedRefusesSettings()
 {
     QVERIFY(m_sim->control("unconfirmed on"));
@@ -827,6 +907,10 @@ void TestSimulator::refusesMalformedInstructions_data()
     QTest::newRow("short hex escape") << R"(send \x4)";
     QTest::newRow("zero outcome") << "zero maybe";
     QTest::newRow("stream count") << "stream many";
+    QTest::newRow("letter case") << "case mixed";
+    QTest::newRow("padding count") << "pad some";
+    QTest::newRow("restart without time") << "restart";
+    QTest::newRow("twice without gap") << "twice";
     QTest::newRow("trickle without text") << "trickle 10 5";
     QTest::newRow("trickle every 0 ms") << "trickle 0 5 x";
     QTest::newRow("split at a word") << "split here 5";

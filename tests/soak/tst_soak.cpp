@@ -88,6 +88,9 @@ enum class Fault {
     EscapeOnWait,
     CalibrationFails,
     CalibrationSilent,
+    Dialect,
+    DoubledOk,
+    Restart,
 };
 const Fault allFaults[] = {Fault::Silence,
                            Fault::Garbage,
@@ -107,7 +110,10 @@ const Fault allFaults[] = {Fault::Silence,
                            Fault::ZeroUnknownAnswer,
                            Fault::EscapeOnWait,
                            Fault::CalibrationFails,
-                           Fault::CalibrationSilent};
+                           Fault::CalibrationSilent,
+                           Fault::Dialect,
+                           Fault::DoubledOk,
+                           Fault::Restart};
 
 const char *faultName(Fault fault)
 {
@@ -150,6 +156,12 @@ const char *faultName(Fault fault)
         return "calibration fails";
     case Fault::CalibrationSilent:
         return "calibration silent";
+    case Fault::Dialect:
+        return "CR LF, blanks, letter case, hertz";
+    case Fault::DoubledOk:
+        return "doubled OK";
+    case Fault::Restart:
+        return "restart to defaults";
     }
     return "?";
 }
@@ -181,6 +193,7 @@ bool boxExpected(Fault fault, const QString &seen, const QString &devicePath)
         return seen == QStringLiteral("Note: Set zero time out!");
     case Fault::ZeroSucceeds:
     case Fault::EscapeOnWait:
+    case Fault::DoubledOk:
         return seen == QStringLiteral("Info: Set zero success!");
     case Fault::ZeroUnknownAnswer:
         // The procedure failed, and the box quotes what the instrument said instead.
@@ -200,7 +213,8 @@ bool boxRequired(Fault fault)
     return fault == Fault::Silence || fault == Fault::HalfOpen || fault == Fault::ZeroFails
         || fault == Fault::ZeroSilent || fault == Fault::ZeroLate || fault == Fault::ZeroSucceeds
         || fault == Fault::ZeroUnknownAnswer || fault == Fault::EscapeOnWait
-        || fault == Fault::CalibrationFails || fault == Fault::CalibrationSilent;
+        || fault == Fault::DoubledOk || fault == Fault::CalibrationFails
+        || fault == Fault::CalibrationSilent;
 }
 
 qint64 residentKb()
@@ -242,20 +256,24 @@ void soakMessageHandler(QtMsgType type, const QMessageLogContext &context, const
 // field is a number; anything else carries no reading.
 bool readingOfReply(const QByteArray &reply, QString &power, QString &display)
 {
-    const QByteArray header = "RETURN:GET ";
-    const QByteArray line = reply.left(reply.indexOf('\n'));
-    if (!line.startsWith(header))
+    // As instruments write it: the header and unit in any letter case, the carriage return and
+    // blanks before the line end no part of the display text.
+    const QString header = QStringLiteral("RETURN:GET ");
+    QString line = QString::fromUtf8(reply.left(reply.indexOf('\n')));
+    while (!line.isEmpty() && (line.endsWith(QLatin1Char('\r')) || line.endsWith(QLatin1Char(' '))))
+        line.chop(1);
+    if (!line.startsWith(header, Qt::CaseInsensitive))
         return false;
-    const QList<QByteArray> fields = line.mid(header.size()).split(',');
+    const QStringList fields = line.mid(header.size()).split(QLatin1Char(','));
     if (fields.size() != 2)
         return false;
     bool isNumber = false;
     const double value
-        = QString::fromUtf8(fields[0]).remove(QStringLiteral("dBm")).toDouble(&isNumber);
+        = QString(fields[0]).remove(QStringLiteral("dBm"), Qt::CaseInsensitive).toDouble(&isNumber);
     if (!isNumber || !std::isfinite(value))
         return false;
     power = QStringLiteral("%1").arg(value, 0, 'f', 2);
-    display = QString::fromUtf8(fields[1]);
+    display = fields[1];
     return true;
 }
 
@@ -272,14 +290,24 @@ QString asRecordField(const QString &text)
 
 // The record's number form (six significant digits) of a frequency "2400MHz" in GHz, and of an
 // offset "3.00".
+// The record's frequency column for what the simulator held ("2400.001MHz"): the number in
+// GHz with every digit, moved by its decimal point alone so that no rounding comes in.
 QString recordGigahertz(const QString &frequency)
 {
     const QString unit = frequency.right(3);
-    const double value = frequency.chopped(3).toDouble();
-    const double scale = unit == QLatin1String("GHz") ? 1.0
-        : unit == QLatin1String("MHz")                ? 1000.0
-                                                      : 1000000.0;
-    return QString::number(value / scale, 'g', 6);
+    const int shift = unit == QLatin1String("GHz") ? 0 : unit == QLatin1String("MHz") ? 3 : 6;
+    const QString number = frequency.chopped(3);
+    QString whole = number.section(QLatin1Char('.'), 0, 0);
+    QString fraction = number.section(QLatin1Char('.'), 1);
+    while (whole.size() <= shift)
+        whole.prepend(QLatin1Char('0'));
+    fraction.prepend(whole.right(shift));
+    whole.chop(shift);
+    while (whole.size() > 1 && whole.startsWith(QLatin1Char('0')))
+        whole.remove(0, 1);
+    while (fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    return fraction.isEmpty() ? whole : whole + QLatin1Char('.') + fraction;
 }
 
 QString recordOffset(const QString &offset)
@@ -333,6 +361,8 @@ private:
         // A box came up just before it was seen, so the window may have ended the reading.
         bool afterBox;
         qint64 us;
+        // When the rows were last looked for before this one: it was written after that.
+        qint64 notBeforeUs;
         QDateTime writtenFrom;
         QDateTime writtenTo;
     };
@@ -406,6 +436,7 @@ private:
     QString noReadingWhy = QStringLiteral("start");
     int rowsCollected = 0;
     QDateTime lastCollected;
+    qint64 lastCollectedUs = 0;
     QMap<QString, int> faultCounts;
     int frequenciesTyped = 0;
     int settingsTyped = 0;
@@ -507,13 +538,15 @@ void TestSoak::collectRows(bool afterBox)
     const QDateTime now = QDateTime::currentDateTime();
     for (int i = rowsCollected; i < rows.size(); ++i) {
         seenRows.push_back({rows[i], currentPlug(), currentReading, noReadingWhy, afterBox,
-                            monotonicMicroseconds(), lastCollected.addSecs(-1), now});
+                            monotonicMicroseconds(), lastCollectedUs, lastCollected.addSecs(-1),
+                            now});
         // In the log beside the link's lines, for a look when a check fails.
         qDebug("soak: row %d seen, the readout holding reading %d%s", i, currentReading,
                afterBox ? " (after a box)" : "");
     }
     rowsCollected = rows.size();
     lastCollected = now;
+    lastCollectedUs = monotonicMicroseconds();
 }
 
 void TestSoak::readingReported(double dialValue, const QString &showText)
@@ -859,6 +892,54 @@ void TestSoak::inject(Fault fault)
         // The re-plug and the new open follow in the next round.
         break;
     }
+    case Fault::Dialect: {
+        // Lines as other instruments write them: CR LF, blanks before the line end, another
+        // letter case, the frequency in bare hertz. Nothing the panel shows or records changes.
+        static const char *const dialects[]
+            = {"crlf on", "pad 3", "case lower", "case upper", "hertz on"};
+        QStringList chosen;
+        for (const char *dialect : dialects) {
+            if (random.bounded(2) == 0)
+                chosen << QLatin1String(dialect);
+        }
+        if (chosen.isEmpty())
+            chosen << QStringLiteral("crlf on");
+        for (const QString &dialect : qAsConst(chosen))
+            QVERIFY(sim->control(dialect));
+        maybeTypeFrequency();
+        if (random.bounded(2) == 0)
+            typeSetting();
+        runFor(randomBetween(1500, 3000));
+        pressReset();
+        for (const char *off : {"crlf off", "pad 0", "case off", "hertz off"})
+            QVERIFY(sim->control(QLatin1String(off)));
+        break;
+    }
+    case Fault::DoubledOk: {
+        // Every setting confirmed twice, a zero acknowledged before its result: the extra "OK"
+        // is the answer to no later command, and the zero waits for its result.
+        QVERIFY(sim->control(QStringLiteral("twice %1").arg(randomBetween(1, 200))));
+        typeSetting();
+        if (random.bounded(2) == 0)
+            typeSetting();
+        QVERIFY(sim->control(QStringLiteral("zero ok %1").arg(randomBetween(300, 1500))));
+        const int from = recordRowCount();
+        QVERIFY(pressSensorButton(QStringLiteral("btnSetZero")));
+        noReading.push_back({from, recordRowCount(), faultName(fault)});
+        expectBoxOnce(fault, boxesBefore);
+        QVERIFY(sim->control(QStringLiteral("twice off")));
+        break;
+    }
+    case Fault::Restart: {
+        // A power glitch: silent for less than two polls, then every setting at its default.
+        // Settings first, so that the defaults differ from what the panel held.
+        typeSetting();
+        QVERIFY(sim->control(QStringLiteral("restart %1").arg(randomBetween(0, 1300))));
+        runFor(randomBetween(300, 2500));
+        pressReset();
+        runFor(randomBetween(1000, 2500));
+        break;
+    }
     case Fault::EscapeOnWait: {
         // Escape in the middle of the countdown changes nothing: the dialog waits for the
         // result, which ends it with its box.
@@ -1040,6 +1121,32 @@ QStringList TestSoak::checkReadingsAndRows(const QStringList &rows, int &withRea
         const QString offset = match.captured(3);
         const QString power = match.captured(4);
         const QString converted = match.captured(6);
+
+        // A frequency or offset in a row is one the instrument told since the previous row was
+        // written (its query's reply); one told only before may have been dropped by a restart.
+        const qint64 previousRowUs = i > 0 ? seenRows[std::size_t(i - 1)].notBeforeUs : 0;
+        const auto toldSincePreviousRow
+            = [&](const char *query, const QString &column, QString (*recordForm)(const QString &),
+                  QString SentReply::*held) {
+                  for (const SentReply &reply : sent[std::size_t(seen.plug)]) {
+                      if (reply.sentUs > previousRowUs && reply.sentUs <= seen.us
+                          && reply.request == query && recordForm(reply.*held) == column)
+                          return true;
+                  }
+                  return false;
+              };
+        if (!frequency.isEmpty()
+            && !toldSincePreviousRow("FREQ?", frequency, &recordGigahertz, &SentReply::frequency))
+            faults << where
+                    + QStringLiteral(": frequency column, not told by the instrument since the "
+                                     "previous row; it had last sent: %1")
+                          .arg(lastSentBefore(seen.plug, seen.us));
+        if (!offset.isEmpty()
+            && !toldSincePreviousRow("OFFS?", offset, &recordOffset, &SentReply::offset))
+            faults << where
+                    + QStringLiteral(": offset column, not told by the instrument since the "
+                                     "previous row; it had last sent: %1")
+                          .arg(lastSentBefore(seen.plug, seen.us));
 
         if (!power.isEmpty()) {
             ++withReading;
