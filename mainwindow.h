@@ -154,8 +154,9 @@ private:
     void abandonOpen(const QString &port, const int &baudRate, const bool &demoChosen);
     void scheduleDemoStop();
 
-    // Restarts the poll, but only on an open link: a reply slot run without one (the frequency
-    // preset at construction) must not start polling a port nobody has opened.
+    // Restarts the poll, but only on an open link the window shows open: a reply slot run
+    // without one (the frequency preset at construction, a reply after an error box) must not
+    // start polling.
     void resumePolling();
     // Opens port at the button's baud rate and, on success, gives the connection row the open
     // look, as the Open button does.

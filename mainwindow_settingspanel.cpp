@@ -43,7 +43,9 @@ QString MainWindow::powerUnitRefusedNote() const
 
 void MainWindow::resumePolling()
 {
-    if (link->isOpen())
+    // Nor after an error box (a time-out, a silent instrument): the window shows the closed
+    // look until the next open, and a reply that comes meanwhile must not start polling again.
+    if (link->isOpen() && linkShownOpen)
         readTimer->start(500);
 }
 
@@ -138,7 +140,9 @@ void MainWindow::readBackForRow()
 {
     // Never during a zero or calibration wait, which a query would end; the row then leaves
     // what nothing confirmed empty.
-    const bool canAsk = link->isOpen() && !sensorWaiting;
+    // Nor while the window shows the closed look after an error box: nothing is asked of an
+    // instrument the panel has stopped talking to.
+    const bool canAsk = link->isOpen() && !sensorWaiting && linkShownOpen;
     const int errorBoxesBefore = errorBoxCount;
     const auto mayAsk = [&] {
         return canAsk && link->isOpen() && !settingsInDoubt && errorBoxCount == errorBoxesBefore;

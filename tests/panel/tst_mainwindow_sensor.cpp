@@ -257,6 +257,12 @@ void TestMainWindow::lateResultAfterTimeOutIsOnlyLogged()
     QCOMPARE(takeBoxes(), QStringList{timeOut});
     QCOMPARE(closedLookMismatch(), QString());
 
+    // Record rows meanwhile ask the instrument nothing, not even for what nothing confirmed
+    // since the row before: a query would end the link's wait.
+    saveValue();
+    saveValue();
+    QVERIFY(!timer("readTimer")->isActive());
+
     // The link still takes the result (the barrier: it has been read and handed on).
     QSignalSpy taken(link(), resultSignal.constData());
     QVERIFY(sim.control("send " + result + "\\n"));
