@@ -147,12 +147,32 @@ void MainWindow::readBackForRow()
     const auto mayAsk = [&] {
         return canAsk && link->isOpen() && !settingsInDoubt && errorBoxCount == errorBoxesBefore;
     };
-    if (!frequencySinceRow && mayAsk())
+    const std::optional<InstrumentFrequency> frequencyBefore = confirmedFrequency;
+    const std::optional<double> offsetBefore = confirmedOffset;
+    const bool askFrequency = !frequencySinceRow;
+    const bool askOffset = !offsetSinceRow;
+    if (askFrequency && mayAsk())
         link->queryFrequency();
+    if (askOffset && mayAsk())
+        link->queryOffset();
+    // A value read back that is not the one held changed unseen (a restart nobody noticed, the
+    // front panel): the other one may have changed too, and is read back as well.
+    const bool changedUnseen = (askFrequency && frequencySinceRow && frequencyBefore
+                                && *frequencyBefore != *confirmedFrequency)
+        || (askOffset && offsetSinceRow && offsetBefore && *offsetBefore != *confirmedOffset);
+    if (changedUnseen) {
+        qInfo() << "a setting changed unseen: the frequency and the offset are read back";
+        if (!askFrequency && mayAsk()) {
+            frequencySinceRow = false;
+            link->queryFrequency();
+        }
+        if (!askOffset && mayAsk()) {
+            offsetSinceRow = false;
+            link->queryOffset();
+        }
+    }
     if (!frequencySinceRow)
         confirmedFrequency.reset();
-    if (!offsetSinceRow && mayAsk())
-        link->queryOffset();
     if (!offsetSinceRow)
         confirmedOffset.reset();
     // A frequency read back anew makes the offset table's loss due; it goes out only where the

@@ -26,6 +26,8 @@ private slots:
     void frequencyFallback_data();
     void frequencyFallback();
     void lateConfirmation_isNotTakenForTheQuery();
+    void extraConfirmation_isNotTakenByTheNextSetting_data();
+    void extraConfirmation_isNotTakenByTheNextSetting();
 };
 
 void TestSerialLogicCommands::commandBytes_data()
@@ -139,8 +141,8 @@ void TestSerialLogicCommands::replyValue_data()
     QTest::newRow("offset without dB") << offset << "RETURN:OFFS 3" << offs << QVariantList{3.0};
     QTest::newRow("offset with blanks")
         << offset << "RETURN:OFFS  -2.5 dB" << offs << QVariantList{-2.5};
-    QTest::newRow("offset, CR LF and DB") << offset << "RETURN:OFFS 5.00DB\\r" << offs
-                                          << QVariantList{5.0};
+    QTest::newRow("offset, CR LF and DB")
+        << offset << "RETURN:OFFS 5.00DB\\r" << offs << QVariantList{5.0};
 
     const LinkCall powerUnit = [](SerialLogic &l) {
         l.queryPowerUnit();
@@ -148,10 +150,10 @@ void TestSerialLogicCommands::replyValue_data()
     const QByteArray unit = SIGNAL(updatePowUnit(QString));
     QTest::newRow("power unit") << powerUnit << "RETURN:UNIT:POW dBm" << unit
                                 << QVariantList{QStringLiteral("dBm")};
-    QTest::newRow("power unit, CR LF") << powerUnit << "RETURN:UNIT:POW dBm\\r" << unit
-                                       << QVariantList{QStringLiteral("dBm")};
-    QTest::newRow("power unit DBM") << powerUnit << "RETURN:UNIT:POW DBM" << unit
-                                    << QVariantList{QStringLiteral("dBm")};
+    QTest::newRow("power unit, CR LF")
+        << powerUnit << "RETURN:UNIT:POW dBm\\r" << unit << QVariantList{QStringLiteral("dBm")};
+    QTest::newRow("power unit DBM")
+        << powerUnit << "RETURN:UNIT:POW DBM" << unit << QVariantList{QStringLiteral("dBm")};
     QTest::newRow("power unit dbm, header in lower case")
         << powerUnit << "return:unit:pow dbm" << unit << QVariantList{QStringLiteral("dBm")};
     QTest::newRow("power unit w") << powerUnit << "RETURN:UNIT:POW w " << unit
@@ -446,9 +448,9 @@ void TestSerialLogicCommands::frequencyFallback_data()
         << "KHz" << refused << QByteArray("FREQ 250000KHz\nFREQ 0.25\nFREQ?\n");
     QTest::newRow("other unit not retried") << "100"
                                             << "Hz" << refused << QByteArray("FREQ 100Hz\nFREQ?\n");
-    QTest::newRow("unit in another case") << "2.4"
-                                          << "ghz" << refused
-                                          << QByteArray("FREQ 2.4ghz\nFREQ 2.40\nFREQ?\n");
+    QTest::newRow("unit in another case")
+        << "2.4"
+        << "ghz" << refused << QByteArray("FREQ 2.4ghz\nFREQ 2.40\nFREQ?\n");
     // Refused, then the older form unanswered: the instrument fell silent, nothing follows.
     QTest::newRow("older form unanswered") << "2.4"
                                            << "GHz" << QStringList{"reply RETURN:ERR\\n", "reply "}
@@ -502,6 +504,34 @@ void TestSerialLogicCommands::lateConfirmation_isNotTakenForTheQuery()
     QCOMPARE(frequencies.count(), 1);
     QCOMPARE(frequencies.at(0), (QVariantList{2400.0, QStringLiteral("MHz")}));
     QVERIFY2(log.contains(QStringLiteral("pass over stale line")), qPrintable(log.all()));
+}
+
+void TestSerialLogicCommands::extraConfirmation_isNotTakenByTheNextSetting_data()
+{
+    QTest::addColumn<bool>("inQtsBuffer");
+    // Still in the device, or already read into the port's buffer by the event loop.
+    QTest::newRow("in the device") << false;
+    QTest::newRow("in the port's buffer") << true;
+}
+
+void TestSerialLogicCommands::extraConfirmation_isNotTakenByTheNextSetting()
+{
+    QFETCH(bool, inQtsBuffer);
+    SimulatedLink t;
+    QVERIFY(t.open());
+    LinkLog log;
+    t.link.setOffset(1.0);
+    // An instrument that confirms twice: the second "OK" waits when the next setting goes out.
+    QVERIFY(t.sim.control(QStringLiteral("send OK\\n")));
+    if (inQtsBuffer)
+        QTRY_VERIFY(t.port()->bytesAvailable() > 0);
+    QVERIFY(t.sim.control(QStringLiteral("unconfirmed on")));
+    QSignalSpy notConfirmed(&t.link, SIGNAL(settingNotConfirmed(QString)));
+
+    t.link.setOffset(7.0);
+    QCOMPARE(notConfirmed.count(), 1);
+    QCOMPARE(notConfirmed.first().first().toString(), QStringLiteral("OFFS 7.00"));
+    QVERIFY2(log.contains(QStringLiteral("discard unread input")), qPrintable(log.all()));
 }
 
 QTEST_GUILESS_MAIN(TestSerialLogicCommands)

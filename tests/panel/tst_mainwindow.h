@@ -86,6 +86,8 @@ private slots:
     void valueHeldOutsideRangeIsShownAndNotSent();
     void readBackOtherThanAskedIsNoted_data();
     void readBackOtherThanAskedIsNoted();
+    void frequencyIsShownInTheUnitItMeans_data();
+    void frequencyIsShownInTheUnitItMeans();
 
     // tst_mainwindow_trend.cpp
     void readoutShowsTwoDecimalsAndPlotsShownValue();

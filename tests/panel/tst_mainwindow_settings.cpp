@@ -576,3 +576,35 @@ void TestMainWindow::readBackOtherThanAskedIsNoted()
 
     QCOMPARE(window->statusBar()->currentMessage(), note);
 }
+
+void TestMainWindow::frequencyIsShownInTheUnitItMeans_data()
+{
+    QTest::addColumn<QStringList>("instructions"); // before the open
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<double>("value");
+
+    QTest::newRow("bare hertz") << QStringList{"hertz on"} << "MHz" << 50.0;
+    QTest::newRow("lower case, CR LF") << QStringList{"case lower", "crlf on"} << "MHz" << 50.0;
+    QTest::newRow("kHz") << QStringList{"reply RETURN:IDN OMX731,SN1,FW\\n",
+                                        "reply RETURN:FREQ 500kHz\\r\\n"}
+                         << "KHz" << 500.0;
+    QTest::newRow("bare hertz above a gigahertz")
+        << QStringList{"reply RETURN:IDN OMX731,SN1,FW\\n", "reply RETURN:FREQ 2400000000Hz\\n"}
+        << "GHz" << 2.4;
+}
+
+void TestMainWindow::frequencyIsShownInTheUnitItMeans()
+{
+    QFETCH(QStringList, instructions);
+    QFETCH(QString, unit);
+    QFETCH(double, value);
+    QVERIFY(createWindow());
+    SimulatedInstrument sim;
+    QVERIFY(sim.start());
+    for (const QString &instruction : instructions)
+        QVERIFY(sim.control(instruction));
+    QVERIFY(openWithButton(sim));
+    QCOMPARE(child<QComboBox>("comboBoxUnit")->currentText(), unit);
+    QCOMPARE(child<QDoubleSpinBox>("doubleSpinBoxFreq")->value(), value);
+    QVERIFY(takeBoxes().isEmpty());
+}

@@ -931,10 +931,11 @@ void TestSoak::inject(Fault fault)
         break;
     }
     case Fault::Restart: {
-        // A power glitch: silent for less than two polls, then every setting at its default.
-        // Settings first, so that the defaults differ from what the panel held.
+        // A power glitch: silent for longer than the gap between two polls (so one goes
+        // unanswered) and shorter than two, then every setting at its default. Settings first,
+        // so that the defaults differ from what the panel held.
         typeSetting();
-        QVERIFY(sim->control(QStringLiteral("restart %1").arg(randomBetween(0, 1300))));
+        QVERIFY(sim->control(QStringLiteral("restart %1").arg(randomBetween(700, 1300))));
         runFor(randomBetween(300, 2500));
         pressReset();
         runFor(randomBetween(1000, 2500));
