@@ -5,6 +5,7 @@
 #include "operatortools.h"
 #include "seriallogic.h"
 
+#include <QDebug>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -63,8 +64,8 @@ void MainWindow::loadingTimerOut()
     waitSeconds = countdownSeconds;
     loadingTimer->stop();
     loadingDialog->close();
-    // The link keeps listening: a result that comes later still ends up in its slot. Any
-    // command sent before then gives the wait up, so the next exchange reads its own reply.
+    // A result that comes later is only logged (finishSensorTask). Any command sent before
+    // then gives the link's wait up, so the next exchange reads its own reply.
     errorMessageBox(tr("%1 time out!").arg(loadingDialog->getTaskLabelText()));
 }
 
@@ -81,7 +82,12 @@ void MainWindow::endSensorWaitIfPortLost()
 
 void MainWindow::finishSensorTask(const bool &success, const QString &text)
 {
-    // Also run for a result after the time-out, when stopping and closing change nothing.
+    // The operator was told that the procedure timed out and the window shows the state the
+    // time-out left; a result that comes only now changes neither.
+    if (!sensorWaiting) {
+        qWarning() << "result after the time-out, ignored:" << text;
+        return;
+    }
     sensorWaiting = false;
     loadingTimer->stop();
     loadingDialog->close();
@@ -95,6 +101,7 @@ void MainWindow::finishSensorTask(const bool &success, const QString &text)
 
 void MainWindow::updateSetZeroSuccess()
 {
+    // Also after the time-out: the instrument says it is zeroed, and the zero's age says so.
     operatorTools->zeroSucceeded();
     finishSensorTask(true, tr("Set zero success!"));
 }
