@@ -347,7 +347,7 @@ void TestMainWindow::statusBarFollowsLanguage()
 
     QTest::mouseClick(child<QPushButton>("btnClose"), Qt::LeftButton);
     child<QAction>("actionEN")->trigger();
-    QCOMPARE(child<QLabel>("labelState")->text(), QStringLiteral("<font color = red>Close</font>"));
+    QCOMPARE(child<QLabel>("labelState")->text(), QStringLiteral("<font color = red>Closed</font>"));
     QCOMPARE(child<QLabel>("labelPort")->text(), QString());
 }
 
