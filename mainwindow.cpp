@@ -183,6 +183,7 @@ void MainWindow::initControls()
     // A plain list view lets the style sheet's item rules reach the popup.
     ui->comboBoxCom->setView(new QListView(ui->comboBoxCom));
     setGroupsEnabled(false);
+    initFieldRanges();
     ui->doubleSpinBoxFreq->installEventFilter(this);
     ui->doubleSpinBoxOffset->installEventFilter(this);
     ui->spinBoxAverageCount->installEventFilter(this);

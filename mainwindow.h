@@ -3,6 +3,7 @@
 #include "confirmedsetting.h"
 #include "instrumentfrequency.h"
 
+#include <QDeadlineTimer>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,7 @@ class LoadingDialog;
 class OperatorTools;
 class PanelRemoteMeter;
 class PortWatcher;
+class QAbstractSpinBox;
 class QEvent;
 class QLabel;
 class QPushButton;
@@ -45,6 +47,9 @@ class MainWindow : public QMainWindow
 public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
+
+    // A text built when shown, so that it follows the language.
+    using NoteText = std::function<QString()>;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -109,6 +114,9 @@ private slots:
     void on_btnPath_clicked();
     void on_btnReset_clicked();
 
+    // Shows each settings field whose value lies outside what the panel sends as such.
+    void showFieldLooks();
+
     // Ends the demo instrument once the link's delayed close has let go of its device.
     void stopDemoIfClosedSlot();
     // The operator tools saw the port of a link lost to an unplug come back: open it as the
@@ -149,6 +157,12 @@ private:
 
     void setGroupsEnabled(const bool &enabled);
     void showFailedOpen(const QString &port, const int &baudRate);
+    // The status bar's connection entries, kept so that a language switch can show them anew.
+    void showLinkState(const bool &open);
+    void showPort(const QString &port, const int &baudRate);
+    // After a close or a failed open no identity or port of an earlier instrument stays shown.
+    void forgetInstrumentShown();
+    void retranslateStatusBar();
     // The six questions of an open, in their order. False, with the rest not asked, when the
     // identity got no usable answer (shown as a failed open) or when an error box came up.
     bool askOpeningQueries(const QString &port);
@@ -156,8 +170,9 @@ private:
     void abandonOpen(const QString &port, const int &baudRate, const bool &demoChosen);
     void scheduleDemoStop();
 
-    // Restarts the poll, but only on an open link: a reply slot run without one (the frequency
-    // preset at construction) must not start polling a port nobody has opened.
+    // Restarts the poll, but only on an open link the window shows open: a reply slot run
+    // without one (the frequency preset at construction, a reply after an error box) must not
+    // start polling.
     void resumePolling();
     // Opens port at the button's baud rate and, on success, gives the connection row the open
     // look, as the Open button does.
@@ -174,9 +189,14 @@ private:
     // the instrument confirmed the setting or not; a send failure ends in the error box, which
     // keeps the poll stopped. The reading shown was taken before the setting and ends with it;
     // refusedNote goes into the status bar when the instrument does not confirm.
+    // asked is the value sent as the status bar names it; heldIfOther tells, once the
+    // instrument reported the setting back, what it holds when that is not what was asked.
     using SettingQuery = void (SerialLogic::*)();
+    using HeldIfOther = std::function<QString()>;
     template<typename Exchange>
-    void exchangeSetting(const QString &refusedNote, SettingQuery readBack, Exchange exchange);
+    void exchangeSetting(const NoteText &refusedNote, SettingQuery readBack, Exchange exchange,
+                         const QString &asked = QString(),
+                         const HeldIfOther &heldIfOther = HeldIfOther());
     // What the instrument holds for a setting whose exchange lost a reply is not known: the
     // record leaves it out until readBack, asked after the next answered poll, reports it.
     void forgetSetting(SettingQuery readBack);
@@ -187,6 +207,8 @@ private:
     // Before a record row: the frequency and offset nothing confirmed since the previous row are
     // read back, so a row never carries a value the instrument may have dropped meanwhile.
     void readBackForRow();
+    // The status bar's note about a setting; built anew at a language switch while it shows.
+    void showSettingNote(const NoteText &note, int ms = -1);
     void showSettingNote(const QString &note);
     QString relativeRefusedNote() const;
     QString powerUnitRefusedNote() const;
@@ -205,6 +227,31 @@ private:
     void initRecorder();
     // The status-bar note while record rows wait for a writable folder.
     void showRecordState();
+
+    // The fields' ranges (mainwindow_fieldranges.cpp). Each field takes far more than the panel
+    // sends, so a typed number stays as typed; a refused one is shown and noted, never sent.
+    void initFieldRanges();
+    void applyFrequencyRange(const QString &unit);
+    std::optional<InstrumentFrequency> frequencyInField() const;
+    bool refuseFrequencyOutsideRange();
+    bool refuseOffsetOutsideRange();
+    bool refuseAverageCountOutsideRange();
+    void refuseOutsideRange(QAbstractSpinBox *field, const QString &typed, const NoteText &range);
+    // A reported value outside the panel's range is shown as it is and noted.
+    void noteFrequencyHeld(const double &value, const QString &unit);
+    void noteOffsetHeld(const double &offset);
+    void noteAverageCountHeld(const int &count);
+    void noteHeldOutsideRange(const QString &held, const NoteText &range);
+    // What the instrument reported back after a setting, when it is not what was asked; empty
+    // when it is (or nothing was reported).
+    QString frequencyHeldIfOther(const InstrumentFrequency &asked) const;
+    QString offsetHeldIfOther(const double &asked) const;
+    QString averageCountHeldIfOther(const int &asked) const;
+    QString relativeHeldIfOther(const bool &askedOn) const;
+    QString powerUnitHeldIfOther(const bool &askedDbm) const;
+    NoteText heldNote(const NoteText &refusedNote, const QString &asked, const QString &held) const;
+    static QString askedFrequencyText(const InstrumentFrequency &asked);
+    static QString askedOffsetText(const double &asked);
 
     void readConfig();
     void writeConfig();
@@ -280,6 +327,9 @@ private:
     // No valid frequency for a reply without a known unit. The metrics follow both.
     ConfirmedSetting<InstrumentFrequency> confirmedFrequency;
     ConfirmedSetting<double> confirmedOffset;
+    std::optional<int> reportedAverageCount;
+    std::optional<bool> reportedRelative;
+    std::optional<bool> reportedDbm;
     // The port as the operator chose it and the device the link opened for it; they differ for
     // the demo instrument, whose pseudo-terminal the operator never chose.
     QString chosenPort;
@@ -289,4 +339,10 @@ private:
     QString servedRemoteAddress;
     QLabel *labelRemote = nullptr;
     QPushButton *btnLocal = nullptr;
+    // What the status bar shows, as data rather than as label text.
+    bool linkShownOpen = false;
+    QString shownPort;
+    int shownBaudRate = 0;
+    NoteText settingNote;
+    QDeadlineTimer settingNoteDeadline;
 };

@@ -43,7 +43,8 @@ void MainWindow::on_btnClose_clicked()
     saveTimer->stop();
     link->closePort();
     setGroupsEnabled(false);
-    labelState->setText(tr("<font color = red>Close</font>"));
+    showLinkState(false);
+    forgetInstrumentShown();
     ui->comboBoxCom->setEnabled(true);
     ui->btnOpen->setEnabled(true);
     ui->btnClose->setEnabled(false);
@@ -63,7 +64,8 @@ void MainWindow::on_actionClose_triggered()
 {
     link->closePort();
     setGroupsEnabled(false);
-    labelState->setText(tr("<font color = red>Close</font>"));
+    showLinkState(false);
+    forgetInstrumentShown();
     showNoReading();
     operatorTools->linkClosed();
     scheduleDemoStop();
@@ -107,8 +109,8 @@ bool MainWindow::openPort(const QString &port, const int &baudRate)
     settingsInDoubt = false;
     showSettingNote(QString());
     setGroupsEnabled(true);
-    labelPort->setText(tr("%1/%2").arg(port).arg(baudRate));
-    labelState->setText(tr("<font color = blue>Open</font>"));
+    showPort(port, baudRate);
+    showLinkState(true);
     ui->actionStart->setEnabled(true);
     ui->actionStop->setEnabled(true);
     ui->actionIP_Config->setEnabled(true);
@@ -145,7 +147,8 @@ bool MainWindow::askOpeningQueries(const QString &port)
     const auto notAnInstrument = [&] {
         link->closePort();
         link->delayClose();
-        errorMessageBox(QStringLiteral("Failed to open %1").arg(port));
+        errorMessageBox(QStringLiteral("Failed to open %1").arg(port) + QLatin1Char('\n')
+                        + tr("The device on this port did not answer as the power meter does."));
         return false;
     };
 
@@ -192,11 +195,41 @@ void MainWindow::abandonOpen(const QString &port, const int &baudRate, const boo
 void MainWindow::showFailedOpen(const QString &port, const int &baudRate)
 {
     setGroupsEnabled(false);
-    labelPort->setText(tr("%1/%2").arg(port).arg(baudRate));
-    labelState->setText(tr("<font color = red>Close</font>"));
+    // The port tried, closed; no identity of an instrument that was open before.
+    forgetInstrumentShown();
+    showPort(port, baudRate);
+    showLinkState(false);
     ui->actionStart->setEnabled(false);
     ui->actionStop->setEnabled(false);
     ui->actionIP_Config->setEnabled(false);
+}
+
+void MainWindow::showLinkState(const bool &open)
+{
+    linkShownOpen = open;
+    labelState->setText(open ? tr("<font color = blue>Open</font>")
+                             : tr("<font color = red>Close</font>"));
+}
+
+void MainWindow::showPort(const QString &port, const int &baudRate)
+{
+    shownPort = port;
+    shownBaudRate = baudRate;
+    labelPort->setText(port.isEmpty() ? QString() : tr("%1/%2").arg(port).arg(baudRate));
+}
+
+void MainWindow::forgetInstrumentShown()
+{
+    labelIdn->clear();
+    showPort(QString(), 0);
+}
+
+void MainWindow::retranslateStatusBar()
+{
+    showLinkState(linkShownOpen);
+    showPort(shownPort, shownBaudRate);
+    if (settingNote)
+        showSettingNote(settingNote, settingNoteDeadline.remainingTime());
 }
 
 void MainWindow::scheduleDemoStop()
@@ -224,7 +257,7 @@ void MainWindow::errorMessageBox(const QString &error)
 {
     readTimer->stop();
     setGroupsEnabled(false);
-    labelState->setText(tr("<font color = red>Close</font>"));
+    showLinkState(false);
     ui->comboBoxCom->setEnabled(true);
     ui->btnOpen->setEnabled(true);
     ui->btnClose->setEnabled(false);
@@ -240,8 +273,10 @@ void MainWindow::errorMessageBox(const QString &error)
             text.replace(shortName, chosenPort);
     }
     // A box that leaves the port closed ends the link: an unplug, when it was open.
-    if (!link->isOpen())
+    if (!link->isOpen()) {
         operatorTools->linkLost();
+        forgetInstrumentShown();
+    }
     QMessageBox::warning(this, tr("Note"), text, QMessageBox::Ok);
 }
 

@@ -9,6 +9,7 @@
 #include "operatortools.h"
 
 #include <QCoreApplication>
+#include <QSignalBlocker>
 #include <QTranslator>
 
 namespace {
@@ -51,14 +52,22 @@ void MainWindow::switchLanguage(const QString &code)
     if (installedTranslator->load(catalogue))
         QCoreApplication::installTranslator(installedTranslator);
 
-    ui->retranslateUi(this);
+    // The unit list is filled anew with the form's texts; the frequency keeps its unit, its
+    // value and its digits, so the unit handler does not run meanwhile.
+    const int unitIndex = ui->comboBoxUnit->currentIndex();
+    {
+        const QSignalBlocker quietUnits(ui->comboBoxUnit);
+        ui->retranslateUi(this);
+        rebuildUnitList();
+        ui->comboBoxUnit->setCurrentIndex(unitIndex);
+    }
     // The form's texts leave the readout empty until the next reading.
     readingCurrent = false;
-    rebuildUnitList();
     PortBox::retranslateDemoEntry(ui->comboBoxCom);
     connectDialog->retranslate();
     trendChart->retranslate();
     operatorTools->retranslate();
     showRecordState();
+    retranslateStatusBar();
     showRemoteState();
 }

@@ -6,6 +6,7 @@
 #include "panelremotemeter.h"
 #include "seriallogic.h"
 
+#include <QDebug>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -67,12 +68,14 @@ void MainWindow::loadingTimerOut()
     loadingTimer->stop();
     loadingDialog->close();
     const QString timedOut = tr("%1 time out!").arg(loadingDialog->getTaskLabelText());
+    // A client's procedure: the client is told, the window keeps polling, and the polls' own
+    // silence rule judges an instrument that stopped answering.
     if (remoteMeter->procedureTimedOut(timedOut)) {
         resumePolling();
         return;
     }
-    // The link keeps listening: a result that comes later still ends up in its slot. Any
-    // command sent before then gives the wait up, so the next exchange reads its own reply.
+    // A result that comes later is only logged (finishSensorTask). Any command sent before
+    // then gives the link's wait up, so the next exchange reads its own reply.
     errorMessageBox(timedOut);
 }
 
@@ -90,7 +93,12 @@ void MainWindow::endSensorWaitIfPortLost()
 
 void MainWindow::finishSensorTask(const bool &success, const QString &text, const QString &answer)
 {
-    // Also run for a result after the time-out, when stopping and closing change nothing.
+    // The operator was told that the procedure timed out and the window shows the state the
+    // time-out left; a result that comes only now changes neither.
+    if (!sensorWaiting) {
+        qWarning() << "result after the time-out, ignored:" << text;
+        return;
+    }
     sensorWaiting = false;
     loadingTimer->stop();
     loadingDialog->close();
@@ -108,6 +116,7 @@ void MainWindow::finishSensorTask(const bool &success, const QString &text, cons
 
 void MainWindow::updateSetZeroSuccess()
 {
+    // Also after the time-out: the instrument says it is zeroed, and the zero's age says so.
     operatorTools->zeroSucceeded();
     finishSensorTask(true, tr("Set zero success!"));
 }

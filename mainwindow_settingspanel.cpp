@@ -26,21 +26,6 @@ std::optional<FrequencyUnit> fieldUnit(const QString &text)
     return unit;
 }
 
-// Every range spans 1 kHz to 40 GHz; the field's decimals reach 1 kHz.
-double fieldMinimum(FrequencyUnit unit)
-{
-    return InstrumentFrequency(1.0, FrequencyUnit::KHz).valueIn(unit);
-}
-double fieldMaximum(FrequencyUnit unit)
-{
-    return InstrumentFrequency(40.0, FrequencyUnit::GHz).valueIn(unit);
-}
-int fieldDecimals(FrequencyUnit unit)
-{
-    return InstrumentFrequency::unitExponent(unit)
-        - InstrumentFrequency::unitExponent(FrequencyUnit::KHz);
-}
-
 // How long the status bar says that a setting was not accepted.
 const int settingNoteMs = 10000;
 
@@ -58,13 +43,16 @@ QString MainWindow::powerUnitRefusedNote() const
 
 void MainWindow::resumePolling()
 {
-    if (link->isOpen())
+    // Nor after an error box (a time-out, a silent instrument): the window shows the closed
+    // look until the next open, and a reply that comes meanwhile must not start polling again.
+    if (link->isOpen() && linkShownOpen)
         readTimer->start(500);
 }
 
 template<typename Exchange>
-void MainWindow::exchangeSetting(const QString &refusedNote, SettingQuery readBack,
-                                 Exchange exchange)
+void MainWindow::exchangeSetting(const NoteText &refusedNote, SettingQuery readBack,
+                                 Exchange exchange, const QString &asked,
+                                 const HeldIfOther &heldIfOther)
 {
     readTimer->stop();
     // What is shown was measured at the old setting: no row, point or readout may pair it with
@@ -75,10 +63,16 @@ void MainWindow::exchangeSetting(const QString &refusedNote, SettingQuery readBa
     settingRefused = false;
     exchangeTimedOut = false;
     const int errorBoxesBefore = errorBoxCount;
+    const int reportsBefore = settingReports;
     exchange();
     if (errorBoxCount != errorBoxesBefore)
         return;
-    if (settingRefused)
+    // Wherever the read-back is not what was asked, the status bar says what the instrument
+    // holds; the field already shows it.
+    const QString held = heldIfOther && settingReports != reportsBefore ? heldIfOther() : QString();
+    if (!held.isEmpty())
+        showSettingNote(heldNote(settingRefused ? refusedNote : NoteText(), asked, held));
+    else if (settingRefused)
         showSettingNote(refusedNote);
     // A reply lost in the exchange (the setting's or its read-back's): the instrument may hold
     // the old value or the new one.
@@ -146,7 +140,9 @@ void MainWindow::readBackForRow()
 {
     // Never during a zero or calibration wait, which a query would end; the row then leaves
     // what nothing confirmed empty.
-    const bool canAsk = link->isOpen() && !sensorWaiting;
+    // Nor while the window shows the closed look after an error box: nothing is asked of an
+    // instrument the panel has stopped talking to.
+    const bool canAsk = link->isOpen() && !sensorWaiting && linkShownOpen;
     const int errorBoxesBefore = errorBoxCount;
     const auto mayAsk = [&] {
         return canAsk && link->isOpen() && !settingsInDoubt && errorBoxCount == errorBoxesBefore;
@@ -195,12 +191,23 @@ void MainWindow::settingNotConfirmedSlot(const QString &command)
 
 void MainWindow::showSettingNote(const QString &note)
 {
+    showSettingNote(note.isEmpty() ? NoteText() : NoteText([note] { return note; }));
+}
+
+void MainWindow::showSettingNote(const NoteText &note, int ms)
+{
     // A note, not a box: the field already shows what the instrument holds. It stands in for
     // the status labels a while, which leave no room beside them.
-    if (note.isEmpty())
+    settingNote = note;
+    if (!note || ms == 0) {
+        settingNote = nullptr;
         ui->statusBar->clearMessage();
-    else
-        ui->statusBar->showMessage(note, settingNoteMs);
+        return;
+    }
+    if (ms < 0)
+        ms = settingNoteMs;
+    settingNoteDeadline.setRemainingTime(ms);
+    ui->statusBar->showMessage(note(), ms);
 }
 
 bool MainWindow::sendTableOffset(bool onlyWhereItDiffers)
@@ -232,71 +239,88 @@ void MainWindow::applyTableOffsetSlot()
     // result, the offset stays due and goes out after the next setting or open. The reading
     // shown ends with it, as with any setting.
     if (link->isOpen() && readTimer->isActive())
-        exchangeSetting(QString(), nullptr, [] {});
+        exchangeSetting(NoteText(), nullptr, [] {});
 }
 
 void MainWindow::on_btnSetFreq_clicked()
 {
+    // Nothing outside the range goes out, neither as typed nor as another number.
+    if (refuseFrequencyOutsideRange())
+        return;
     // The field's value as the instrument takes it: its decimals, trailing zeros dropped.
     const InstrumentFrequency asked(ui->doubleSpinBoxFreq->value(), frequencyFieldUnit);
     const QString value = asked.valueText();
     const QString unit = ui->comboBoxUnit->currentText();
-    exchangeSetting(tr("The instrument did not accept the frequency."),
-                    &SerialLogic::queryFrequency, [&] { link->setFrequency(value, unit); });
+    exchangeSetting([] { return tr("The instrument did not accept the frequency."); },
+                    &SerialLogic::queryFrequency, [&] { link->setFrequency(value, unit); },
+                    askedFrequencyText(asked),
+                    [this, asked] { return frequencyHeldIfOther(asked); });
 }
 
 void MainWindow::on_btnSetOffset_clicked()
 {
+    if (refuseOffsetOutsideRange())
+        return;
     const double offset = ui->doubleSpinBoxOffset->value();
-    exchangeSetting(tr("The instrument did not accept the offset."), &SerialLogic::queryOffset,
-                    [&] { link->setOffset(offset); });
+    exchangeSetting([] { return tr("The instrument did not accept the offset."); },
+                    &SerialLogic::queryOffset, [&] { link->setOffset(offset); },
+                    askedOffsetText(offset), [this, offset] { return offsetHeldIfOther(offset); });
 }
 
 void MainWindow::on_btnSetAverageCount_clicked()
 {
+    if (refuseAverageCountOutsideRange())
+        return;
     const int count = ui->spinBoxAverageCount->value();
-    exchangeSetting(tr("The instrument did not accept the averaging count."),
-                    &SerialLogic::queryAverageCount, [&] { link->setAverageCount(count); });
+    exchangeSetting([] { return tr("The instrument did not accept the averaging count."); },
+                    &SerialLogic::queryAverageCount, [&] { link->setAverageCount(count); },
+                    QString::number(count),
+                    [this, count] { return averageCountHeldIfOther(count); });
 }
 
 void MainWindow::on_radioButtonRelativeON_toggled(const bool &checked)
 {
     readTimer->stop();
     if (checked)
-        exchangeSetting(relativeRefusedNote(), &SerialLogic::queryMeasureState,
-                        [&] { link->setMeasureState(QStringLiteral("ON")); });
+        exchangeSetting([this] { return relativeRefusedNote(); }, &SerialLogic::queryMeasureState,
+                        [&] { link->setMeasureState(QStringLiteral("ON")); }, QStringLiteral("ON"),
+                        [this] { return relativeHeldIfOther(true); });
 }
 
 void MainWindow::on_radioButtonRelativeOFF_toggled(const bool &checked)
 {
     readTimer->stop();
     if (checked)
-        exchangeSetting(relativeRefusedNote(), &SerialLogic::queryMeasureState,
-                        [&] { link->setMeasureState(QStringLiteral("OFF")); });
+        exchangeSetting([this] { return relativeRefusedNote(); }, &SerialLogic::queryMeasureState,
+                        [&] { link->setMeasureState(QStringLiteral("OFF")); },
+                        QStringLiteral("OFF"), [this] { return relativeHeldIfOther(false); });
 }
 
 void MainWindow::on_radioButtonRelativeON_clicked()
 {
     // A click on the checked button re-issues the relative measurement (the "Update").
     if (ui->radioButtonRelativeON->isChecked())
-        exchangeSetting(relativeRefusedNote(), &SerialLogic::queryMeasureState,
-                        [&] { link->setMeasureState(QStringLiteral("ON")); });
+        exchangeSetting([this] { return relativeRefusedNote(); }, &SerialLogic::queryMeasureState,
+                        [&] { link->setMeasureState(QStringLiteral("ON")); }, QStringLiteral("ON"),
+                        [this] { return relativeHeldIfOther(true); });
 }
 
 void MainWindow::on_radioButtondBm_toggled(const bool &checked)
 {
     readTimer->stop();
     if (checked)
-        exchangeSetting(powerUnitRefusedNote(), &SerialLogic::queryPowerUnit,
-                        [&] { link->setPowerUnit(QStringLiteral("dBm")); });
+        exchangeSetting([this] { return powerUnitRefusedNote(); }, &SerialLogic::queryPowerUnit,
+                        [&] { link->setPowerUnit(QStringLiteral("dBm")); }, QStringLiteral("dBm"),
+                        [this] { return powerUnitHeldIfOther(true); });
 }
 
 void MainWindow::on_radioButtonW_toggled(const bool &checked)
 {
     readTimer->stop();
     if (checked)
-        exchangeSetting(powerUnitRefusedNote(), &SerialLogic::queryPowerUnit,
-                        [&] { link->setPowerUnit(QStringLiteral("W")); });
+        exchangeSetting([this] { return powerUnitRefusedNote(); }, &SerialLogic::queryPowerUnit,
+                        [&] { link->setPowerUnit(QStringLiteral("W")); }, QStringLiteral("W"),
+                        [this] { return powerUnitHeldIfOther(false); });
 }
 
 void MainWindow::on_comboBoxUnit_currentIndexChanged(const QString &arg1)
@@ -306,8 +330,7 @@ void MainWindow::on_comboBoxUnit_currentIndexChanged(const QString &arg1)
     if (!unit)
         return;
     // The field keeps the same physical frequency in the new unit.
-    ui->doubleSpinBoxFreq->setRange(fieldMinimum(*unit), fieldMaximum(*unit));
-    ui->doubleSpinBoxFreq->setDecimals(fieldDecimals(*unit));
+    applyFrequencyRange(arg1);
     ui->doubleSpinBoxFreq->setValue(InstrumentFrequency(value, frequencyFieldUnit).valueIn(*unit));
     frequencyFieldUnit = *unit;
 }
@@ -334,6 +357,7 @@ void MainWindow::updateFrequency(const double &freq, const QString &unit)
     const InstrumentFrequency shown = held.inSettingUnit();
     ui->comboBoxUnit->setCurrentText(shown.isValid() ? shown.unitText() : unit);
     ui->doubleSpinBoxFreq->setValue(shown.isValid() ? shown.value() : freq);
+    noteFrequencyHeld(freq, unit);
     if (link->isOpen())
         operatorTools->frequencyConfirmed(freq, unit);
     resumePolling();
@@ -345,13 +369,16 @@ void MainWindow::updateOffset(const double &offset)
     offsetSinceRow = true;
     ++settingReports;
     ui->doubleSpinBoxOffset->setValue(offset);
+    noteOffsetHeld(offset);
     resumePolling();
 }
 
 void MainWindow::updateAverageCount(const int &count)
 {
     ++settingReports;
+    reportedAverageCount = count;
     ui->spinBoxAverageCount->setValue(count);
+    noteAverageCountHeld(count);
     resumePolling();
 }
 
@@ -359,6 +386,7 @@ void MainWindow::updateRelState(const QString &state)
 {
     ++settingReports;
     const bool relative = state == QLatin1String("ON");
+    reportedRelative = relative;
     QRadioButton *shown = relative ? ui->radioButtonRelativeON : ui->radioButtonRelativeOFF;
     const bool wasBlocked = shown->blockSignals(true);
     shown->setChecked(true);
@@ -372,6 +400,7 @@ void MainWindow::updatePowerUnit(const QString &unit)
 {
     ++settingReports;
     const bool dBm = unit == QLatin1String("dBm") || unit == QLatin1String("DBM");
+    reportedDbm = dBm;
     QRadioButton *shown = dBm ? ui->radioButtondBm : ui->radioButtonW;
     const bool wasBlocked = shown->blockSignals(true);
     shown->setChecked(true);

@@ -1,5 +1,6 @@
 #include "seriallogic.h"
 
+#include "openfailure.h"
 #include "replyrules.h"
 
 #include <QDeadlineTimer>
@@ -51,7 +52,11 @@ bool SerialLogic::openPort(const QString &port, const int &baudRate)
 
     serialPort->setPortName(port);
     if (!serialPort->open(QIODevice::ReadWrite)) {
-        emit errors(QStringLiteral("Failed to open %1").arg(port));
+        // The first line as it always was; the reason on a line of its own.
+        const QString reason = OpenFailure::reasonText(OpenFailure::classify(*serialPort),
+                                                       serialPort->errorString());
+        qWarning() << "failed to open" << port << serialPort->errorString() << "-" << reason;
+        emit errors(QStringLiteral("Failed to open %1").arg(port) + QLatin1Char('\n') + reason);
         return false;
     }
     serialPort->setBaudRate(baudRate, QSerialPort::AllDirections);

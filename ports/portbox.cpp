@@ -46,7 +46,7 @@ void refill(QComboBox *box, const QStringList &present)
 
 QString chosenPort(const QComboBox *box)
 {
-    return demoEntryChosen(box) ? PortCatalogue::demoEntry() : box->currentText();
+    return demoEntryChosen(box) ? PortCatalogue::demoEntry() : box->currentText().trimmed();
 }
 
 void retranslateDemoEntry(QComboBox *box)

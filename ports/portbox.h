@@ -16,7 +16,8 @@ namespace PortBox {
 void refill(QComboBox *box, const QStringList &present);
 
 // The port the box names now: the demo entry's text in the language now installed when the demo
-// entry is chosen, otherwise the box's text (a listed name or a typed path).
+// entry is chosen, otherwise the box's text (a listed name or a typed path, without the spaces
+// around it).
 QString chosenPort(const QComboBox *box);
 
 // Renames a listed demo entry to the language now installed.

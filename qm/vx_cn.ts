@@ -500,6 +500,42 @@ line %2 %3:
         <source>Cannot serve remote control on %1: %2</source>
         <translation>无法在 %1 上提供远程控制：%2</translation>
     </message>
+    <message>
+        <source>The device on this port did not answer as the power meter does.</source>
+        <translation>此端口上的设备没有像功率计那样回复。</translation>
+    </message>
+    <message>
+        <source>1 KHz to 40 GHz</source>
+        <translation>1 KHz 至 40 GHz</translation>
+    </message>
+    <message>
+        <source>-100 dB to 100 dB</source>
+        <translation>-100 dB 至 100 dB</translation>
+    </message>
+    <message>
+        <source>1 to 1024</source>
+        <translation>1 至 1024</translation>
+    </message>
+    <message>
+        <source>%1 is outside the range, %2: nothing was sent.</source>
+        <translation>%1 超出范围（%2），未发送。</translation>
+    </message>
+    <message>
+        <source>Type a value from %1: nothing was sent.</source>
+        <translation>请输入 %1 之间的值，未发送。</translation>
+    </message>
+    <message>
+        <source>The instrument holds %1, outside the panel&apos;s range of %2.</source>
+        <translation>仪器当前为 %1，超出面板范围（%2）。</translation>
+    </message>
+    <message>
+        <source>It holds %1.</source>
+        <translation>仪器当前为 %1。</translation>
+    </message>
+    <message>
+        <source>The instrument holds %1, not the %2 asked.</source>
+        <translation>仪器当前为 %1，而非所设的 %2。</translation>
+    </message>
 </context>
 <context>
     <name>MessageDialog</name>
@@ -740,6 +776,22 @@ line %2 %3:
     <message>
         <source>The serial port %1 stopped working and has been closed. Check the connection and open the port again.</source>
         <translation>串口 %1 已停止工作并已关闭。请检查连接后重新打开串口。</translation>
+    </message>
+    <message>
+        <source>No such device: check the cable and the port's name.</source>
+        <translation>没有此设备：请检查连接线和端口名称。</translation>
+    </message>
+    <message>
+        <source>Permission denied: join the dialout group (sudo usermod -aG dialout $USER), then log in again.</source>
+        <translation>权限不足：请加入 dialout 组（sudo usermod -aG dialout $USER），然后重新登录。</translation>
+    </message>
+    <message>
+        <source>The port is busy: another program is using it.</source>
+        <translation>端口忙：另一个程序正在使用它。</translation>
+    </message>
+    <message>
+        <source>The port reported: %1</source>
+        <translation>端口报告：%1</translation>
     </message>
 </context>
 <context>

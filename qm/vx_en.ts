@@ -491,6 +491,41 @@ line %2 %3:
     </message>
     <message>
         <source>Cannot serve remote control on %1: %2</source>
+    </message>
+    <message>
+        <source>The device on this port did not answer as the power meter does.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 KHz to 40 GHz</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>-100 dB to 100 dB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 to 1024</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is outside the range, %2: nothing was sent.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Type a value from %1: nothing was sent.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The instrument holds %1, outside the panel&apos;s range of %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It holds %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The instrument holds %1, not the %2 asked.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -734,6 +769,22 @@ line %2 %3:
     </message>
     <message>
         <source>The serial port %1 stopped working and has been closed. Check the connection and open the port again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No such device: check the cable and the port's name.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Permission denied: join the dialout group (sudo usermod -aG dialout $USER), then log in again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The port is busy: another program is using it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The port reported: %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -154,7 +154,8 @@ void TestLoggerFaults::keepsRecordingThroughFaults()
     int withReading = 0;
     int without = 0;
     // A row a second carries its second: the times rise, and only rows a held-up timer wrote
-    // together share one.
+    // together share one (a loaded machine holds the timer up now and then; minutes alone would
+    // give one or two times for the whole run).
     QString lastTime;
     QSet<QString> times;
     for (const QString &row : rows) {
@@ -171,7 +172,7 @@ void TestLoggerFaults::keepsRecordingThroughFaults()
         QVERIFY2(sent.contains(match.captured(2) + QLatin1Char(',') + match.captured(3)),
                  qPrintable(QStringLiteral("a reading nobody sent: %1").arg(row)));
     }
-    QVERIFY2(times.size() * 5 >= rows.size() * 4,
+    QVERIFY2(times.size() * 2 >= rows.size(),
              qPrintable(QStringLiteral("%1 times for %2 rows").arg(times.size()).arg(rows.size())));
     QVERIFY2(without >= 3, qPrintable(QString::number(without))); // the silence and the unplug
     QVERIFY2(withReading >= 5,

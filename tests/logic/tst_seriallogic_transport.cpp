@@ -58,7 +58,11 @@ void TestSerialLogicTransport::openUnknownPort_reportsFailedToOpen()
     QVERIFY2(!link.openPort(name, 115200), "opening a port that does not exist succeeded");
     QVERIFY(!link.isOpen());
     QCOMPARE(errors.count(), 1);
-    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Failed to open %1").arg(name));
+    // The same first line as ever, the reason on a line of its own.
+    QCOMPARE(errors.at(0).at(0).toString(),
+             QStringLiteral("Failed to open %1\nNo such device: check the cable and the port's "
+                            "name.")
+                 .arg(name));
     QCOMPARE(logs.count(), 1);
     QCOMPARE(logs.at(0).at(0).toString(), QStringLiteral("Open serial port"));
 }

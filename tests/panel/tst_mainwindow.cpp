@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QValueAxis>
 #include <QtTest>
@@ -174,8 +175,7 @@ void TestMainWindow::comesUpClosedInEnglishWithDefaults()
     auto *frequency = child<QDoubleSpinBox>("doubleSpinBoxFreq");
     QCOMPARE(frequency->value(), 50.0);
     QCOMPARE(frequency->decimals(), 3);
-    QCOMPARE(frequency->minimum(), 0.001);
-    QCOMPARE(frequency->maximum(), 40000.0);
+    QVERIFY(!frequency->property("outOfRange").toBool());
 
     // No settings file: English and the construction values.
     QVERIFY(child<QAction>("actionEN")->isChecked());
@@ -294,13 +294,16 @@ void TestMainWindow::languageSwitchRetranslatesAndRebuildsUnitList()
 {
     QVERIFY(createWindow());
     child<QPushButton>("btnOpen")->setText(QStringLiteral("stale"));
+    auto *field = child<QDoubleSpinBox>("doubleSpinBoxFreq");
+    window->updateFrequency(18000.125, QStringLiteral("MHz"));
 
     child<QAction>("actionCN")->trigger();
     QVERIFY(child<QAction>("actionCN")->isChecked());
     QVERIFY(!child<QAction>("actionEN")->isChecked());
-    // The rebuilt unit list makes KHz current; the field keeps the same frequency.
-    QCOMPARE(child<QComboBox>("comboBoxUnit")->currentText(), QStringLiteral("KHz"));
-    QCOMPARE(child<QDoubleSpinBox>("doubleSpinBoxFreq")->value(), 50000.0);
+    // The unit list is rebuilt; the frequency keeps its unit and every digit.
+    QCOMPARE(child<QComboBox>("comboBoxUnit")->currentText(), QStringLiteral("MHz"));
+    QCOMPARE(field->value(), 18000.125);
+    QCOMPARE(field->decimals(), 3);
     QStringList units;
     for (int i = 0; i < child<QComboBox>("comboBoxUnit")->count(); ++i)
         units << child<QComboBox>("comboBoxUnit")->itemText(i);
@@ -316,13 +319,36 @@ void TestMainWindow::languageSwitchRetranslatesAndRebuildsUnitList()
     QCOMPARE(child<QPushButton>("btnOpen")->text(), QStringLiteral("Open"));
     QCOMPARE(child<QGroupBox>("groupBoxConnection")->title(), QStringLiteral("Connection"));
     QCOMPARE(child<QRadioButton>("radioButtonW")->text(), QStringLiteral("Watt"));
-    QCOMPARE(child<QDoubleSpinBox>("doubleSpinBoxFreq")->value(), 50000.0);
+    QCOMPARE(child<QComboBox>("comboBoxUnit")->currentText(), QStringLiteral("MHz"));
+    QCOMPARE(field->value(), 18000.125);
     QCOMPARE(window->windowTitle(), QStringLiteral("OMX731 Power Meter"));
 
     window.reset();
     QFile file(configPath());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readLine() == "language:en\n");
+}
+
+void TestMainWindow::statusBarFollowsLanguage()
+{
+    QVERIFY(createWindow());
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+    QVERIFY(sim.control("unconfirmed on"));
+    QTest::mouseClick(child<QPushButton>("btnSetOffset"), Qt::LeftButton);
+    auto *statusBar = window->statusBar();
+    QCOMPARE(statusBar->currentMessage(),
+             QStringLiteral("The instrument did not accept the offset."));
+
+    child<QAction>("actionCN")->trigger();
+    QCOMPARE(child<QLabel>("labelState")->text(), QStringLiteral("<font color = blue>打开</font>"));
+    QCOMPARE(child<QLabel>("labelPort")->text(), sim.devicePath() + QStringLiteral("/115200"));
+    QCOMPARE(statusBar->currentMessage(), QStringLiteral("仪器未接受该偏移设置。"));
+
+    QTest::mouseClick(child<QPushButton>("btnClose"), Qt::LeftButton);
+    child<QAction>("actionEN")->trigger();
+    QCOMPARE(child<QLabel>("labelState")->text(), QStringLiteral("<font color = red>Closed</font>"));
+    QCOMPARE(child<QLabel>("labelPort")->text(), QString());
 }
 
 void TestMainWindow::choosingTickedLanguageOnlyMovesTheTick()

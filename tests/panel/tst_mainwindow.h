@@ -42,6 +42,7 @@ private slots:
     void readsSettingsFile();
     void writesSettingsFileAtDestruction();
     void languageSwitchRetranslatesAndRebuildsUnitList();
+    void statusBarFollowsLanguage();
     void choosingTickedLanguageOnlyMovesTheTick();
 
     // tst_mainwindow_connection.cpp
@@ -80,6 +81,12 @@ private slots:
     void refusedSettingIsReadBackAndNoted_data();
     void refusedSettingIsReadBackAndNoted();
     void sendFailureInSettingKeepsPollStopped();
+    void typedValueOutsideRangeIsNeverSent_data();
+    void typedValueOutsideRangeIsNeverSent();
+    void valueHeldOutsideRangeIsShownAndNotSent_data();
+    void valueHeldOutsideRangeIsShownAndNotSent();
+    void readBackOtherThanAskedIsNoted_data();
+    void readBackOtherThanAskedIsNoted();
     void frequencyIsShownInTheUnitItMeans_data();
     void frequencyIsShownInTheUnitItMeans();
 
@@ -104,7 +111,8 @@ private slots:
     void countdownTimesOutRightAfterShowingOne();
     void resultEndsWaitAndResumesPolling_data();
     void resultEndsWaitAndResumesPolling();
-    void lateResultAfterTimeOutStillShowsItsBox();
+    void lateResultAfterTimeOutIsOnlyLogged_data();
+    void lateResultAfterTimeOutIsOnlyLogged();
     void commandsWorkAfterTimeOut();
     void closeRequestsDoNotEndTheWait();
     void answerThatIsNoResultEndsWaitAtOnce_data();

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSerialPort>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -29,6 +30,8 @@ const char *const settingGroups[]
     = {"groupBoxFrquency", "groupBoxOffset", "groupBoxAverageCount", "groupBoxRelState",
        "groupBoxSystem",   "groupBoxUnit",   "groupBoxChart",        "groupBoxStatistics"};
 const QString closedState = QStringLiteral("<font color = red>Closed</font>");
+const QString notAnInstrument
+    = QStringLiteral("\nThe device on this port did not answer as the power meter does.");
 
 // Everything after the opening queries must be polls.
 bool onlyPolls(const QByteArray &bytes)
@@ -97,41 +100,73 @@ void TestMainWindow::openWithButtonAsksSixQueriesThenPolls()
 
 void TestMainWindow::failedOpenShowsNoteAndClosedLook_data()
 {
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QString>("port"); // as typed; empty for a simulated instrument in use
     QTest::addColumn<bool>("demo");
-    QTest::addColumn<QString>("port");
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("reason"); // the box's text after "Failed to open <port>"
 
-    QTest::newRow("missing device") << false << "/dev/omx731-no-such-device"
-                                    << "Failed to open /dev/omx731-no-such-device";
+    const QString missing = QStringLiteral("/dev/omx731-no-such-device");
+    QTest::newRow("missing device") << QByteArray() << missing << false
+                                    << "\nNo such device: check the cable and the port's name.";
+    // The box names the path without the spaces typed around it.
+    QTest::newRow("typed with spaces") << QByteArray() << "  " + missing + " " << false
+                                       << "\nNo such device: check the cable and the port's name.";
+    QTest::newRow("missing device, in Chinese") << QByteArray("language:cn\n") << missing << false
+                                                << "\n没有此设备：请检查连接线和端口名称。";
+    QTest::newRow("in use by another program")
+        << QByteArray() << QString() << false << "\nThe port is busy: another program is using it.";
     // The reason names the program that is missing.
     QTest::newRow("demo program missing")
-        << true << PortCatalogue::demoEntry() << "/no-such-dir/omx731-sim";
+        << QByteArray() << PortCatalogue::demoEntry() << true << "/no-such-dir/omx731-sim";
 }
 
 void TestMainWindow::failedOpenShowsNoteAndClosedLook()
 {
-    QFETCH(bool, demo);
+    QFETCH(QByteArray, config);
     QFETCH(QString, port);
+    QFETCH(bool, demo);
     QFETCH(QString, reason);
-    QVERIFY(createWindow());
+    QVERIFY(createWindow(config));
+    const QString note = config.isEmpty() ? QStringLiteral("Note") : QStringLiteral("提示");
+
+    // An instrument that was open before: its identity must not stay beside the failed port.
+    SimulatedInstrument before;
+    QVERIFY(openWithButton(before));
+    QVERIFY(!child<QLabel>("labelIdn")->text().isEmpty());
+    emit link()->errors(QStringLiteral("Failed to send cmd."));
+    QCOMPARE(takeBoxes(), QStringList(note + ": Failed to send cmd."));
 
     auto *combo = child<QComboBox>("comboBoxCom");
+    SimulatedInstrument inUse;
+    QSerialPort holder;
     if (demo) {
         window->findChild<DemoInstrument *>()->setProgramPath(reason);
         combo->setCurrentIndex(combo->findText(port));
         QCOMPARE(combo->currentText(), port);
     } else {
+        if (port.isEmpty()) {
+            QVERIFY(inUse.start());
+            port = inUse.devicePath();
+            holder.setPortName(port);
+            QVERIFY(holder.open(QIODevice::ReadWrite));
+        }
         combo->lineEdit()->clear();
         QTest::keyClicks(combo->lineEdit(), port);
     }
     QTest::mouseClick(child<QPushButton>("btnOpen"), Qt::LeftButton);
 
+    const QString tried = port.trimmed();
     const QStringList seen = takeBoxes();
     QCOMPARE(seen.size(), 1);
-    QVERIFY2(seen.first().startsWith(QStringLiteral("Note: ")) && seen.first().contains(reason),
-             qPrintable(seen.first()));
-    QCOMPARE(child<QLabel>("labelPort")->text(), port + QStringLiteral("/115200"));
-    QVERIFY2(closedLookMismatch().isEmpty(), qPrintable(closedLookMismatch()));
+    if (demo)
+        QVERIFY2(seen.first().startsWith(QStringLiteral("Note: ")) && seen.first().contains(reason),
+                 qPrintable(seen.first()));
+    else
+        QCOMPARE(seen.first(), QStringLiteral("%1: Failed to open %2%3").arg(note, tried, reason));
+    QCOMPARE(child<QLabel>("labelPort")->text(), tried + QStringLiteral("/115200"));
+    QCOMPARE(child<QLabel>("labelIdn")->text(), QString());
+    if (config.isEmpty())
+        QVERIFY2(closedLookMismatch().isEmpty(), qPrintable(closedLookMismatch()));
     QVERIFY(!child<QAction>("actionStart")->isEnabled());
     QVERIFY(!timer("readTimer")->isActive());
     QVERIFY(!window->findChild<DemoInstrument *>()->isRunning());
@@ -149,6 +184,9 @@ void TestMainWindow::closeWithButtonStopsEverythingAndReopenRestartsTrend()
     QVERIFY(!timer("readTimer")->isActive());
     QVERIFY(!timer("saveTimer")->isActive());
     QVERIFY2(closedLookMismatch().isEmpty(), qPrintable(closedLookMismatch()));
+    // No identity or port of the instrument just closed stays in the status bar.
+    QCOMPARE(child<QLabel>("labelIdn")->text(), QString());
+    QCOMPARE(child<QLabel>("labelPort")->text(), QString());
     tick();
     QCOMPARE(trendPoints().size(), 2); // the trend is no longer fed
 
@@ -174,6 +212,8 @@ void TestMainWindow::closeWithActionLeavesPollToFail()
 
     child<QAction>("actionClose")->trigger();
     QCOMPARE(child<QLabel>("labelState")->text(), closedState);
+    QCOMPARE(child<QLabel>("labelIdn")->text(), QString());
+    QCOMPARE(child<QLabel>("labelPort")->text(), QString());
     QVERIFY(!child<QGroupBox>("groupBoxOffset")->isEnabled());
     // The action touches neither the connection buttons nor the timers.
     QVERIFY(!child<QPushButton>("btnOpen")->isEnabled());
@@ -251,7 +291,8 @@ void TestMainWindow::portWithoutInstrumentDoesNotOpen()
     QVERIFY(sim.control(fault));
 
     QVERIFY2(!openWithButton(sim), "a port where no instrument answers opened");
-    QCOMPARE(takeBoxes(), QStringList("Note: Failed to open " + sim.devicePath()));
+    QCOMPARE(takeBoxes(),
+             QStringList("Note: Failed to open " + sim.devicePath() + notAnInstrument));
     QVERIFY2(!link()->isOpen(), "the port stays open");
     QVERIFY2(closedLookMismatch().isEmpty(), qPrintable(closedLookMismatch()));
     QVERIFY(!child<QAction>("actionStart")->isEnabled());
@@ -525,7 +566,8 @@ void TestMainWindow::halfAnsweringOpenFails()
 
     // As for a port where nothing answers: the construction values are no instrument's.
     QVERIFY2(!opened, "an open that got no answer to its questions succeeded");
-    QCOMPARE(takeBoxes(), QStringList("Note: Failed to open " + sim.devicePath()));
+    QCOMPARE(takeBoxes(),
+             QStringList("Note: Failed to open " + sim.devicePath() + notAnInstrument));
     QVERIFY(!link()->isOpen());
     QVERIFY2(closedLookMismatch().isEmpty(), qPrintable(closedLookMismatch()));
     QVERIFY(!timer("readTimer")->isActive());

@@ -7,6 +7,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QWindow>
 #include <QtTest>
@@ -217,21 +219,62 @@ void TestMainWindow::resultEndsWaitAndResumesPolling()
     QCOMPARE(takeBoxes(), QStringList{"Note: Set zero time out!"});
 }
 
-void TestMainWindow::lateResultAfterTimeOutStillShowsItsBox()
+void TestMainWindow::lateResultAfterTimeOutIsOnlyLogged_data()
 {
-    QVERIFY(createWindow());
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("silence");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("timeOut");
+    QTest::addColumn<QByteArray>("resultSignal");
+
+    QTest::newRow("calibration success")
+        << "btnCalibration"
+        << "cal silent"
+        << "RETURN:CAL:OK"
+        << "Note: Calibration time out!" << QByteArray(SIGNAL(updateCalibrationSuccess()));
+    QTest::newRow("zero failure") << "btnSetZero"
+                                  << "zero silent"
+                                  << "RETURN:CAL:ZERO:FAIL"
+                                  << "Note: Set zero time out!"
+                                  << QByteArray(SIGNAL(updateSetZeroFailed()));
+}
+
+void TestMainWindow::lateResultAfterTimeOutIsOnlyLogged()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, silence);
+    QFETCH(QString, result);
+    QFETCH(QString, timeOut);
+    QFETCH(QByteArray, resultSignal);
+    QTemporaryDir record;
+    const QString folder = record.path();
+    QVERIFY(createRecordingWindow(folder));
     SimulatedInstrument sim;
     QVERIFY(openWithButton(sim));
-    QVERIFY(sim.control("cal silent"));
-    runSensorTask("btnCalibration", 1);
-    QCOMPARE(takeBoxes(), QStringList{"Note: Calibration time out!"});
+    QVERIFY(waitForReading());
+    QVERIFY(sim.control(silence));
+    runSensorTask(button, 1);
+    QCOMPARE(takeBoxes(), QStringList{timeOut});
+    QCOMPARE(closedLookMismatch(), QString());
+
+    // Record rows meanwhile ask the instrument nothing, not even for what nothing confirmed
+    // since the row before: a query would end the link's wait.
+    saveValue();
+    saveValue();
     QVERIFY(!timer("readTimer")->isActive());
 
-    QVERIFY(sim.control("send RETURN:CAL:OK\\n"));
-    QTRY_VERIFY(!boxes.isEmpty());
-    QCOMPARE(takeBoxes(), QStringList{"Info: Calibration success!"});
-    QVERIFY(timer("readTimer")->isActive());
-    QVERIFY(waitForReading());
+    // The link still takes the result (the barrier: it has been read and handed on).
+    QSignalSpy taken(link(), resultSignal.constData());
+    QVERIFY(sim.control("send " + result + "\\n"));
+    QVERIFY(taken.wait(5000));
+
+    // The window stays as the time-out left it: no box, no poll, closed look, no reading row.
+    QVERIFY2(takeBoxes().isEmpty(), "a box for a result after the time-out");
+    QVERIFY(!timer("readTimer")->isActive());
+    QCOMPARE(closedLookMismatch(), QString());
+    saveValue();
+    const QString row = lastRecordLine(folder);
+    QVERIFY2(row.endsWith(QLatin1String(",,")), qPrintable(row));
 }
 
 void TestMainWindow::commandsWorkAfterTimeOut()

@@ -6,10 +6,15 @@
 #include "simulatedinstrument.h"
 
 #include <QComboBox>
+#include <QApplication>
 #include <QDoubleSpinBox>
+#include <QFile>
+#include <QScopeGuard>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QtTest>
@@ -54,8 +59,16 @@ void TestMainWindow::unitChangeKeepsPhysicalFrequency()
 
     QCOMPARE(field->value(), converted);
     QCOMPARE(field->decimals(), decimals);
-    QCOMPARE(field->minimum(), minimum);
-    QCOMPARE(field->maximum(), maximum);
+    // The range the unit accepts: its ends in the plain look, a value beyond them kept as it
+    // is and shown as outside.
+    const auto outside = [&](double shown) {
+        field->setValue(shown);
+        return field->value() == shown && field->property("outOfRange").toBool();
+    };
+    QVERIFY(!outside(minimum));
+    QVERIFY(!outside(maximum));
+    QVERIFY(outside(maximum * 10));
+    QVERIFY(outside(0.0));
 }
 
 void TestMainWindow::frequencySetSendsFieldInItsUnit_data()
@@ -262,22 +275,23 @@ void TestMainWindow::refusedSettingIsReadBackAndNoted_data()
 
     QTest::newRow("offset") << "doubleSpinBoxOffset" << 3.0 << "btnSetOffset"
                             << QByteArray("OFFS 3.00\nOFFS?\n") << "0.00"
-                            << "The instrument did not accept the offset.";
+                            << "The instrument did not accept the offset. It holds 0.00 dB.";
     QTest::newRow("average count") << "spinBoxAverageCount" << 64.0 << "btnSetAverageCount"
                                    << QByteArray("AVER:COUN 64\nAVER:COUN?\n") << "16"
-                                   << "The instrument did not accept the averaging count.";
+                                   << "The instrument did not accept the averaging count. It holds "
+                                      "16.";
     // The frequency falls back to the older form, in GHz, before it is read back.
     QTest::newRow("frequency") << "doubleSpinBoxFreq" << 2400.0 << "btnSetFreq"
                                << QByteArray("FREQ 2400MHz\nFREQ 2.40\nFREQ?\n") << "50.000"
-                               << "The instrument did not accept the frequency.";
+                               << "The instrument did not accept the frequency. It holds 50 MHz.";
     QTest::newRow("power unit") << QString() << 0.0 << "radioButtonW"
                                 << QByteArray("UNIT:POW W\nUNIT:POW?\n") << "radioButtondBm"
-                                << "The instrument did not accept the power unit.";
+                                << "The instrument did not accept the power unit. It holds dBm.";
     // Read back as OFF before the click's own handler runs, which then sends nothing more.
     QTest::newRow("relative measurement")
         << QString() << 0.0 << "radioButtonRelativeON" << QByteArray("REL ON\nREL?\n")
         << "radioButtonRelativeOFF"
-        << "The instrument did not accept the relative measurement setting.";
+        << "The instrument did not accept the relative measurement setting. It holds OFF.";
 }
 
 void TestMainWindow::refusedSettingIsReadBackAndNoted()
@@ -332,6 +346,235 @@ void TestMainWindow::sendFailureInSettingKeepsPollStopped()
     QVERIFY(!timer("readTimer")->isActive());
     QVERIFY(!child<QGroupBox>("groupBoxOffset")->isEnabled());
     QTest::qWait(700); // no poll follows, and so no second box (checked by cleanup)
+}
+
+namespace {
+
+const QString idnReply
+    = QStringLiteral("RETURN:IDN OMX731 RF Power Meter,SIM-000731,FW 1.0 (simulated)");
+
+// Pixels of the field drawn in the out-of-range colour.
+int refusedPixels(QWidget *field)
+{
+    const QImage image = field->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 150 && c.green() < 90 && c.blue() < 90)
+                ++count;
+        }
+    }
+    return count;
+}
+
+// The settings sent since the last clearReceived(), polls left out; ends on the identity query
+// the test asks last, whose reply proves that everything before it was read.
+QByteArray settingsSentBefore(SimulatedInstrument &sim, SerialLogic *link)
+{
+    QSignalSpy answered(link, SIGNAL(updateIDN(QString)));
+    link->queryIDN();
+    if (answered.isEmpty())
+        return "no barrier";
+    QByteArray sent = sim.received();
+    sent.replace("GET?\n", "");
+    return sent.endsWith("*IDN?\n") ? sent.chopped(6) : "no barrier: " + sent;
+}
+
+} // namespace
+
+void TestMainWindow::typedValueOutsideRangeIsNeverSent_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("unit"); // of the frequency field
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("button"); // empty: Enter in the field
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("note");
+
+    const QString frequencyRange = QStringLiteral("1 KHz to 40 GHz: nothing was sent.");
+    // Once kept as "4" and sent as 4 GHz.
+    QTest::newRow("45 in GHz") << "doubleSpinBoxFreq"
+                               << "GHz"
+                               << "45" << QString() << "45.000000"
+                               << "45 GHz is outside the range, " + frequencyRange;
+    QTest::newRow("45 in GHz, Set pressed") << "doubleSpinBoxFreq"
+                                            << "GHz"
+                                            << "45"
+                                            << "btnSetFreq"
+                                            << "45.000000"
+                                            << "45 GHz is outside the range, " + frequencyRange;
+    // Once the previous value sent again.
+    QTest::newRow("0 in MHz") << "doubleSpinBoxFreq"
+                              << "MHz"
+                              << "0" << QString() << "0.000"
+                              << "0 MHz is outside the range, " + frequencyRange;
+    // Once kept as "5".
+    QTest::newRow("-5 in KHz") << "doubleSpinBoxFreq"
+                               << "KHz"
+                               << "-5"
+                               << "btnSetFreq"
+                               << "-5"
+                               << "-5 KHz is outside the range, " + frequencyRange;
+    QTest::newRow("nothing typed") << "doubleSpinBoxFreq"
+                                   << "MHz"
+                                   << "" << QString() << "50.000"
+                                   << "Type a value from " + frequencyRange;
+    QTest::newRow("offset 150") << "doubleSpinBoxOffset" << QString() << "150"
+                                << "btnSetOffset"
+                                << "150.00"
+                                << "150.00 dB is outside the range, -100 dB to 100 dB: nothing "
+                                   "was sent.";
+    QTest::newRow("average count 2000")
+        << "spinBoxAverageCount" << QString() << "2000" << QString() << "2000"
+        << "2000 is outside the range, 1 to 1024: nothing was "
+           "sent.";
+    QTest::newRow("average count 0") << "spinBoxAverageCount" << QString() << "0"
+                                     << "btnSetAverageCount"
+                                     << "0"
+                                     << "0 is outside the range, 1 to 1024: nothing was sent.";
+}
+
+void TestMainWindow::typedValueOutsideRangeIsNeverSent()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, unit);
+    QFETCH(QString, typed);
+    QFETCH(QString, button);
+    QFETCH(QString, shown);
+    QFETCH(QString, note);
+    // The application's own style sheet draws the refused look.
+    QFile sheet(QStringLiteral(":/qss/psblack.css"));
+    QVERIFY(sheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromLatin1(sheet.readAll()));
+    const auto plainLook = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    QVERIFY(createWindow());
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+    if (!unit.isEmpty())
+        child<QComboBox>("comboBoxUnit")->setCurrentText(unit);
+    auto *edit = child<QAbstractSpinBox>(field);
+    QCOMPARE(refusedPixels(edit), 0);
+
+    sim.clearReceived();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, typed);
+    if (button.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Return);
+    else
+        QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton);
+
+    QCOMPARE(settingsSentBefore(sim, link()), QByteArray());
+    QCOMPARE(window->statusBar()->currentMessage(), note);
+    QCOMPARE(edit->text(), shown);
+    // What was typed stays, drawn as refused; a field with no number goes back to its value.
+    QCOMPARE(edit->property("outOfRange").toBool(), !typed.isEmpty());
+    edit->findChild<QLineEdit *>()->deselect(); // Enter selects the text, drawn in other colours
+    QCOMPARE(refusedPixels(edit) > 0, !typed.isEmpty());
+    QVERIFY(timer("readTimer")->isActive());
+}
+
+void TestMainWindow::valueHeldOutsideRangeIsShownAndNotSent_data()
+{
+    QTest::addColumn<QStringList>("replies"); // to the opening questions, in their order
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("heldNote");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("refusedNote");
+
+    QTest::newRow("45 GHz") << QStringList{idnReply, "RETURN:FREQ 45GHz"} << "doubleSpinBoxFreq"
+                            << "45.000000"
+                            << "The instrument holds 45 GHz, outside the panel's range of 1 KHz "
+                               "to 40 GHz."
+                            << "btnSetFreq"
+                            << "45 GHz is outside the range, 1 KHz to 40 GHz: nothing was sent.";
+    QTest::newRow("offset 150")
+        << QStringList{idnReply, "RETURN:FREQ 50MHz", "RETURN:AVER:COUN 16", "RETURN:REL OFF",
+                       "RETURN:OFFS 150.00dB"}
+        << "doubleSpinBoxOffset"
+        << "150.00"
+        << "The instrument holds 150.00 dB, outside the panel's range of -100 dB to 100 dB."
+        << "btnSetOffset"
+        << "150.00 dB is outside the range, -100 dB to 100 dB: nothing was sent.";
+}
+
+void TestMainWindow::valueHeldOutsideRangeIsShownAndNotSent()
+{
+    QFETCH(QStringList, replies);
+    QFETCH(QString, field);
+    QFETCH(QString, shown);
+    QFETCH(QString, heldNote);
+    QFETCH(QString, button);
+    QFETCH(QString, refusedNote);
+    QVERIFY(createWindow());
+    SimulatedInstrument sim;
+    QVERIFY(sim.start());
+    for (const QString &reply : replies)
+        QVERIFY(sim.control("reply " + reply + "\\n"));
+    QVERIFY(openWithButton(sim));
+
+    // Shown as the instrument holds it, not clamped to the field's range.
+    auto *edit = child<QAbstractSpinBox>(field);
+    QCOMPARE(edit->text(), shown);
+    QVERIFY(edit->property("outOfRange").toBool());
+    QCOMPARE(window->statusBar()->currentMessage(), heldNote);
+
+    sim.clearReceived();
+    QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton);
+    QCOMPARE(settingsSentBefore(sim, link()), QByteArray());
+    QCOMPARE(window->statusBar()->currentMessage(), refusedNote);
+    QCOMPARE(edit->text(), shown);
+}
+
+void TestMainWindow::readBackOtherThanAskedIsNoted_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("readBack");
+    QTest::addColumn<QString>("note");
+
+    // An instrument that takes the setting and holds another value (the older form's rounding).
+    QTest::newRow("frequency") << "doubleSpinBoxFreq"
+                               << "7.5"
+                               << "btnSetFreq"
+                               << "RETURN:FREQ 10MHz"
+                               << "The instrument holds 10 MHz, not the 7.5 MHz asked.";
+    QTest::newRow("offset") << "doubleSpinBoxOffset"
+                            << "3"
+                            << "btnSetOffset"
+                            << "RETURN:OFFS 2.50dB"
+                            << "The instrument holds 2.50 dB, not the 3.00 dB asked.";
+    QTest::newRow("average count") << "spinBoxAverageCount"
+                                   << "64"
+                                   << "btnSetAverageCount"
+                                   << "RETURN:AVER:COUN 32"
+                                   << "The instrument holds 32, not the 64 asked.";
+}
+
+void TestMainWindow::readBackOtherThanAskedIsNoted()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, button);
+    QFETCH(QString, readBack);
+    QFETCH(QString, note);
+    QVERIFY(createWindow());
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+    auto *edit = child<QAbstractSpinBox>(field);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, typed);
+
+    QVERIFY(sim.control(QStringLiteral("reply OK\\n")));
+    QVERIFY(sim.control("reply " + readBack + "\\n"));
+    QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton);
+
+    QCOMPARE(window->statusBar()->currentMessage(), note);
 }
 
 void TestMainWindow::frequencyIsShownInTheUnitItMeans_data()

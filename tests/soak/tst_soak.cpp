@@ -3,7 +3,8 @@
 // garbage, split, late, doubled, non-numeric and headerless replies, refused settings, settings
 // followed at once by a record row, an open that only the identity query answers, an unplug
 // followed by a re-plug and a new open, and zeroing and calibration that fail, answer something
-// else at once, never answer or are waited for while Escape is pressed. Afterwards it checks
+// else at once, never answer, answer only after their time-out or are waited for while Escape is
+// pressed. Afterwards it checks
 // what the run left behind: every column of every record row and every readout shown against
 // what the simulator held when it sent the reading (its --states file), the log lines, the
 // boxes, the memory and the window's last state.
@@ -81,6 +82,7 @@ enum class Fault {
     Unplug,
     ZeroFails,
     ZeroSilent,
+    ZeroLate,
     ZeroSucceeds,
     ZeroUnknownAnswer,
     EscapeOnWait,
@@ -103,6 +105,7 @@ const Fault allFaults[] = {Fault::Silence,
                            Fault::Unplug,
                            Fault::ZeroFails,
                            Fault::ZeroSilent,
+                           Fault::ZeroLate,
                            Fault::ZeroSucceeds,
                            Fault::ZeroUnknownAnswer,
                            Fault::EscapeOnWait,
@@ -141,6 +144,8 @@ const char *faultName(Fault fault)
         return "zero fails";
     case Fault::ZeroSilent:
         return "zero silent";
+    case Fault::ZeroLate:
+        return "zero answered after its time-out";
     case Fault::ZeroSucceeds:
         return "zero ok";
     case Fault::ZeroUnknownAnswer:
@@ -175,12 +180,16 @@ bool boxExpected(Fault fault, const QString &seen, const QString &devicePath)
     case Fault::Garbage:
         return seen == silentInstrumentBox;
     case Fault::HalfOpen:
-        return seen == QStringLiteral("Note: Failed to open %1").arg(devicePath);
+        return seen
+            == QStringLiteral("Note: Failed to open %1\nThe device on this port did not answer "
+                              "as the power meter does.")
+                   .arg(devicePath);
     case Fault::Unplug:
         return seen.startsWith(QStringLiteral("Note: "));
     case Fault::ZeroFails:
         return seen == QStringLiteral("Warning: Set zero failed!");
     case Fault::ZeroSilent:
+    case Fault::ZeroLate: // the result after the time-out brings no box of its own
         return seen == QStringLiteral("Note: Set zero time out!");
     case Fault::ZeroSucceeds:
     case Fault::EscapeOnWait:
@@ -202,7 +211,7 @@ bool boxExpected(Fault fault, const QString &seen, const QString &devicePath)
 bool boxRequired(Fault fault)
 {
     return fault == Fault::Silence || fault == Fault::HalfOpen || fault == Fault::ZeroFails
-        || fault == Fault::ZeroSilent || fault == Fault::ZeroSucceeds
+        || fault == Fault::ZeroSilent || fault == Fault::ZeroLate || fault == Fault::ZeroSucceeds
         || fault == Fault::ZeroUnknownAnswer || fault == Fault::EscapeOnWait
         || fault == Fault::DoubledOk || fault == Fault::CalibrationFails
         || fault == Fault::CalibrationSilent;
@@ -390,6 +399,9 @@ private:
     int recordRowCount() const { return recordRows().size(); }
     void runFor(int ms) { QTest::qWait(ms); }
     int randomBetween(int low, int high) { return int(random.bounded(low, high + 1)); }
+    // A frequency the field accepts in the unit it shows; one outside the range would be
+    // refused, with nothing sent.
+    QString frequencyToType();
 
     void answerModalBoxes();
     // Takes the rows written since the last call, each with the reading the readout held.
@@ -668,12 +680,20 @@ bool TestSoak::typeInto(const QString &name, const QString &text)
     return true;
 }
 
+QString TestSoak::frequencyToType()
+{
+    const QString unit = child<QComboBox>(QStringLiteral("comboBoxUnit"))->currentText();
+    const int value = randomBetween(1, 40000);
+    if (unit == QLatin1String("GHz"))
+        return QString::number(value / 1000.0, 'f', 3);
+    return QString::number(unit == QLatin1String("KHz") ? value * 1000 : value);
+}
+
 bool TestSoak::typeSetting()
 {
     switch (randomBetween(0, 2)) {
     case 0:
-        return typeInto(QStringLiteral("doubleSpinBoxFreq"),
-                        QString::number(randomBetween(1, 40000)));
+        return typeInto(QStringLiteral("doubleSpinBoxFreq"), frequencyToType());
     case 1:
         return typeInto(QStringLiteral("doubleSpinBoxOffset"),
                         QString::number(randomBetween(-2000, 2000) / 100.0, 'f', 2));
@@ -787,7 +807,7 @@ void TestSoak::inject(Fault fault)
         case 1:
             QVERIFY(sim->control(QStringLiteral("reply OK\\n")));
             QVERIFY(sim->control(QStringLiteral("reply OK\\n")));
-            typeInto(QStringLiteral("doubleSpinBoxFreq"), QString::number(randomBetween(1, 40000)));
+            typeInto(QStringLiteral("doubleSpinBoxFreq"), frequencyToType());
             break;
         default:
             QVERIFY(sim->control(QStringLiteral("reply OK\\n")));
@@ -941,6 +961,26 @@ void TestSoak::inject(Fault fault)
         noReading.push_back({from, recordRowCount(), faultName(fault)});
         break;
     }
+    case Fault::ZeroLate: {
+        // The result comes after the time-out: no box, no poll, no reading; the window stays
+        // as the time-out left it until the next open.
+        QVERIFY(sim->control(QStringLiteral("zero silent")));
+        const int from = recordRowCount();
+        QVERIFY(pressSensorButton(QStringLiteral("btnSetZero")));
+        expectBoxOnce(fault, boxesBefore);
+        QSignalSpy taken(link(), SIGNAL(updateSetZeroSuccess()));
+        QVERIFY(sim->control(QStringLiteral("send RETURN:CAL:ZERO:OK\\n")));
+        if (!taken.wait(5000))
+            behaviourFault(QStringLiteral("the result after the time-out was not read"));
+        runFor(300);
+        if (child<QTimer>(QStringLiteral("readTimer"))->isActive())
+            behaviourFault(QStringLiteral("polling resumed after a result after the time-out"));
+        if (child<QGroupBox>(QStringLiteral("groupBoxFrquency"))->isEnabled())
+            behaviourFault(QStringLiteral("a result after the time-out enabled the panel"));
+        collectRows();
+        noReading.push_back({from, recordRowCount(), faultName(fault)});
+        break;
+    }
     case Fault::ZeroUnknownAnswer:
     case Fault::ZeroFails:
     case Fault::ZeroSilent:
@@ -976,7 +1016,7 @@ void TestSoak::maybeTypeFrequency()
 {
     if (random.bounded(2) == 0)
         return;
-    if (typeInto(QStringLiteral("doubleSpinBoxFreq"), QString::number(randomBetween(1, 40000))))
+    if (typeInto(QStringLiteral("doubleSpinBoxFreq"), frequencyToType()))
         ++frequenciesTyped;
 }
 
