@@ -127,9 +127,22 @@ def zero(rm, port):
             "done_us": now_us(), "read": a.query("READ?")}
 
 
+def watts(rm, port):
+    # Readings in the power unit the instrument reports: watts, then dBm again.
+    a = open_session(rm, port)
+    a.write("UNIT:POW W")
+    result = {"unit": a.query("UNIT:POW?"), "asked_us": now_us(), "read": a.query("READ?"),
+              "fetch": a.query("FETC?")}
+    a.write("UNIT:POW DBM")
+    result["unit_after"] = a.query("UNIT:POW?")
+    result["asked_after_us"] = now_us()
+    result["read_after"] = a.query("READ?")
+    return result
+
+
 SCENARIOS = {"identity": identity, "setting": setting, "errors": errors, "lock": lock,
              "long_line": long_line, "never_reads": never_reads, "refused": refused,
-             "zero": zero}
+             "zero": zero, "watts": watts}
 
 
 def main():

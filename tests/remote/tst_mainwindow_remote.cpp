@@ -5,6 +5,7 @@
 // the window's own procedure, with the countdown shown and no box, its outcome to the client.
 #include "loadingdialog.h"
 #include "mainwindow.h"
+#include "readingsafter.h"
 #include "remoteserver.h"
 #include "sentreplies.h"
 #include "simulatedinstrument.h"
@@ -62,6 +63,7 @@ private slots:
     void clientZeroRunsThroughTheWindow();
     void clientCalibrationRunsThroughTheWindow_data();
     void clientCalibrationRunsThroughTheWindow();
+    void readingsInTheInstrumentsUnit();
 
 private:
     template<typename T> T *child(const char *name) const
@@ -258,6 +260,38 @@ void TestMainWindowRemote::clientCalibrationRunsThroughTheWindow()
     QCOMPARE(ask(client, "CAL;*OPC?;*ESR?;SYST:ERR?\n"), answer);
     const QString peer = QStringLiteral("127.0.0.1:%1").arg(client.localPort());
     QCOMPARE(window->statusBar()->currentMessage(), note + peer + QLatin1Char(')'));
+}
+
+void TestMainWindowRemote::readingsInTheInstrumentsUnit()
+{
+    QProcess script;
+    script.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(OMX_REMOTE_TEST_DIR "/pyvisa_client.py"), QString::number(port()),
+                  QStringLiteral("watts")});
+    QVERIFY(QTest::qWaitFor([&] { return script.state() == QProcess::NotRunning; }, 120000));
+    if (script.exitCode() != 0 && script.readAllStandardError().contains("No module named"))
+        QSKIP("Debian's python3-pyvisa-py is not installed (tools/install-deps.sh installs it)");
+    QCOMPARE(script.exitCode(), 0);
+    const QJsonObject got = QJsonDocument::fromJson(script.readAllStandardOutput()).object();
+    QCOMPARE(got.value("unit").toString(), QStringLiteral("W"));
+    QCOMPARE(got.value("unit_after").toString(), QStringLiteral("DBM"));
+    const struct
+    {
+        const char *reply;
+        const char *asked;
+        const char *unit;
+        int count;
+    } replies[] = {{"read", "asked_us", "W", 2},
+                   {"fetch", "asked_us", "W", 3},
+                   {"read_after", "asked_after_us", "dBm", 2}};
+    for (const auto &r : replies) {
+        const QString value = inItsForm(got.value(r.reply).toString(), QLatin1String(r.unit));
+        const QStringList sent
+            = readingsAfter(scratch.filePath(QStringLiteral("states.txt")),
+                            qint64(got.value(r.asked).toDouble()), QLatin1String(r.unit), r.count);
+        QVERIFY2(sent.contains(value),
+                 qPrintable(QStringLiteral("%1 %2 not in %3").arg(r.reply, value, sent.join(' '))));
+    }
 }
 
 QTEST_MAIN(TestMainWindowRemote)

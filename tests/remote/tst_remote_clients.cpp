@@ -2,6 +2,7 @@
 // pyvisa_client.py) and lxi-tools, while the logger polls the simulated instrument on a
 // pseudo-terminal. Every value a client got is checked against what the simulator sent.
 #include "loggerprocess.h"
+#include "readingsafter.h"
 #include "sentreplies.h"
 #include "simulatedinstrument.h"
 
@@ -66,6 +67,7 @@ private slots:
     void clientThatNeverReads();
     void refusedSetting();
     void zeroWaitedFor();
+    void readingsInTheInstrumentsUnit();
 
 private:
     QJsonObject run(const QString &scenario);
@@ -306,6 +308,29 @@ void TestRemoteClients::zeroWaitedFor()
             || (reply.sentUs > results.first()
                 && reply.reading == twoDecimals(got.value("read").toString()));
     QVERIFY(after);
+}
+
+void TestRemoteClients::readingsInTheInstrumentsUnit()
+{
+    const QJsonObject got = run(QStringLiteral("watts"));
+    QCOMPARE(got.value("unit").toString(), QStringLiteral("W"));
+    QCOMPARE(got.value("unit_after").toString(), QStringLiteral("DBM"));
+    const struct
+    {
+        const char *reply;
+        const char *asked;
+        const char *unit;
+        int count;
+    } replies[] = {{"read", "asked_us", "W", 2},
+                   {"fetch", "asked_us", "W", 3},
+                   {"read_after", "asked_after_us", "dBm", 2}};
+    for (const auto &r : replies) {
+        const QString value = inItsForm(got.value(r.reply).toString(), QLatin1String(r.unit));
+        const QStringList sent = readingsAfter(states(), qint64(got.value(r.asked).toDouble()),
+                                               QLatin1String(r.unit), r.count);
+        QVERIFY2(sent.contains(value),
+                 qPrintable(QStringLiteral("%1 %2 not in %3").arg(r.reply, value, sent.join(' '))));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRemoteClients)
