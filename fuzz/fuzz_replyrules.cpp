@@ -4,6 +4,7 @@
 #include "instrumentfrequency.h"
 #include "replyrules.h"
 
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -97,6 +98,17 @@ void checkNumbers(const QString &line)
             FUZZ_CHECK(finiteText(value.chopped(f->unitText().size()), &number));
             // At most its 18 leading digits are held.
             FUZZ_CHECK(std::fabs(f->value() - number) <= 1e-12 * std::fabs(number));
+        }
+        // And the other way: a plain decimal and a unit word in any letter case is a frequency.
+        static const QRegularExpression plainFrequency(
+            QStringLiteral("^\\s*([+-]?[0-9]{1,12}(\\.[0-9]{0,3})?)\\s*(Hz|KHz|MHz|GHz)\\s*$"),
+            QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch plain = plainFrequency.match(*frequencyValue);
+        if (plain.hasMatch()) {
+            const std::optional<InstrumentFrequency::Unit> unit
+                = InstrumentFrequency::unitFromText(plain.captured(3));
+            FUZZ_CHECK(f && unit && f->unit() == *unit);
+            FUZZ_CHECK(f->value() == plain.captured(1).toDouble());
         }
         if (bare) {
             double number = 0;
