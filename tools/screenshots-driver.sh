@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The user's side of tools/screenshots.sh, run inside its virtual X server: starts four panels
 # from $SCRATCH/<name>/bin, places them side by side, drives them with xdotool and takes their
-# pictures into $SCRATCH/docs/. Every step waits, bounded, for its trace in the panel's own log.
+# pictures into $SCRATCH/docs/ (or, with "screen", one panel alone on the screen, see below).
+# Every step waits, bounded, for its trace in the panel's own log.
 # There is one pointer and one keyboard: every action runs from this one script, in turn.
 set -euo pipefail
 tools=$(dirname "$0")
@@ -57,6 +58,26 @@ open_demo() { # NAME: the port box clicked, its last entry ("Demo instrument") c
   click "$1" 196 71
   wait_log "$1" 'open success:' 1 20 # the entry's name is in the window's language
 }
+
+# With "screen NAME PICTURE [fill]": one panel alone on the session's screen, opened on the demo
+# instrument, after a few readings the whole screen taken; "fill" first enlarges the window to
+# the whole screen, as maximizing it does.
+if [ "${1:-}" = screen ]; then
+  start "$2" 0 0
+  sleep 1
+  open_demo "$2"
+  wait_log "$2" 'RETURN:GET ' 12 20
+  if [ "${4:-}" = fill ]; then
+    read -r width height < <(xdotool getdisplaygeometry)
+    xdotool windowsize --sync "${window[$2]}" "$width" "$height"
+  fi
+  wait_log "$2" 'RETURN:GET ' $(($(readings "$2") + 8)) 15
+  import -window root "$SCRATCH/docs/$3.png" || fail "no picture of the screen"
+  kill "${pid[@]}"
+  wait || true
+  echo "screenshots: done"
+  exit 0
+fi
 
 start demo 0 0
 start pattern 1300 0

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes every picture in docs/ from the real program: builds the panel if needed and runs
 # build/bin/omx731-panel on a virtual X server, four windows side by side, each from a scratch
-# copy of bin/ with its own settings file, and takes each picture with ImageMagick's import:
+# copy of bin/ with its own settings file, and takes each picture with ImageMagick's import; then
+# one panel alone on a screen of each common size, each on a virtual X server of its own:
 #   docs/mainwindow-demo.png     the panel on the demo instrument after some readings, with a
 #                                frequency and an offset set on the way
 #   docs/chart-pattern.png       a measured antenna cut dragged from another program and
@@ -9,8 +10,12 @@
 #                                demo instrument, on its own axes with its guide lines
 #   docs/operator-tools.png      the statistics row and the limit lines on a live trend
 #   docs/mainwindow-chinese.png  the Chinese interface on the demo instrument
-# About a minute. OMX_BUILD_DIR chooses the build (default build); OMX_KEEP_SCRATCH=1 keeps the
-# scratch folder with the programs' logs.
+#   docs/window-1366x768.png     the whole 1366 x 768 screen of a session of its own, the
+#                                panel opened to fit it on the demo instrument
+#   docs/window-1920x1080.png    the whole 1920 x 1080 screen of a session of its own, the
+#                                panel on the demo instrument enlarged to fill it
+# About a minute and a half. OMX_BUILD_DIR chooses the build (default build); OMX_KEEP_SCRATCH=1
+# keeps the scratch folder with the programs' logs.
 # Usage: tools/screenshots.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -50,7 +55,7 @@ print("H-plane cut 2.4 GHz," + ",".join(points))
 EOF
 
 # One scratch copy of bin/ a window, portable, so its settings file lies beside it.
-for name in demo pattern operator chinese; do
+for name in demo pattern operator chinese screen1366 screen1920; do
   mkdir -p "$scratch/$name/start"
   cp -r "$build/bin" "$scratch/$name/bin"
   rm -rf "$scratch/$name/bin/config.ini" "$scratch/$name/bin/operator.ini" \
@@ -64,6 +69,8 @@ settings en "$scratch/demo" 1
 settings en "$scratch/pattern" 10
 settings en "$scratch/operator" 1
 settings cn "$scratch/chinese" 1
+settings en "$scratch/screen1366" 1
+settings en "$scratch/screen1920" 1
 cat >"$scratch/operator/bin/operator.ini" <<'EOF'
 [UpperLimit]
 enabled=true
@@ -77,12 +84,20 @@ mkdir -p "$scratch/docs"
 status=0
 SCRATCH=$scratch DRAG_SOURCE=$(realpath "$build/drag-source/omx-drag-source") PATH=/usr/bin:/bin \
   timeout 240 xvfb-run -a -s "-screen 0 2600x1800x24" bash tools/screenshots-driver.sh || status=$?
+# Each screen size a session of its own, so the screen is exactly that size.
+for screen in "1366x768 screen1366" "1920x1080 screen1920 fill"; do
+  [ "$status" -ne 0 ] && break
+  read -r size name fill <<<"$screen"
+  SCRATCH=$scratch PATH=/usr/bin:/bin timeout 60 xvfb-run -a -s "-screen 0 ${size}x24" \
+    bash tools/screenshots-driver.sh screen "$name" "window-$size" $fill || status=$?
+done
 if [ "$status" -ne 0 ]; then
   echo "screenshots: the session failed (status $status); docs/ left as it was" >&2
   [ -n "$keep" ] || echo "  (OMX_KEEP_SCRATCH=1 keeps $scratch with the programs' logs)" >&2
   exit 1
 fi
-for picture in mainwindow-demo chart-pattern operator-tools mainwindow-chinese; do
+for picture in mainwindow-demo chart-pattern operator-tools mainwindow-chinese window-1366x768 \
+  window-1920x1080; do
   cp "$scratch/docs/$picture.png" "docs/$picture.png"
   echo "docs/$picture.png: $(identify -format '%wx%h' "docs/$picture.png")"
 done
