@@ -165,6 +165,16 @@ std::optional<InstrumentFrequency> InstrumentFrequency::fromHertz(double hertz, 
     return inHertz.in(unit);
 }
 
+std::optional<double> InstrumentFrequency::hertzOf(double value, const QString &unit)
+{
+    const std::optional<Unit> known = unitFromText(unit);
+    const InstrumentFrequency frequency
+        = known ? InstrumentFrequency(value, *known) : InstrumentFrequency();
+    if (!frequency.isValid())
+        return std::nullopt;
+    return frequency.hertz();
+}
+
 std::optional<InstrumentFrequency::Unit> InstrumentFrequency::unitFromText(const QString &text)
 {
     const QString word = text.trimmed();

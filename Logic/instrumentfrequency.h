@@ -28,6 +28,9 @@ public:
     static std::optional<InstrumentFrequency> fromValueText(const QString &value, Unit unit);
     // The nearest frequency in unit to a value in hertz; none for no finite number.
     static std::optional<InstrumentFrequency> fromHertz(double hertz, Unit unit);
+    // A value in a unit word in any letter case ("KHz", "kHz", "GHz"), in hertz; none for an
+    // unknown unit or no finite number.
+    static std::optional<double> hertzOf(double value, const QString &unit);
 
     // A unit word in any letter case ("kHz", "KHZ", "ghz"), surrounding blanks ignored.
     static std::optional<Unit> unitFromText(const QString &text);

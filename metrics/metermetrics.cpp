@@ -128,10 +128,5 @@ QString MeterMetrics::serialNumber(const QString &identity)
 
 std::optional<double> MeterMetrics::hertz(double value, const QString &unit)
 {
-    const std::optional<InstrumentFrequency::Unit> known = InstrumentFrequency::unitFromText(unit);
-    const InstrumentFrequency frequency
-        = known ? InstrumentFrequency(value, *known) : InstrumentFrequency();
-    if (!frequency.isValid())
-        return std::nullopt;
-    return frequency.hertz();
+    return InstrumentFrequency::hertzOf(value, unit);
 }

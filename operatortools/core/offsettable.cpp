@@ -461,16 +461,6 @@ OffsetTableRead readOffsetTableFile(const QString &path)
     return read;
 }
 
-std::optional<double> frequencyInHz(double value, const QString &unit)
-{
-    const std::optional<InstrumentFrequency::Unit> known = InstrumentFrequency::unitFromText(unit);
-    const InstrumentFrequency frequency
-        = known ? InstrumentFrequency(value, *known) : InstrumentFrequency();
-    if (!frequency.isValid())
-        return std::nullopt;
-    return frequency.hertz();
-}
-
 QString frequencyText(double hz)
 {
     const std::pair<double, const char *> units[]

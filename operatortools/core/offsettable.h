@@ -80,9 +80,6 @@ OffsetTableRead parseTouchstone(const QByteArray &content);
 // table keeps the file's absolute path.
 OffsetTableRead readOffsetTableFile(const QString &path);
 
-// A frequency as the instrument reports it ("KHz", "MHz", "GHz"; "Hz" and "kHz" also taken), in
-// Hz; none for another unit.
-std::optional<double> frequencyInHz(double value, const QString &unit);
 // A frequency for the operator: the largest unit that keeps it at 1 or more, six digits.
 QString frequencyText(double hz);
 

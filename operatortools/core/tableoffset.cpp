@@ -1,5 +1,7 @@
 #include "tableoffset.h"
 
+#include "instrumentfrequency.h"
+
 #include <cmath>
 
 void TableOffset::setTable(const OffsetTable &table)
@@ -11,7 +13,7 @@ void TableOffset::setTable(const OffsetTable &table)
 void TableOffset::frequencyConfirmed(double value, const QString &unit)
 {
     // A reply in a unit nobody knows confirms no frequency the table could be read at.
-    frequencyHz = frequencyInHz(value, unit);
+    frequencyHz = InstrumentFrequency::hertzOf(value, unit);
     decide();
 }
 

@@ -1,3 +1,4 @@
+#include "instrumentfrequency.h"
 #include "offsettable.h"
 #include "operatorsettings.h"
 #include "tableoffset.h"
@@ -271,11 +272,11 @@ void TestOffsetTable::lossIsLinearInsideAndTheEndValueOutside()
 
 void TestOffsetTable::instrumentFrequenciesInHertz()
 {
-    QCOMPARE(frequencyInHz(50, "MHz").value_or(0), 50e6);
-    QCOMPARE(frequencyInHz(2.4, "GHz").value_or(0), 2.4e9);
-    QCOMPARE(frequencyInHz(1, "KHz").value_or(0), 1e3);
-    QVERIFY(!frequencyInHz(1, "THz"));
-    QVERIFY(!frequencyInHz(1, ""));
+    QCOMPARE(InstrumentFrequency::hertzOf(50, "MHz").value_or(0), 50e6);
+    QCOMPARE(InstrumentFrequency::hertzOf(2.4, "GHz").value_or(0), 2.4e9);
+    QCOMPARE(InstrumentFrequency::hertzOf(1, "KHz").value_or(0), 1e3);
+    QVERIFY(!InstrumentFrequency::hertzOf(1, "THz"));
+    QVERIFY(!InstrumentFrequency::hertzOf(1, ""));
     QCOMPARE(frequencyText(2.4e9), QString("2.4 GHz"));
     QCOMPARE(frequencyText(10e6), QString("10 MHz"));
     QCOMPARE(frequencyText(999), QString("999 Hz"));
