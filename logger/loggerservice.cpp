@@ -82,8 +82,9 @@ void LoggerService::stop()
     stopped = true;
     rowTimer->stop();
     meter->stop();
-    if (gaps.inGap())
-        qInfo().noquote() << gaps.readingBack(clock()) + QStringLiteral(" (stopped)");
+    const QString gap = gaps.readingBack(clock());
+    if (!gap.isNull())
+        qInfo().noquote() << gap + QStringLiteral(" (stopped)");
     if (rows->pendingRows() > 0 && !rows->writePending(settings.recordFolder))
         qWarning().noquote() << QStringLiteral("%1 record rows could not be written to %2")
                                     .arg(rows->pendingRows())

@@ -13,7 +13,7 @@ struct MetricsAddress
     int port = 0;
 
     static std::optional<MetricsAddress> parse(const QString &text);
-    // "HOST:PORT", the form civetweb listens on.
+    // "HOST:PORT", the form it is written in (and named by in the log).
     QString text() const;
     bool operator==(const MetricsAddress &other) const
     {

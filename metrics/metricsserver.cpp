@@ -60,8 +60,6 @@ void MetricsServer::acceptClients()
         clients.insert(socket, client);
         connect(socket, &QTcpSocket::readyRead, this, &MetricsServer::readClient);
         connect(socket, &QTcpSocket::disconnected, this, &MetricsServer::clientGone);
-        if (socket->bytesAvailable() > 0)
-            readClient();
     }
 }
 

@@ -170,16 +170,23 @@ class TestLoggerPrometheus : public QObject
     Q_OBJECT
 
 private slots:
+    void init();
     void prometheusScrapesTheReadings();
     void everyScrapeSucceedsBesideHeldConnections();
+
+private:
+    QString prometheus;
 };
+
+void TestLoggerPrometheus::init()
+{
+    prometheus = qEnvironmentVariable("OMX_PROMETHEUS");
+    if (!QFileInfo(prometheus).isExecutable())
+        QSKIP("no Prometheus server in the cache folder (tools/fetch-prometheus.sh puts it there)");
+}
 
 void TestLoggerPrometheus::prometheusScrapesTheReadings()
 {
-    const QString prometheus = qEnvironmentVariable("OMX_PROMETHEUS");
-    if (!QFileInfo(prometheus).isExecutable())
-        QSKIP("no Prometheus server in the cache folder (tools/fetch-prometheus.sh puts it there)");
-
     QTemporaryDir scratch;
     QVERIFY(scratch.isValid());
     const QDir dir(scratch.path());
@@ -263,9 +270,6 @@ void TestLoggerPrometheus::prometheusScrapesTheReadings()
 
 void TestLoggerPrometheus::everyScrapeSucceedsBesideHeldConnections()
 {
-    const QString prometheus = qEnvironmentVariable("OMX_PROMETHEUS");
-    if (!QFileInfo(prometheus).isExecutable())
-        QSKIP("no Prometheus server in the cache folder (tools/fetch-prometheus.sh puts it there)");
     QTemporaryDir scratch;
     QVERIFY(scratch.isValid());
     const QDir dir(scratch.path());

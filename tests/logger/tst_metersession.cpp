@@ -30,6 +30,14 @@ void shorten(MeterSession &session)
     session.setRetryDelay(RetryDelay(100, 400));
 }
 
+QStringList *caughtMessages = nullptr;
+
+void catchMessage(QtMsgType, const QMessageLogContext &, const QString &msg)
+{
+    if (caughtMessages)
+        *caughtMessages << msg;
+}
+
 } // namespace
 
 class TestMeterSession : public QObject
@@ -48,6 +56,8 @@ private slots:
     void restartedInstrumentIsAskedAgain();
     void rowReadsBackWhatNothingConfirmed();
     void metricsLeaveOutWhatIsUnknown();
+    void stopEndsTheGapInTheLog_data();
+    void stopEndsTheGapInTheLog();
 };
 
 void TestMeterSession::opensAndPolls()
@@ -348,6 +358,42 @@ void TestMeterSession::metricsLeaveOutWhatIsUnknown()
     QVERIFY(QTest::qWaitFor([&] { return served.offsetDb.has_value(); }, eventWaitMs));
     QCOMPARE(served.frequencyHz, std::optional<double>(50e6));
     QCOMPARE(served.offsetDb, std::optional<double>(0.0));
+}
+
+void TestMeterSession::stopEndsTheGapInTheLog_data()
+{
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("a second") << 1000
+                              << "gap from 2026-03-01 10:00:00 to 2026-03-01 10:00:01 (stopped)";
+    // Shorter than a second: no gap, and nothing to log.
+    QTest::newRow("shorter") << 400 << QString();
+}
+
+void TestMeterSession::stopEndsTheGapInTheLog()
+{
+    QFETCH(int, gapMs);
+    QFETCH(QString, logged);
+    QTemporaryDir scratch;
+    LoggerService::Settings settings;
+    settings.target = {scratch.filePath(QStringLiteral("no-such-port")), QString()};
+    settings.recordFolder = scratch.path();
+    settings.everySeconds = 3600;
+    QDateTime now(QDate(2026, 3, 1), QTime(10, 0));
+    LoggerService service(settings, PortCandidates(), nullptr, [&] { return now; });
+    QSignalSpy failed(service.session(), &MeterSession::openFailed);
+    QVERIFY(service.start());
+    QVERIFY(failed.wait(eventWaitMs));
+
+    now = now.addMSecs(gapMs);
+    QStringList messages;
+    caughtMessages = &messages;
+    const QtMessageHandler previous = qInstallMessageHandler(catchMessage);
+    service.stop();
+    qInstallMessageHandler(previous);
+    caughtMessages = nullptr;
+    QCOMPARE(messages.filter(QStringLiteral("(stopped)")),
+             logged.isNull() ? QStringList() : QStringList{logged});
 }
 
 QTEST_GUILESS_MAIN(TestMeterSession)
