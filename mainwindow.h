@@ -212,6 +212,9 @@ private:
     void showSettingNote(const QString &note);
     QString relativeRefusedNote() const;
     QString powerUnitRefusedNote() const;
+    // The relative measurement or power unit asked of the instrument and read back.
+    void askRelative(bool on);
+    void askPowerUnit(bool dBm);
     // Sends the offset table's loss at the frequency the instrument confirmed last, if one is
     // due; called once the exchange that confirmed it is over. False when it ended in an error
     // box. onlyWhereItDiffers: not when the instrument confirmed that offset already.

@@ -48,6 +48,22 @@ QString offsetText(const double &offset)
     return QString::number(offset, 'f', 2) + QStringLiteral(" dB");
 }
 
+// Each field's range as the status bar says it, in the language shown at the time.
+QString frequencyRange()
+{
+    return MainWindow::tr("1 KHz to 40 GHz");
+}
+
+QString offsetRange()
+{
+    return MainWindow::tr("-100 dB to 100 dB");
+}
+
+QString averageCountRange()
+{
+    return MainWindow::tr("1 to 1024");
+}
+
 } // namespace
 
 void MainWindow::initFieldRanges()
@@ -97,8 +113,7 @@ bool MainWindow::refuseFrequencyOutsideRange()
     if (typed && frequency && SettingRanges::frequencyAccepted(*frequency))
         return false;
     refuseOutsideRange(ui->doubleSpinBoxFreq,
-                       typed && frequency ? frequencyText(*frequency) : QString(),
-                       [] { return tr("1 KHz to 40 GHz"); });
+                       typed && frequency ? frequencyText(*frequency) : QString(), frequencyRange);
     return true;
 }
 
@@ -109,7 +124,7 @@ bool MainWindow::refuseOffsetOutsideRange()
     if (typed && SettingRanges::offset().contains(offset))
         return false;
     refuseOutsideRange(ui->doubleSpinBoxOffset, typed ? offsetText(offset) : QString(),
-                       [] { return tr("-100 dB to 100 dB"); });
+                       offsetRange);
     return true;
 }
 
@@ -120,7 +135,7 @@ bool MainWindow::refuseAverageCountOutsideRange()
     if (typed && SettingRanges::averageCount().contains(count))
         return false;
     refuseOutsideRange(ui->spinBoxAverageCount, typed ? QString::number(count) : QString(),
-                       [] { return tr("1 to 1024"); });
+                       averageCountRange);
     return true;
 }
 
@@ -145,19 +160,19 @@ void MainWindow::noteFrequencyHeld(const double &value, const QString &unit)
     const InstrumentFrequency held(value, *known);
     if (!held.isValid() || SettingRanges::frequencyAccepted(held))
         return;
-    noteHeldOutsideRange(frequencyText(held), [] { return tr("1 KHz to 40 GHz"); });
+    noteHeldOutsideRange(frequencyText(held), frequencyRange);
 }
 
 void MainWindow::noteOffsetHeld(const double &offset)
 {
     if (!SettingRanges::offset().contains(offset))
-        noteHeldOutsideRange(offsetText(offset), [] { return tr("-100 dB to 100 dB"); });
+        noteHeldOutsideRange(offsetText(offset), offsetRange);
 }
 
 void MainWindow::noteAverageCountHeld(const int &count)
 {
     if (!SettingRanges::averageCount().contains(count))
-        noteHeldOutsideRange(QString::number(count), [] { return tr("1 to 1024"); });
+        noteHeldOutsideRange(QString::number(count), averageCountRange);
 }
 
 void MainWindow::noteHeldOutsideRange(const QString &held, const NoteText &range)

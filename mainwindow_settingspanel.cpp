@@ -278,49 +278,55 @@ void MainWindow::on_btnSetAverageCount_clicked()
                     [this, count] { return averageCountHeldIfOther(count); });
 }
 
+void MainWindow::askRelative(bool on)
+{
+    const QString state = on ? QStringLiteral("ON") : QStringLiteral("OFF");
+    exchangeSetting([this] { return relativeRefusedNote(); }, &SerialLogic::queryMeasureState,
+                    [&] { link->setMeasureState(state); }, state,
+                    [this, on] { return relativeHeldIfOther(on); });
+}
+
+void MainWindow::askPowerUnit(bool dBm)
+{
+    const QString unit = dBm ? QStringLiteral("dBm") : QStringLiteral("W");
+    exchangeSetting([this] { return powerUnitRefusedNote(); }, &SerialLogic::queryPowerUnit,
+                    [&] { link->setPowerUnit(unit); }, unit,
+                    [this, dBm] { return powerUnitHeldIfOther(dBm); });
+}
+
 void MainWindow::on_radioButtonRelativeON_toggled(const bool &checked)
 {
     readTimer->stop();
     if (checked)
-        exchangeSetting([this] { return relativeRefusedNote(); }, &SerialLogic::queryMeasureState,
-                        [&] { link->setMeasureState(QStringLiteral("ON")); }, QStringLiteral("ON"),
-                        [this] { return relativeHeldIfOther(true); });
+        askRelative(true);
 }
 
 void MainWindow::on_radioButtonRelativeOFF_toggled(const bool &checked)
 {
     readTimer->stop();
     if (checked)
-        exchangeSetting([this] { return relativeRefusedNote(); }, &SerialLogic::queryMeasureState,
-                        [&] { link->setMeasureState(QStringLiteral("OFF")); },
-                        QStringLiteral("OFF"), [this] { return relativeHeldIfOther(false); });
+        askRelative(false);
 }
 
 void MainWindow::on_radioButtonRelativeON_clicked()
 {
     // A click on the checked button re-issues the relative measurement (the "Update").
     if (ui->radioButtonRelativeON->isChecked())
-        exchangeSetting([this] { return relativeRefusedNote(); }, &SerialLogic::queryMeasureState,
-                        [&] { link->setMeasureState(QStringLiteral("ON")); }, QStringLiteral("ON"),
-                        [this] { return relativeHeldIfOther(true); });
+        askRelative(true);
 }
 
 void MainWindow::on_radioButtondBm_toggled(const bool &checked)
 {
     readTimer->stop();
     if (checked)
-        exchangeSetting([this] { return powerUnitRefusedNote(); }, &SerialLogic::queryPowerUnit,
-                        [&] { link->setPowerUnit(QStringLiteral("dBm")); }, QStringLiteral("dBm"),
-                        [this] { return powerUnitHeldIfOther(true); });
+        askPowerUnit(true);
 }
 
 void MainWindow::on_radioButtonW_toggled(const bool &checked)
 {
     readTimer->stop();
     if (checked)
-        exchangeSetting([this] { return powerUnitRefusedNote(); }, &SerialLogic::queryPowerUnit,
-                        [&] { link->setPowerUnit(QStringLiteral("W")); }, QStringLiteral("W"),
-                        [this] { return powerUnitHeldIfOther(false); });
+        askPowerUnit(false);
 }
 
 void MainWindow::on_comboBoxUnit_currentIndexChanged(const QString &arg1)

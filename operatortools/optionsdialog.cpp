@@ -68,7 +68,7 @@ OperatorSettings OptionsDialog::settings() const
         result.lowerLimit = ui->doubleSpinBoxLowerLimit->value();
     result.autoReconnect = ui->checkBoxAutoReconnect->isChecked();
     result.metricsAddress = metricsBox->address();
-    result.remoteAddress = remoteBox ? remoteBox->address() : QString();
+    result.remoteAddress = remoteBox->address();
     return result;
 }
 
@@ -81,8 +81,7 @@ void OptionsDialog::updateControls()
         = chosen.upperLimit && chosen.lowerLimit && *chosen.lowerLimit >= *chosen.upperLimit;
     ui->labelLimitsCrossed->setVisible(crossed);
     ui->buttonBox->button(QDialogButtonBox::Ok)
-        ->setEnabled(!crossed && metricsBox->isAcceptable()
-                     && (!remoteBox || remoteBox->isAcceptable()));
+        ->setEnabled(!crossed && metricsBox->isAcceptable() && remoteBox->isAcceptable());
 }
 
 void OptionsDialog::setOffsetTable(const OffsetTable &shown)

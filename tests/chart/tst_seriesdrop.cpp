@@ -1,4 +1,5 @@
 #include "beampattern.h"
+#include "chartdrop.h"
 #include "graphicsbase.h"
 #include "messagedialog.h"
 #include "mypathitem.h"
@@ -64,20 +65,11 @@ QMimeData *fileData(const QStringList &paths)
     return data;
 }
 
-// A whole drag over the chart as the window system delivers it: enter, move, drop, each to the
-// widget under the cursor. Gives whether the drop was accepted.
+// Drops data the test made, and frees it after.
 bool dragAndDrop(GraphicsBase &view, QMimeData *data)
 {
     std::unique_ptr<QMimeData> owned(data);
-    QWidget *target = view.viewport();
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
+    return dragOntoChart(view, *data);
 }
 
 // Answers every modal window that opens while it lives, through the given function, from the

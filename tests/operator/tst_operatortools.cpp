@@ -1,3 +1,4 @@
+#include "../chart/chartdrop.h"
 #include "graphicsbase.h"
 #include "offsettable.h"
 #include "operatortools.h"
@@ -99,14 +100,7 @@ void dropText(GraphicsBase *chart, const QString &text)
 {
     QMimeData data;
     data.setText(text);
-    QWidget *target = chart->viewport();
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
+    dragOntoChart(*chart, data);
 }
 
 QLabel *TestOperatorTools::statusLabel(const char *name) const
@@ -332,8 +326,9 @@ void TestOperatorTools::droppedSeriesRemovedFromTheToolsMenu()
         if (!action->isSeparator())
             texts << action->text();
     }
-    QCOMPARE(texts,
-             QStringList({"&1 Remove \"Beam\"", "&2 Remove \"Loss\"", "Remove &All Dropped Series"}));
+    QCOMPARE(
+        texts,
+        QStringList({"&1 Remove \"Beam\"", "&2 Remove \"Loss\"", "Remove &All Dropped Series"}));
 
     QGraphicsLineItem *beamPeak = chart->pathInfo(2)->guideLine(1);
     menu->actions().first()->trigger();

@@ -2,6 +2,7 @@
 // while the live trend goes on unseen, and the live trend back whole afterwards.
 #include "tst_mainwindow.h"
 
+#include "../chart/chartdrop.h"
 #include "graphicsbase.h"
 #include "pathinfo.h"
 #include "simulatedinstrument.h"
@@ -64,14 +65,7 @@ void dropFile(GraphicsBase *chart, const QString &path)
 {
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(path)});
-    QWidget *target = chart->viewport();
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
+    dragOntoChart(*chart, data);
 }
 
 } // namespace

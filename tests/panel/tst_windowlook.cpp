@@ -1,6 +1,7 @@
 // The window as a new user meets it on common screens and from the keyboard: it fits the
 // screen, its controls can all be reached and none covers another, every menu has its keys in
 // both languages, the focus shows, and the program says what it is.
+#include "../chart/chartdrop.h"
 #include "applicationframe.h"
 #include "graphicsbase.h"
 #include "mainwindow.h"
@@ -310,12 +311,7 @@ void TestWindowLook::everyMenuEntryHasItsKey()
     // One dropped series, so that its menu has entries of each kind.
     QMimeData data;
     data.setText(QStringLiteral("A&B,0,-10,1,-5,2,0,3,-6"));
-    QWidget *target = w->findChild<GraphicsBase *>()->viewport();
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
+    dragOntoChart(*w->findChild<GraphicsBase *>(), data);
     QTRY_COMPARE(w->findChild<GraphicsBase *>()->droppedSeriesIds().size(), 1);
     QMap<QString, QSet<int>> keysIn;
     for (const auto &entry : menuEntries(w->menuBar())) {
