@@ -3,6 +3,7 @@
 // instrument sent, the lock closing the setting groups with "Remote: <peer>" and the "Local"
 // control, the client count in the status bar, and a client's zero and calibration run through
 // the window's own procedure, with the countdown shown and no box, its outcome to the client.
+#include "askline.h"
 #include "loadingdialog.h"
 #include "mainwindow.h"
 #include "readingsafter.h"
@@ -43,10 +44,7 @@ QString operatorIni()
 
 QByteArray ask(QTcpSocket &socket, const QByteArray &line)
 {
-    socket.write(line);
-    if (!QTest::qWaitFor([&] { return socket.canReadLine(); }, waitMs))
-        return QByteArray();
-    return socket.readLine();
+    return askLine(socket, line, waitMs);
 }
 
 } // namespace
