@@ -73,6 +73,11 @@ LoggerRemoteMeter::~LoggerRemoteMeter() = default;
 void LoggerRemoteMeter::enqueue(std::function<void()> operation)
 {
     queue.enqueue(std::move(operation));
+    scheduleQueue();
+}
+
+void LoggerRemoteMeter::scheduleQueue()
+{
     if (queueScheduled)
         return;
     // Out of the client's call: the exchange runs from the event loop, as a poll does.
@@ -274,13 +279,8 @@ void LoggerRemoteMeter::finishProcedure(const RemoteResult &result)
         session->holdPolling(false);
     }
     done(result);
-    if (!queue.isEmpty() && !queueScheduled) {
-        queueScheduled = true;
-        QTimer::singleShot(0, this, [this] {
-            queueScheduled = false;
-            runQueue();
-        });
-    }
+    if (!queue.isEmpty())
+        scheduleQueue();
     if (!readingWaiters.isEmpty())
         pollForWaiters();
 }
