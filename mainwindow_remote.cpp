@@ -9,6 +9,7 @@
 #include "metricsaddress.h"
 #include "operatortools.h"
 #include "panelremotemeter.h"
+#include "remotefields.h"
 #include "remotelock.h"
 #include "remoteserver.h"
 #include "seriallogic.h"
@@ -19,28 +20,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
-
-#include <cmath>
-
-namespace {
-
-// The frequency as the field sends it: whole kHz, in the largest unit it reaches.
-void frequencyField(double hertz, QString &unit, double &value)
-{
-    const double kHz = std::round(hertz / 1e3);
-    if (kHz >= 1e6) {
-        unit = QStringLiteral("GHz");
-        value = kHz / 1e6;
-    } else if (kHz >= 1e3) {
-        unit = QStringLiteral("MHz");
-        value = kHz / 1e3;
-    } else {
-        unit = QStringLiteral("KHz");
-        value = kHz;
-    }
-}
-
-} // namespace
 
 PanelRemoteMeter::PanelRemoteMeter(MainWindow *window)
     : RemoteMeter(window)
@@ -56,11 +35,8 @@ PanelRemoteMeter::PanelRemoteMeter(MainWindow *window)
     connect(link, &SerialLogic::updateAverageCount, this, [this](int count) { averaging = count; });
     connect(link, &SerialLogic::updateMeasureState, this,
             [this](const QString &state) { relative = state == QLatin1String("ON"); });
-    connect(link, &SerialLogic::updatePowUnit, this, [this](const QString &text) {
-        unit = text == QLatin1String("dBm") || text == QLatin1String("DBM") ? RemotePowerUnit::DBm
-            : text == QLatin1String("W")                                    ? RemotePowerUnit::Watt
-                                         : RemotePowerUnit::Unknown;
-    });
+    connect(link, &SerialLogic::updatePowUnit, this,
+            [this](const QString &text) { unit = remotePowerUnit(text); });
     connect(link, &SerialLogic::updatePower, this, &PanelRemoteMeter::readingSlot);
 }
 
@@ -142,11 +118,9 @@ void PanelRemoteMeter::setFrequency(double hertz, Done done)
     enqueue([=] {
         runSetting(
             [this, hertz] {
-                QString fieldUnit;
-                double value = 0.0;
-                frequencyField(hertz, fieldUnit, value);
-                window->ui->comboBoxUnit->setCurrentText(fieldUnit);
-                window->ui->doubleSpinBoxFreq->setValue(value);
+                const FrequencyField field = frequencyField(hertz);
+                window->ui->comboBoxUnit->setCurrentText(field.unit);
+                window->ui->doubleSpinBoxFreq->setValue(field.value);
                 window->on_btnSetFreq_clicked();
             },
             done);

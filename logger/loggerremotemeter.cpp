@@ -2,47 +2,24 @@
 
 #include "metermetrics.h"
 #include "metersession.h"
+#include "remotefields.h"
 #include "seriallogic.h"
 
 #include <QDateTime>
 #include <QTimer>
 
-#include <cmath>
-
 namespace {
 
-// The frequency as the panel's field sends it: whole kHz, in the largest unit it reaches, its
-// decimals without trailing zeros.
+// The frequency's value as the panel's field sends it, its decimals without trailing zeros.
 void frequencyArguments(double hertz, QString &value, QString &unit)
 {
-    const double kHz = std::round(hertz / 1e3);
-    int decimals = 0;
-    double number = kHz;
-    if (kHz >= 1e6) {
-        unit = QStringLiteral("GHz");
-        number = kHz / 1e6;
-        decimals = 6;
-    } else if (kHz >= 1e3) {
-        unit = QStringLiteral("MHz");
-        number = kHz / 1e3;
-        decimals = 3;
-    } else {
-        unit = QStringLiteral("KHz");
-    }
-    value = QString::number(number, 'f', decimals);
+    const FrequencyField field = frequencyField(hertz);
+    unit = field.unit;
+    value = QString::number(field.value, 'f', field.decimals);
     while (value.contains(QLatin1Char('.')) && value.endsWith(QLatin1Char('0')))
         value.chop(1);
     if (value.endsWith(QLatin1Char('.')))
         value.chop(1);
-}
-
-RemotePowerUnit powerUnitOf(const QString &text)
-{
-    if (text == QLatin1String("dBm") || text == QLatin1String("DBM"))
-        return RemotePowerUnit::DBm;
-    if (text == QLatin1String("W"))
-        return RemotePowerUnit::Watt;
-    return RemotePowerUnit::Unknown;
 }
 
 } // namespace
@@ -88,7 +65,7 @@ LoggerRemoteMeter::LoggerRemoteMeter(MeterSession *session, QObject *parent)
             current.relative.reset();
     });
     connect(link, &SerialLogic::updatePowUnit, this,
-            [this](const QString &unit) { current.unit = powerUnitOf(unit); });
+            [this](const QString &unit) { current.unit = remotePowerUnit(unit); });
 }
 
 LoggerRemoteMeter::~LoggerRemoteMeter() = default;
@@ -96,6 +73,11 @@ LoggerRemoteMeter::~LoggerRemoteMeter() = default;
 void LoggerRemoteMeter::enqueue(std::function<void()> operation)
 {
     queue.enqueue(std::move(operation));
+    scheduleQueue();
+}
+
+void LoggerRemoteMeter::scheduleQueue()
+{
     if (queueScheduled)
         return;
     // Out of the client's call: the exchange runs from the event loop, as a poll does.
@@ -297,13 +279,8 @@ void LoggerRemoteMeter::finishProcedure(const RemoteResult &result)
         session->holdPolling(false);
     }
     done(result);
-    if (!queue.isEmpty() && !queueScheduled) {
-        queueScheduled = true;
-        QTimer::singleShot(0, this, [this] {
-            queueScheduled = false;
-            runQueue();
-        });
-    }
+    if (!queue.isEmpty())
+        scheduleQueue();
     if (!readingWaiters.isEmpty())
         pollForWaiters();
 }

@@ -44,6 +44,7 @@ private:
     using Query = void (SerialLogic::*)();
 
     void enqueue(std::function<void()> operation);
+    void scheduleQueue();
     void runQueue();
     void exchangeSetting(const std::function<void()> &exchange, Query readBack, const Done &done);
     void forget(Query readBack);

@@ -4,6 +4,8 @@
 // at most 0.3 %), and its resident memory after a warm-up and at the end of the run.
 //
 // OMX_BENCH_SECONDS sets the length of the run (default 120 s; the first 10 s are warm-up).
+#include "../procstat.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,19 +22,6 @@
 namespace {
 
 const int warmUpSeconds = 10;
-
-// User and system CPU seconds of a process, from /proc/<pid>/stat.
-double cpuSeconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = stat.readAll();
-    // Fields after the command name, which is in parentheses and may hold blanks.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    const double ticks = double(sysconf(_SC_CLK_TCK));
-    return (fields.at(11).toDouble() + fields.at(12).toDouble()) / ticks;
-}
 
 long residentKb(qint64 pid)
 {
@@ -122,14 +111,14 @@ int main(int argc, char *argv[])
         const long kb = residentKb(pid);
         peakKb = qMax(peakKb, kb);
         if (second == warmUpSeconds) {
-            cpuStart = cpuSeconds(pid);
+            cpuStart = cpuSecondsOf(pid);
             wallStartMs = wall.elapsed();
             warmKb = kb;
         }
         if (second % 30 == 0)
             std::printf("  %4d s: resident %ld kB\n", second, kb);
     }
-    const double cpu = cpuSeconds(pid) - cpuStart;
+    const double cpu = cpuSecondsOf(pid) - cpuStart;
     const double wallSeconds = (wall.elapsed() - wallStartMs) / 1000.0;
     const long endKb = residentKb(pid);
 

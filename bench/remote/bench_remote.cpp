@@ -10,6 +10,8 @@
 //     (goal: the instrument's exchange plus at most 2 ms).
 //
 // OMX_BENCH_SECONDS sets the length of each of the first two runs (default 20 s).
+#include "../procstat.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -107,20 +109,6 @@ std::vector<qint64> readingTimes(const QString &states)
         times.push_back(line.mid(5, line.indexOf('\t') - 5).toLongLong());
     }
     return times;
-}
-
-// The processor time a process has used so far, user and system, in seconds; 0 when unknown.
-double cpuSecondsOf(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray stat = file.readAll();
-    // The fields after the command name, which is in parentheses and may hold blanks.
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return 0;
-    return (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
 // The floor of a blocking round trip on this machine: a bare thread that answers each request

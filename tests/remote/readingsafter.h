@@ -2,6 +2,7 @@
 
 #include "sentreplies.h"
 
+#include <QJsonObject>
 #include <QStringList>
 
 #include <cmath>
@@ -34,4 +35,28 @@ inline QStringList readingsAfter(const QString &states, qint64 askedUs, const QS
 inline QString inItsForm(const QString &reply, const QString &unit)
 {
     return unit == QLatin1String("W") ? reply : QString::number(reply.toDouble(), 'f', 2);
+}
+
+// The "watts" scenario's readings (READ? and FETCH? in watts, then READ? after the switch back
+// to dBm), each looked for among the first readings the instrument sent after it was asked;
+// empty when every one is there, else the first that is not.
+inline QString wattsReadingNotSent(const QJsonObject &got, const QString &states)
+{
+    const struct
+    {
+        const char *reply;
+        const char *asked;
+        const char *unit;
+        int count;
+    } replies[] = {{"read", "asked_us", "W", 2},
+                   {"fetch", "asked_us", "W", 3},
+                   {"read_after", "asked_after_us", "dBm", 2}};
+    for (const auto &r : replies) {
+        const QString value = inItsForm(got.value(r.reply).toString(), QLatin1String(r.unit));
+        const QStringList sent = readingsAfter(states, qint64(got.value(r.asked).toDouble()),
+                                               QLatin1String(r.unit), r.count);
+        if (!sent.contains(value))
+            return QStringLiteral("%1 %2 not in %3").arg(r.reply, value, sent.join(' '));
+    }
+    return QString();
 }

@@ -3,6 +3,7 @@
 // instrument sent, the lock closing the setting groups with "Remote: <peer>" and the "Local"
 // control, the client count in the status bar, and a client's zero and calibration run through
 // the window's own procedure, with the countdown shown and no box, its outcome to the client.
+#include "askline.h"
 #include "loadingdialog.h"
 #include "mainwindow.h"
 #include "readingsafter.h"
@@ -43,10 +44,7 @@ QString operatorIni()
 
 QByteArray ask(QTcpSocket &socket, const QByteArray &line)
 {
-    socket.write(line);
-    if (!QTest::qWaitFor([&] { return socket.canReadLine(); }, waitMs))
-        return QByteArray();
-    return socket.readLine();
+    return askLine(socket, line, waitMs);
 }
 
 } // namespace
@@ -275,23 +273,9 @@ void TestMainWindowRemote::readingsInTheInstrumentsUnit()
     const QJsonObject got = QJsonDocument::fromJson(script.readAllStandardOutput()).object();
     QCOMPARE(got.value("unit").toString(), QStringLiteral("W"));
     QCOMPARE(got.value("unit_after").toString(), QStringLiteral("DBM"));
-    const struct
-    {
-        const char *reply;
-        const char *asked;
-        const char *unit;
-        int count;
-    } replies[] = {{"read", "asked_us", "W", 2},
-                   {"fetch", "asked_us", "W", 3},
-                   {"read_after", "asked_after_us", "dBm", 2}};
-    for (const auto &r : replies) {
-        const QString value = inItsForm(got.value(r.reply).toString(), QLatin1String(r.unit));
-        const QStringList sent
-            = readingsAfter(scratch.filePath(QStringLiteral("states.txt")),
-                            qint64(got.value(r.asked).toDouble()), QLatin1String(r.unit), r.count);
-        QVERIFY2(sent.contains(value),
-                 qPrintable(QStringLiteral("%1 %2 not in %3").arg(r.reply, value, sent.join(' '))));
-    }
+    const QString missing
+        = wattsReadingNotSent(got, scratch.filePath(QStringLiteral("states.txt")));
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
 }
 
 QTEST_MAIN(TestMainWindowRemote)

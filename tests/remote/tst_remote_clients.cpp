@@ -315,22 +315,8 @@ void TestRemoteClients::readingsInTheInstrumentsUnit()
     const QJsonObject got = run(QStringLiteral("watts"));
     QCOMPARE(got.value("unit").toString(), QStringLiteral("W"));
     QCOMPARE(got.value("unit_after").toString(), QStringLiteral("DBM"));
-    const struct
-    {
-        const char *reply;
-        const char *asked;
-        const char *unit;
-        int count;
-    } replies[] = {{"read", "asked_us", "W", 2},
-                   {"fetch", "asked_us", "W", 3},
-                   {"read_after", "asked_after_us", "dBm", 2}};
-    for (const auto &r : replies) {
-        const QString value = inItsForm(got.value(r.reply).toString(), QLatin1String(r.unit));
-        const QStringList sent = readingsAfter(states(), qint64(got.value(r.asked).toDouble()),
-                                               QLatin1String(r.unit), r.count);
-        QVERIFY2(sent.contains(value),
-                 qPrintable(QStringLiteral("%1 %2 not in %3").arg(r.reply, value, sent.join(' '))));
-    }
+    const QString missing = wattsReadingNotSent(got, states());
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
 }
 
 QTEST_GUILESS_MAIN(TestRemoteClients)

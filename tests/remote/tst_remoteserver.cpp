@@ -1,6 +1,7 @@
 // The server on loopback sockets against a fake meter: sixteen clients served at once, one more
 // told so and closed, a place freed by a disconnect taken again, and the lock of a client that
 // went away released.
+#include "askline.h"
 #include "fakemeter.h"
 #include "remotelock.h"
 #include "remoteserver.h"
@@ -24,10 +25,7 @@ std::unique_ptr<QTcpSocket> connectTo(const RemoteServer &server)
 
 QByteArray ask(QTcpSocket &socket, const QByteArray &line)
 {
-    socket.write(line);
-    if (!QTest::qWaitFor([&] { return socket.canReadLine(); }, waitMs))
-        return QByteArray();
-    return socket.readLine();
+    return askLine(socket, line, waitMs);
 }
 
 } // namespace
