@@ -159,6 +159,11 @@ std::optional<int> averageCount(QString line)
     return count;
 }
 
+bool isReading(double dialValue, const QString &text)
+{
+    return std::isfinite(dialValue) && !(dialValue == PowerReading().dialValue && text.isEmpty());
+}
+
 PowerReading measurement(QString line)
 {
     PowerReading reading;

@@ -94,6 +94,10 @@ struct PowerReading
     QString text;
 };
 
+// Whether what the link reported for a poll is a measurement: not the no-reading value, and a
+// finite number ("nan" and "inf" convert to numbers but measure nothing).
+bool isReading(double dialValue, const QString &text);
+
 // The measurement reply, line ends anywhere in it ignored. A first field that is no finite
 // number, "dBm" after it aside, is no reading.
 PowerReading measurement(QString line);

@@ -456,7 +456,7 @@ void SerialLogic::readMesureData()
     QString line;
     if (readReply(measurementHeader(), line)) {
         reading = measurement(line);
-        if (reading.dialValue == 100.0 && reading.text.isEmpty())
+        if (!isReading(reading.dialValue, reading.text))
             qDebug() << "no reading in reply: " << line;
     }
     emit updatePower(reading.dialValue, reading.text);

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "instrumentfrequency.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+// A reading the instrument sent for a poll, with what it was taken at.
+struct MeterReading
+{
+    double dBm = 0.0; // the first field as sent (dB against the captured level in relative mode)
+    QString display; // the instrument's own display text
+    QDateTime takenAt;
+    quint64 sequence = 0; // counts readings, so that "a later one" can be told
+    // The relative state and power unit the instrument had confirmed when it sent this one.
+    std::optional<bool> relative;
+    std::optional<bool> dBmUnit;
+
+    // The readout's and the record's figure: dBm with two decimals.
+    QString powerText() const { return QString::number(dBm, 'f', 2); }
+};
+
+// What the instrument holds, as far as its replies told it, and its current reading: the one
+// account every face reads (readout, chart, record rows, metrics, remote clients). A value is
+// empty while it is not known: never reported, or in doubt since a reply was lost (the
+// instrument may have restarted to its defaults). Nothing here is ever a field's content.
+//
+// Each change is signalled with the new value; a reading is signalled each time one comes,
+// also when it equals the last.
+class MeterState : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit MeterState(QObject *parent = nullptr);
+
+    const QString &identity() const { return heldIdentity; }
+    // A frequency in a unit the instrument named; a bare number is no known frequency.
+    const std::optional<InstrumentFrequency> &frequency() const { return heldFrequency; }
+    const std::optional<double> &offset() const { return heldOffset; }
+    const std::optional<int> &averageCount() const { return heldAverageCount; }
+    const std::optional<bool> &relative() const { return heldRelative; }
+    // true: dBm, false: W.
+    const std::optional<bool> &dBmUnit() const { return heldDbmUnit; }
+    const std::optional<MeterReading> &reading() const { return heldReading; }
+
+    void setIdentity(const QString &identity);
+    void setFrequency(const std::optional<InstrumentFrequency> &frequency);
+    void setOffset(const std::optional<double> &dB);
+    void setAverageCount(const std::optional<int> &count);
+    void setRelative(const std::optional<bool> &on);
+    void setDbmUnit(const std::optional<bool> &dBm);
+    // A reading taken now, at the settings held now.
+    void takeReading(double dBm, const QString &display);
+    // No current reading: none came for the latest poll, or what was measured no longer holds.
+    void endReading();
+    // Nothing is known of an instrument no longer open.
+    void forget();
+
+signals:
+    void identityChanged(const QString &identity);
+    void frequencyChanged(const std::optional<InstrumentFrequency> &frequency);
+    void offsetChanged(const std::optional<double> &dB);
+    void averageCountChanged(const std::optional<int> &count);
+    void relativeChanged(const std::optional<bool> &on);
+    void dBmUnitChanged(const std::optional<bool> &dBm);
+    void readingTaken(const MeterReading &reading);
+    void readingEnded();
+
+private:
+    QString heldIdentity;
+    std::optional<InstrumentFrequency> heldFrequency;
+    std::optional<double> heldOffset;
+    std::optional<int> heldAverageCount;
+    std::optional<bool> heldRelative;
+    std::optional<bool> heldDbmUnit;
+    std::optional<MeterReading> heldReading;
+    quint64 readings = 0;
+};
