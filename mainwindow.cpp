@@ -6,8 +6,10 @@
 #include "demoinstrument.h"
 #include "graphicsbase.h"
 #include "helpmenu.h"
+#include "instrumentsession.h"
 #include "keyboardaccess.h"
 #include "loadingdialog.h"
+#include "metricspublisher.h"
 #include "operatortools.h"
 #include "portbox.h"
 #include "portcatalogue.h"
@@ -51,10 +53,8 @@ MainWindow::MainWindow(QWidget *parent)
     else if (ipAddress.startsWith(QLatin1Char('/')))
         ui->comboBoxCom->setEditText(ipAddress); // a device path typed and opened last time
 
+    // A preset for the field; the session knows nothing of it.
     updateFrequency(50.0, QStringLiteral("MHz"));
-    // A preset for the field, not what an instrument reported.
-    confirmedFrequency.reset();
-    frequencySinceRow = false;
 }
 
 MainWindow::~MainWindow()
@@ -106,6 +106,8 @@ void MainWindow::initForm()
 void MainWindow::initLink()
 {
     link = new SerialLogic(this);
+    // First, so that its account of the instrument is up to date when the window's slots run.
+    session = new InstrumentSession(link, this);
     // Before the error box, so that no countdown runs on behind it.
     connect(link, SIGNAL(errors(QString)), this, SLOT(endSensorWaitIfPortLost()));
     connect(link, SIGNAL(errors(QString)), this, SLOT(errorMessageBox(QString)));
@@ -124,7 +126,6 @@ void MainWindow::initLink()
     connect(link, SIGNAL(updateCalibrationFailed()), this, SLOT(updateCalibrationFailed()));
     connect(link, SIGNAL(updateProcedureUnrecognised(QString)), this,
             SLOT(updateProcedureUnrecognised(QString)));
-    connect(link, SIGNAL(readTimedOut(QString)), this, SLOT(readTimedOutSlot(QString)));
     connect(link, SIGNAL(settingNotConfirmed(QString)), this,
             SLOT(settingNotConfirmedSlot(QString)));
 
@@ -144,14 +145,10 @@ void MainWindow::initChart()
     // The operator tools keep their own settings beside the panel's settings file.
     operatorTools = new OperatorTools(this, trendChart, ui->labelShowText,
                                       AppFolders::current().configFolder());
-    operatorTools->watchLink(link);
-    confirmedFrequency.follow([this](const std::optional<InstrumentFrequency> &frequency) {
-        operatorTools->frequencyConfirmed(frequency && frequency->isValid()
-                                              ? std::optional<double>(frequency->hertz())
-                                              : std::nullopt);
-    });
-    confirmedOffset.follow(
-        [this](const std::optional<double> &offset) { operatorTools->offsetConfirmed(offset); });
+    // The figures follow the session; the tools serve them where the operator chose.
+    metrics = new MetricsPublisher(QStringLiteral(OMX_VERSION), this);
+    metrics->follow(*session);
+    operatorTools->setMetricsPublisher(metrics);
     connect(operatorTools, SIGNAL(reopenRequested(QString)), this, SLOT(reopenPortSlot(QString)));
     connect(operatorTools, SIGNAL(tableOffsetDue()), this, SLOT(applyTableOffsetSlot()));
     auto *trendColumn = new QVBoxLayout;

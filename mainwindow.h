@@ -1,6 +1,5 @@
 #pragma once
 
-#include "confirmedsetting.h"
 #include "instrumentfrequency.h"
 
 #include <QDeadlineTimer>
@@ -15,7 +14,9 @@ class ConnectDialog;
 class DataRecorder;
 class DemoInstrument;
 class GraphicsBase;
+class InstrumentSession;
 class LoadingDialog;
+class MetricsPublisher;
 class OperatorTools;
 class PanelRemoteMeter;
 class PortWatcher;
@@ -33,7 +34,10 @@ class MainWindow;
 
 // The controller of the whole interface: it owns the link, the chart, both dialogs and the four
 // timers, turns the operator's actions into calls on the link and shows what the link reports.
-// It does not speak the command language itself; that is SerialLogic's job.
+// It does not speak the command language itself; that is SerialLogic's job. What the instrument
+// holds, and the rules of its session (the questions of an open, the poll, the doubt after a
+// lost reply, the read-back before a row), are the InstrumentSession's, which the logger shares;
+// the readout, chart, record, metrics and remote clients read its state, never a label.
 //
 // The behaviour is split by workflow: construction here (mainwindow.cpp), the connection
 // (mainwindow_connection.cpp), the measurement settings (mainwindow_settingspanel.cpp), the live
@@ -126,8 +130,6 @@ private slots:
     void refreshPortList(const QStringList &present);
     // Tries the record rows the folder did not take yet.
     void retryRecordSlot();
-    // The link got no reply line within its wait; only the measurement's count.
-    void readTimedOutSlot(const QString &command);
     // The setting under way was not confirmed by the instrument.
     void settingNotConfirmedSlot(const QString &command);
     // An offset table chosen while the link is open: its offset goes out at once.
@@ -191,16 +193,11 @@ private:
     // refusedNote goes into the status bar when the instrument does not confirm.
     // asked is the value sent as the status bar names it; heldIfOther tells, once the
     // instrument reported the setting back, what it holds when that is not what was asked.
-    using SettingQuery = void (SerialLogic::*)();
     using HeldIfOther = std::function<QString()>;
     template<typename Exchange>
-    void exchangeSetting(const NoteText &refusedNote, SettingQuery readBack, Exchange exchange,
+    void exchangeSetting(const NoteText &refusedNote, Exchange exchange,
                          const QString &asked = QString(),
                          const HeldIfOther &heldIfOther = HeldIfOther());
-    // What the instrument holds for a setting whose exchange lost a reply is not known: the
-    // record leaves it out until readBack, asked after the next answered poll, reports it.
-    void forgetSetting(SettingQuery readBack);
-    void askPendingReadBack();
     // After a command that went unanswered the instrument may have restarted to its defaults:
     // the questions of an open after the identity are asked again once it answers.
     void askSettingsAgain();
@@ -263,6 +260,8 @@ private:
 
     Ui::MainWindow *ui = nullptr;
     SerialLogic *link = nullptr;
+    InstrumentSession *session = nullptr;
+    MetricsPublisher *metrics = nullptr;
     ConnectDialog *connectDialog = nullptr;
     GraphicsBase *trendChart = nullptr;
     LoadingDialog *loadingDialog = nullptr;
@@ -304,35 +303,8 @@ private:
     bool freshReading = false;
     // Counts error boxes, so that a setting exchange can tell whether it ended in one.
     int errorBoxCount = 0;
-    // The readout shows a reading the instrument sent for the latest poll of a live link.
-    bool readingCurrent = false;
-    // The instrument told its identity since the open began asking.
-    bool identityAnswered = false;
-    // Counts the reports of the five settings, so that an open can tell a question answered.
-    int settingReports = 0;
     // The setting exchange under way was not confirmed.
     bool settingRefused = false;
-    // The measurement request under way got no reply line; polls in a row that got none.
-    bool measurementTimedOut = false;
-    // Another request got no reply line since this was last cleared.
-    bool exchangeTimedOut = false;
-    SettingQuery pendingReadBack = nullptr;
-    // A command went unanswered since the settings were last asked: they are in doubt.
-    bool settingsInDoubt = false;
-    // The instrument confirmed the frequency or the offset since the previous record row.
-    bool frequencySinceRow = false;
-    bool offsetSinceRow = false;
-    int silentPolls = 0;
-
-    // What the instrument last reported or confirmed for the frequency (a value in its unit)
-    // and the offset (dB). Record rows carry these, never a field's content, which may be what
-    // the operator typed and the instrument did not take. Unknown until the first report.
-    // No valid frequency for a reply without a known unit. The metrics follow both.
-    ConfirmedSetting<InstrumentFrequency> confirmedFrequency;
-    ConfirmedSetting<double> confirmedOffset;
-    std::optional<int> reportedAverageCount;
-    std::optional<bool> reportedRelative;
-    std::optional<bool> reportedDbm;
     // The port as the operator chose it and the device the link opened for it; they differ for
     // the demo instrument, whose pseudo-terminal the operator never chose.
     QString chosenPort;

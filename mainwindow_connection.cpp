@@ -6,6 +6,8 @@
 #include "connectdialog.h"
 #include "demoinstrument.h"
 #include "graphicsbase.h"
+#include "instrumentsession.h"
+#include "metricspublisher.h"
 #include "operatortools.h"
 #include "portbox.h"
 #include "portcatalogue.h"
@@ -42,6 +44,7 @@ void MainWindow::on_btnClose_clicked()
     readTimer->stop();
     saveTimer->stop();
     link->closePort();
+    session->end();
     setGroupsEnabled(false);
     showLinkState(false);
     forgetInstrumentShown();
@@ -63,6 +66,7 @@ void MainWindow::on_actionOpen_triggered()
 void MainWindow::on_actionClose_triggered()
 {
     link->closePort();
+    session->end();
     setGroupsEnabled(false);
     showLinkState(false);
     forgetInstrumentShown();
@@ -104,9 +108,7 @@ bool MainWindow::openPort(const QString &port, const int &baudRate)
     }
 
     qDebug() << "open success: " << port << baudRate;
-    silentPolls = 0;
-    pendingReadBack = nullptr; // the questions of the open ask everything anew
-    settingsInDoubt = false;
+    session->begin(); // the questions of the open ask everything anew
     showSettingNote(QString());
     setGroupsEnabled(true);
     showPort(port, baudRate);
@@ -128,6 +130,7 @@ bool MainWindow::openPort(const QString &port, const int &baudRate)
     // Remembered for the next start; the demo's pseudo-terminal is never what was chosen.
     ipAddress = port;
     operatorTools->linkOpened(demoChosen ? QString() : port);
+    metrics->setIdentity(session->state().identity());
     trendRunning = true;
     freshReading = false;
     return true;
@@ -152,23 +155,17 @@ bool MainWindow::askOpeningQueries(const QString &port)
         return false;
     };
 
-    identityAnswered = false;
-    link->queryIDN();
+    const bool identified = session->askIdentity();
     if (failed())
         return false;
-    if (!identityAnswered)
+    if (!identified)
         return notAnInstrument();
 
-    using Query = void (SerialLogic::*)();
-    const Query settingQueries[] = {&SerialLogic::queryFrequency, &SerialLogic::queryAverageCount,
-                                    &SerialLogic::queryMeasureState, &SerialLogic::queryOffset,
-                                    &SerialLogic::queryPowerUnit};
-    for (const Query query : settingQueries) {
-        const int reportsBefore = settingReports;
-        (link->*query)();
+    for (const InstrumentSession::Question &question : InstrumentSession::settingQuestions) {
+        const bool answered = session->ask(question);
         if (failed())
             return false;
-        if (settingReports == reportsBefore)
+        if (!answered)
             return notAnInstrument();
     }
     return true;
@@ -182,6 +179,7 @@ void MainWindow::abandonOpen(const QString &port, const int &baudRate, const boo
         link->closePort();
         link->delayClose();
     }
+    session->end();
     // Only after the port has let go, so the demo's end is no hang-up on an open port.
     if (demoChosen)
         demo->stop();
@@ -248,8 +246,6 @@ void MainWindow::stopDemoIfClosedSlot()
 void MainWindow::updateIDN(const QString &idn)
 {
     labelIdn->setText(idn);
-    if (!idn.trimmed().isEmpty())
-        identityAnswered = true;
     resumePolling();
 }
 
@@ -274,6 +270,7 @@ void MainWindow::errorMessageBox(const QString &error)
     }
     // A box that leaves the port closed ends the link: an unplug, when it was open.
     if (!link->isOpen()) {
+        session->end();
         operatorTools->linkLost();
         forgetInstrumentShown();
     }

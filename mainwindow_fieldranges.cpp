@@ -5,6 +5,8 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "instrumentsession.h"
+
 #include "settingranges.h"
 
 #include <QAbstractSpinBox>
@@ -185,13 +187,15 @@ void MainWindow::noteHeldOutsideRange(const QString &held, const NoteText &range
 
 QString MainWindow::frequencyHeldIfOther(const InstrumentFrequency &asked) const
 {
-    if (!confirmedFrequency || !confirmedFrequency->isValid() || *confirmedFrequency == asked)
+    const std::optional<InstrumentFrequency> &confirmedFrequency = session->state().frequency();
+    if (!confirmedFrequency || *confirmedFrequency == asked)
         return QString();
     return frequencyText(*confirmedFrequency);
 }
 
 QString MainWindow::offsetHeldIfOther(const double &asked) const
 {
+    const std::optional<double> &confirmedOffset = session->state().offset();
     if (!confirmedOffset || offsetText(*confirmedOffset) == offsetText(asked))
         return QString();
     return offsetText(*confirmedOffset);
@@ -199,6 +203,7 @@ QString MainWindow::offsetHeldIfOther(const double &asked) const
 
 QString MainWindow::averageCountHeldIfOther(const int &asked) const
 {
+    const std::optional<int> &reportedAverageCount = session->state().averageCount();
     if (!reportedAverageCount || *reportedAverageCount == asked)
         return QString();
     return QString::number(*reportedAverageCount);
@@ -206,6 +211,7 @@ QString MainWindow::averageCountHeldIfOther(const int &asked) const
 
 QString MainWindow::relativeHeldIfOther(const bool &askedOn) const
 {
+    const std::optional<bool> &reportedRelative = session->state().relative();
     if (!reportedRelative || *reportedRelative == askedOn)
         return QString();
     return *reportedRelative ? QStringLiteral("ON") : QStringLiteral("OFF");
@@ -213,6 +219,7 @@ QString MainWindow::relativeHeldIfOther(const bool &askedOn) const
 
 QString MainWindow::powerUnitHeldIfOther(const bool &askedDbm) const
 {
+    const std::optional<bool> &reportedDbm = session->state().dBmUnit();
     if (!reportedDbm || *reportedDbm == askedDbm)
         return QString();
     return *reportedDbm ? QStringLiteral("dBm") : QStringLiteral("W");

@@ -61,8 +61,8 @@ void MainWindow::switchLanguage(const QString &code)
         rebuildUnitList();
         ui->comboBoxUnit->setCurrentIndex(unitIndex);
     }
-    // The form's texts leave the readout empty until the next reading.
-    readingCurrent = false;
+    // The form's texts leave the readout empty until the next reading; the session's reading
+    // stays what it is.
     PortBox::retranslateDemoEntry(ui->comboBoxCom);
     connectDialog->retranslate();
     trendChart->retranslate();

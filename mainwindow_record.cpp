@@ -3,7 +3,9 @@
 #include "ui_mainwindow.h"
 
 #include "datarecorder.h"
-#include "operatortools.h"
+#include "instrumentsession.h"
+#include "metricspublisher.h"
+#include "statesample.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -45,20 +47,11 @@ void MainWindow::setFolderQuestion(const FolderQuestion &question)
 void MainWindow::saveValue()
 {
     readBackForRow();
-    RecordSample sample;
-    // The settings the reading was taken at, as the instrument reported them.
-    if (confirmedFrequency && confirmedFrequency->isValid()) {
-        sample.frequency = confirmedFrequency->value();
-        sample.frequencyUnit = confirmedFrequency->unitText();
-    }
-    sample.offset = confirmedOffset;
-    sample.readingCurrent = readingCurrent;
-    sample.power = ui->labelCurrentPower->text();
-    sample.convertedPower = ui->labelShowText->text();
+    // The settings the reading was taken at and the reading, as the session holds them.
+    const RecordSample sample = sampleOf(session->state());
     recorder->record(ui->lineEditPath->text(), sample);
-    frequencySinceRow = false;
-    offsetSinceRow = false;
-    operatorTools->rowRecorded(readingCurrent, recorder->pendingRows());
+    session->rowTaken();
+    metrics->rowRecorded(sample.readingCurrent, recorder->pendingRows());
     showRecordState();
 }
 

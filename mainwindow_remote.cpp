@@ -4,17 +4,17 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "instrumentsession.h"
 #include "loadingdialog.h"
-#include "metermetrics.h"
 #include "metricsaddress.h"
 #include "operatortools.h"
 #include "panelremotemeter.h"
 #include "remotefields.h"
 #include "remotelock.h"
 #include "remoteserver.h"
+#include "remotestate.h"
 #include "seriallogic.h"
 
-#include <QDateTime>
 #include <QDebug>
 #include <QLabel>
 #include <QMessageBox>
@@ -28,34 +28,15 @@ PanelRemoteMeter::PanelRemoteMeter(MainWindow *window)
 {
     readingTimer->setSingleShot(true);
     connect(readingTimer, &QTimer::timeout, this, [this] {
-        answerWaiters({RemoteResult::Unanswered, QString()});
+        answerWaiters({RemoteResult::Unanswered, QString()}, RemoteReading());
     });
-    SerialLogic *link = window->link;
-    connect(link, &SerialLogic::updateIDN, this, [this](const QString &idn) { identity = idn; });
-    connect(link, &SerialLogic::updateAverageCount, this, [this](int count) { averaging = count; });
-    connect(link, &SerialLogic::updateMeasureState, this,
-            [this](const QString &state) { relative = state == QLatin1String("ON"); });
-    connect(link, &SerialLogic::updatePowUnit, this,
-            [this](const QString &text) { unit = remotePowerUnit(text); });
-    connect(link, &SerialLogic::updatePower, this, &PanelRemoteMeter::readingSlot);
+    // After the window's own slot, which may end the reading it shows.
+    connect(window->link, &SerialLogic::updatePower, this, &PanelRemoteMeter::readingSlot);
 }
 
 RemoteMeterState PanelRemoteMeter::state() const
 {
-    RemoteMeterState state;
-    state.open = window->link->isOpen();
-    state.identity = identity;
-    if (window->confirmedFrequency)
-        state.frequencyHz = window->confirmedFrequency->hertz();
-    state.offsetDb = window->confirmedOffset;
-    state.averaging = averaging;
-    state.relative = relative;
-    state.unit = unit;
-    state.reading = reading;
-    // The window's own rule: the reading shown is current only for the latest poll of a live
-    // link, and ends with any setting.
-    state.reading.valid = reading.valid && window->readingCurrent;
-    return state;
+    return remoteStateOf(window->session->state(), window->link->isOpen());
 }
 
 void PanelRemoteMeter::enqueue(std::function<void()> operation)
@@ -275,21 +256,15 @@ void PanelRemoteMeter::takeReading(ReadingDone done)
     });
 }
 
-void PanelRemoteMeter::readingSlot(double dialValue, const QString &text)
+void PanelRemoteMeter::readingSlot()
 {
-    reading = RemoteReading();
-    reading.valid = window->readingCurrent;
-    reading.dBm = dialValue;
-    reading.display = text;
-    reading.relative = relative.value_or(false);
-    reading.unit = unit;
-    reading.takenMs = QDateTime::currentMSecsSinceEpoch();
-    reading.sequence = ++readings;
+    const RemoteReading reading = remoteReadingOf(window->session->state());
     answerWaiters(reading.valid ? RemoteResult{RemoteResult::Confirmed, QString()}
-                                : RemoteResult{RemoteResult::Refused, QString()});
+                                : RemoteResult{RemoteResult::Refused, QString()},
+                  reading);
 }
 
-void PanelRemoteMeter::answerWaiters(const RemoteResult &result)
+void PanelRemoteMeter::answerWaiters(const RemoteResult &result, const RemoteReading &reading)
 {
     readingTimer->stop();
     const QList<ReadingDone> waiting = waiters;

@@ -1,6 +1,7 @@
 // Zero and calibration: the two sensor procedures, their countdown and their results.
 #include "mainwindow.h"
 
+#include "instrumentsession.h"
 #include "loadingdialog.h"
 #include "operatortools.h"
 #include "panelremotemeter.h"
@@ -32,10 +33,9 @@ void MainWindow::startSensorTask(const QString &task, const QString &failure,
 {
     readTimer->stop();
     // The readout keeps its text, but while the sensor is busy it is no current measurement.
-    readingCurrent = false;
+    session->endReading();
     sensorFailure = failure;
     sensorWaiting = true;
-    operatorTools->sensorTaskStarted();
     // Returns at once: the result arrives through the link's signals while the dialog waits.
     (link->*command)();
     // Over already when the port was lost on the way (that box was the one report) or the

@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "instrumentsession.h"
 #include "operatortools.h"
 #include "seriallogic.h"
 
@@ -50,9 +51,8 @@ void MainWindow::resumePolling()
 }
 
 template<typename Exchange>
-void MainWindow::exchangeSetting(const NoteText &refusedNote, SettingQuery readBack,
-                                 Exchange exchange, const QString &asked,
-                                 const HeldIfOther &heldIfOther)
+void MainWindow::exchangeSetting(const NoteText &refusedNote, Exchange exchange,
+                                 const QString &asked, const HeldIfOther &heldIfOther)
 {
     readTimer->stop();
     // What is shown was measured at the old setting: no row, point or readout may pair it with
@@ -61,76 +61,33 @@ void MainWindow::exchangeSetting(const NoteText &refusedNote, SettingQuery readB
     freshReading = false;
     showSettingNote(QString());
     settingRefused = false;
-    exchangeTimedOut = false;
     const int errorBoxesBefore = errorBoxCount;
-    const int reportsBefore = settingReports;
+    const int reportsBefore = session->reports();
     exchange();
     if (errorBoxCount != errorBoxesBefore)
         return;
     // Wherever the read-back is not what was asked, the status bar says what the instrument
     // holds; the field already shows it.
-    const QString held = heldIfOther && settingReports != reportsBefore ? heldIfOther() : QString();
+    const QString held
+        = heldIfOther && session->reports() != reportsBefore ? heldIfOther() : QString();
     if (!held.isEmpty())
         showSettingNote(heldNote(settingRefused ? refusedNote : NoteText(), asked, held));
     else if (settingRefused)
         showSettingNote(refusedNote);
-    // A reply lost in the exchange (the setting's or its read-back's): the instrument may hold
-    // the old value or the new one.
-    if (exchangeTimedOut)
-        forgetSetting(readBack);
+    // A reply lost in the exchange (the setting's or its read-back's) left the settings in
+    // doubt: the session asks them again after the next answered poll.
     if (!sendTableOffset())
         return;
     // An unconfirmed setting may produce no reply slot, which would leave the poll stopped.
     resumePolling();
 }
 
-void MainWindow::forgetSetting(SettingQuery readBack)
-{
-    if (readBack == &SerialLogic::queryFrequency)
-        confirmedFrequency.reset();
-    else if (readBack == &SerialLogic::queryOffset)
-        confirmedOffset.reset();
-    pendingReadBack = readBack;
-}
-
-void MainWindow::askPendingReadBack()
-{
-    if (!pendingReadBack)
-        return;
-    const SettingQuery readBack = pendingReadBack;
-    pendingReadBack = nullptr;
-    readTimer->stop();
-    exchangeTimedOut = false;
-    const int errorBoxesBefore = errorBoxCount;
-    (link->*readBack)();
-    if (errorBoxCount != errorBoxesBefore)
-        return;
-    if (exchangeTimedOut)
-        pendingReadBack = readBack; // asked again after the next answered poll
-    if (!sendTableOffset())
-        return;
-    resumePolling();
-}
-
 void MainWindow::askSettingsAgain()
 {
     readTimer->stop();
-    pendingReadBack = nullptr; // asked with the rest
-    settingsInDoubt = false;
     const int errorBoxesBefore = errorBoxCount;
-    using Query = void (SerialLogic::*)();
-    const Query settingQueries[] = {&SerialLogic::queryFrequency, &SerialLogic::queryAverageCount,
-                                    &SerialLogic::queryMeasureState, &SerialLogic::queryOffset,
-                                    &SerialLogic::queryPowerUnit};
-    for (const Query query : settingQueries) {
-        (link->*query)();
-        if (errorBoxCount != errorBoxesBefore || !link->isOpen())
-            return;
-        // Unanswered again: the doubt stays, and the next answered poll asks once more.
-        if (settingsInDoubt)
-            break;
-    }
-    qInfo() << (settingsInDoubt ? "settings still in doubt" : "settings asked again");
+    if (!session->askSettingsAgain([&] { return errorBoxCount != errorBoxesBefore; }))
+        return;
     if (!sendTableOffset())
         return;
     resumePolling();
@@ -145,39 +102,12 @@ void MainWindow::readBackForRow()
     const bool canAsk = link->isOpen() && !sensorWaiting && linkShownOpen;
     const int errorBoxesBefore = errorBoxCount;
     const auto mayAsk = [&] {
-        return canAsk && link->isOpen() && !settingsInDoubt && errorBoxCount == errorBoxesBefore;
+        return canAsk && errorBoxCount == errorBoxesBefore;
     };
-    const std::optional<InstrumentFrequency> frequencyBefore = confirmedFrequency;
-    const std::optional<double> offsetBefore = confirmedOffset;
-    const bool askFrequency = !frequencySinceRow;
-    const bool askOffset = !offsetSinceRow;
-    if (askFrequency && mayAsk())
-        link->queryFrequency();
-    if (askOffset && mayAsk())
-        link->queryOffset();
-    // A value read back that is not the one held changed unseen (a restart nobody noticed, the
-    // front panel): the other one may have changed too, and is read back as well.
-    const bool changedUnseen = (askFrequency && frequencySinceRow && frequencyBefore
-                                && *frequencyBefore != *confirmedFrequency)
-        || (askOffset && offsetSinceRow && offsetBefore && *offsetBefore != *confirmedOffset);
-    if (changedUnseen) {
-        qInfo() << "a setting changed unseen: the frequency and the offset are read back";
-        if (!askFrequency && mayAsk()) {
-            frequencySinceRow = false;
-            link->queryFrequency();
-        }
-        if (!askOffset && mayAsk()) {
-            offsetSinceRow = false;
-            link->queryOffset();
-        }
-    }
-    if (!frequencySinceRow)
-        confirmedFrequency.reset();
-    if (!offsetSinceRow)
-        confirmedOffset.reset();
+    session->readBackForRow(mayAsk);
     // A frequency read back anew makes the offset table's loss due; it goes out only where the
     // instrument holds another offset (a restart nobody saw).
-    if (mayAsk())
+    if (mayAsk() && link->isOpen() && !session->settingsInDoubt())
         sendTableOffset(true);
     else if (canAsk)
         operatorTools->takeTableOffset();
@@ -215,21 +145,18 @@ bool MainWindow::sendTableOffset(bool onlyWhereItDiffers)
     const std::optional<double> offset = operatorTools->takeTableOffset();
     if (!offset || !link->isOpen())
         return true;
-    if (onlyWhereItDiffers && confirmedOffset
-        && std::lround(*confirmedOffset * 100.0) == std::lround(*offset * 100.0))
+    const std::optional<double> &held = session->state().offset();
+    if (onlyWhereItDiffers && held && std::lround(*held * 100.0) == std::lround(*offset * 100.0))
         return true;
     // The table's offset is a setting of its own: noted when refused, left out of the record
     // when a reply was lost; a note of the setting before it stays unless this one has its own.
     settingRefused = false;
-    exchangeTimedOut = false;
     const int errorBoxesBefore = errorBoxCount;
     link->setOffset(*offset);
     if (errorBoxCount != errorBoxesBefore)
         return false;
     if (settingRefused)
         showSettingNote(tr("The instrument did not accept the offset."));
-    if (exchangeTimedOut)
-        forgetSetting(&SerialLogic::queryOffset);
     return true;
 }
 
@@ -239,7 +166,7 @@ void MainWindow::applyTableOffsetSlot()
     // result, the offset stays due and goes out after the next setting or open. The reading
     // shown ends with it, as with any setting.
     if (link->isOpen() && readTimer->isActive())
-        exchangeSetting(NoteText(), nullptr, [] {});
+        exchangeSetting(NoteText(), [] {});
 }
 
 void MainWindow::on_btnSetFreq_clicked()
@@ -252,8 +179,7 @@ void MainWindow::on_btnSetFreq_clicked()
     const QString value = asked.valueText();
     const QString unit = ui->comboBoxUnit->currentText();
     exchangeSetting([] { return tr("The instrument did not accept the frequency."); },
-                    &SerialLogic::queryFrequency, [&] { link->setFrequency(value, unit); },
-                    askedFrequencyText(asked),
+                    [&] { link->setFrequency(value, unit); }, askedFrequencyText(asked),
                     [this, asked] { return frequencyHeldIfOther(asked); });
 }
 
@@ -263,8 +189,8 @@ void MainWindow::on_btnSetOffset_clicked()
         return;
     const double offset = ui->doubleSpinBoxOffset->value();
     exchangeSetting([] { return tr("The instrument did not accept the offset."); },
-                    &SerialLogic::queryOffset, [&] { link->setOffset(offset); },
-                    askedOffsetText(offset), [this, offset] { return offsetHeldIfOther(offset); });
+                    [&] { link->setOffset(offset); }, askedOffsetText(offset),
+                    [this, offset] { return offsetHeldIfOther(offset); });
 }
 
 void MainWindow::on_btnSetAverageCount_clicked()
@@ -273,25 +199,22 @@ void MainWindow::on_btnSetAverageCount_clicked()
         return;
     const int count = ui->spinBoxAverageCount->value();
     exchangeSetting([] { return tr("The instrument did not accept the averaging count."); },
-                    &SerialLogic::queryAverageCount, [&] { link->setAverageCount(count); },
-                    QString::number(count),
+                    [&] { link->setAverageCount(count); }, QString::number(count),
                     [this, count] { return averageCountHeldIfOther(count); });
 }
 
 void MainWindow::askRelative(bool on)
 {
     const QString state = on ? QStringLiteral("ON") : QStringLiteral("OFF");
-    exchangeSetting([this] { return relativeRefusedNote(); }, &SerialLogic::queryMeasureState,
-                    [&] { link->setMeasureState(state); }, state,
-                    [this, on] { return relativeHeldIfOther(on); });
+    exchangeSetting([this] { return relativeRefusedNote(); }, [&] { link->setMeasureState(state); },
+                    state, [this, on] { return relativeHeldIfOther(on); });
 }
 
 void MainWindow::askPowerUnit(bool dBm)
 {
     const QString unit = dBm ? QStringLiteral("dBm") : QStringLiteral("W");
-    exchangeSetting([this] { return powerUnitRefusedNote(); }, &SerialLogic::queryPowerUnit,
-                    [&] { link->setPowerUnit(unit); }, unit,
-                    [this, dBm] { return powerUnitHeldIfOther(dBm); });
+    exchangeSetting([this] { return powerUnitRefusedNote(); }, [&] { link->setPowerUnit(unit); },
+                    unit, [this, dBm] { return powerUnitHeldIfOther(dBm); });
 }
 
 void MainWindow::on_radioButtonRelativeON_toggled(const bool &checked)
@@ -357,9 +280,6 @@ void MainWindow::updateFrequency(const double &freq, const QString &unit)
     const std::optional<FrequencyUnit> reported = InstrumentFrequency::unitFromText(unit);
     const InstrumentFrequency held
         = reported ? InstrumentFrequency(freq, *reported) : InstrumentFrequency();
-    confirmedFrequency = held;
-    frequencySinceRow = true;
-    ++settingReports;
     const InstrumentFrequency shown = held.inSettingUnit();
     ui->comboBoxUnit->setCurrentText(shown.isValid() ? shown.unitText() : unit);
     ui->doubleSpinBoxFreq->setValue(shown.isValid() ? shown.value() : freq);
@@ -371,9 +291,6 @@ void MainWindow::updateFrequency(const double &freq, const QString &unit)
 
 void MainWindow::updateOffset(const double &offset)
 {
-    confirmedOffset = offset;
-    offsetSinceRow = true;
-    ++settingReports;
     ui->doubleSpinBoxOffset->setValue(offset);
     noteOffsetHeld(offset);
     resumePolling();
@@ -381,8 +298,6 @@ void MainWindow::updateOffset(const double &offset)
 
 void MainWindow::updateAverageCount(const int &count)
 {
-    ++settingReports;
-    reportedAverageCount = count;
     ui->spinBoxAverageCount->setValue(count);
     noteAverageCountHeld(count);
     resumePolling();
@@ -390,9 +305,7 @@ void MainWindow::updateAverageCount(const int &count)
 
 void MainWindow::updateRelState(const QString &state)
 {
-    ++settingReports;
     const bool relative = state == QLatin1String("ON");
-    reportedRelative = relative;
     QRadioButton *shown = relative ? ui->radioButtonRelativeON : ui->radioButtonRelativeOFF;
     const bool wasBlocked = shown->blockSignals(true);
     shown->setChecked(true);
@@ -404,9 +317,7 @@ void MainWindow::updateRelState(const QString &state)
 
 void MainWindow::updatePowerUnit(const QString &unit)
 {
-    ++settingReports;
     const bool dBm = unit == QLatin1String("dBm") || unit == QLatin1String("DBM");
-    reportedDbm = dBm;
     QRadioButton *shown = dBm ? ui->radioButtondBm : ui->radioButtonW;
     const bool wasBlocked = shown->blockSignals(true);
     shown->setChecked(true);

@@ -4,8 +4,10 @@
 #include "ui_mainwindow.h"
 
 #include "graphicsbase.h"
+#include "instrumentsession.h"
 #include "operatortools.h"
 #include "portwatcher.h"
+#include "replyrules.h"
 #include "seriallogic.h"
 
 #include <QDateTime>
@@ -14,66 +16,40 @@
 #include <QPointF>
 #include <QTimer>
 
-#include <cmath>
-
 namespace {
-// What the link reports when it got no usable reading.
-const double noReadingValue = 100.0;
 // One trend runs from 0 to 60 minutes, then starts over.
 const double trendSecondsLimit = 3600.0;
 const int trendSeries = 1;
 const int minimumReadoutPixelSize = 24;
-// Measurement requests in a row without a reply line before the instrument counts as silent:
-// one may be lost to a slow moment, two cost the operator twice the link's wait.
-const int silentPollLimit = 2;
-const QString measurementRequest = QStringLiteral("GET?");
 } // namespace
 
 void MainWindow::readValue()
 {
-    measurementTimedOut = false;
-    link->readMesureData();
-    if (!measurementTimedOut) {
-        silentPolls = 0;
-        if (settingsInDoubt)
+    switch (session->poll()) {
+    case InstrumentSession::Poll::Answered:
+        if (session->settingsInDoubt())
             askSettingsAgain();
-        else
-            askPendingReadBack();
+        return;
+    case InstrumentSession::Poll::Unanswered:
+        return;
+    case InstrumentSession::Poll::Silent:
+        // Each further poll would block the window for another wait, for ever: the link ends as
+        // after any link error, the record goes on with empty power fields.
+        errorMessageBox(tr("The instrument does not answer."));
         return;
     }
-    if (++silentPolls < silentPollLimit)
-        return;
-    // Each further poll would block the window for another wait, for ever: the link ends as
-    // after any link error, the record goes on with empty power fields.
-    silentPolls = 0;
-    errorMessageBox(tr("The instrument does not answer."));
-}
-
-void MainWindow::readTimedOutSlot(const QString &command)
-{
-    if (command == measurementRequest)
-        measurementTimedOut = true;
-    else
-        exchangeTimedOut = true;
-    // Silent for a moment, the instrument may have restarted and dropped every setting: no row
-    // carries the frequency or offset until it has told them again.
-    settingsInDoubt = true;
-    confirmedFrequency.reset();
-    confirmedOffset.reset();
 }
 
 void MainWindow::updatePower(const double &dialValue, const QString &showText)
 {
-    // "nan" and "inf" convert to numbers but measure nothing; shown, plotted or recorded they
-    // would pass for readings.
-    if ((dialValue == noReadingValue && showText.isEmpty()) || !std::isfinite(dialValue)) {
+    // The session has taken the reading, or none; the readout shows what it holds.
+    if (!ReplyRules::isReading(dialValue, showText)) {
         showNoReading();
         operatorTools->readingShown(dialValue, false);
     } else {
         ui->labelCurrentPower->setText(QString("%1").arg(dialValue, 0, 'f', 2));
         ui->labelShowText->setText(showText);
         freshReading = true;
-        readingCurrent = true;
         fitReadout();
         operatorTools->readingShown(dialValue, true);
     }
@@ -82,10 +58,10 @@ void MainWindow::updatePower(const double &dialValue, const QString &showText)
 
 void MainWindow::showNoReading()
 {
-    // Not a measurement: the readout says so, and the clock tick finds no number to plot.
+    // Not a measurement: the session holds no reading, and the readout says so.
+    session->endReading();
     ui->labelCurrentPower->setText(QStringLiteral("--"));
     ui->labelShowText->setText(tr("No reading"));
-    readingCurrent = false;
     fitReadout();
 }
 
@@ -112,13 +88,13 @@ void MainWindow::timerOut()
 
     if (trendSeconds > trendSecondsLimit)
         restartTrend();
-    // The chart gets the value as shown, two decimals. Time advances also when there is
-    // nothing new to plot: no reading, empty labels after a language switch, a stopped poll.
-    bool isNumber = false;
-    const double power = ui->labelCurrentPower->text().toDouble(&isNumber);
-    if (isNumber && freshReading) {
+    // The chart gets the session's reading as the readout shows it, two decimals. Time
+    // advances also when there is nothing new to plot: no reading, a stopped poll.
+    const std::optional<MeterReading> &reading = session->state().reading();
+    if (reading && freshReading) {
+        const double power = reading->powerText().toDouble();
         trendChart->updateChart(trendSeries, QPointF(trendSeconds / 60.0, power));
-        operatorTools->readingPlotted(power, ui->labelShowText->text());
+        operatorTools->readingPlotted(power, reading->display);
     }
     freshReading = false;
     trendSeconds += 1.0;

@@ -13,10 +13,10 @@ class QTimer;
 // The window's instrument for the remote server: a client's setting goes through the window's
 // own field and Set action (sent, confirmed, read back, the reading shown ended, the field
 // then showing what the instrument holds), READ? takes the next poll of the window, brought
-// forward when the link is idle, and the state is what the window confirmed. A client's zero or
-// calibration runs the window's own procedure with its countdown shown, but without a loop of
-// its own and without a box at the end: the outcome goes to the client and into the status bar,
-// naming the client, so the event loop (and every other client) goes on meanwhile.
+// forward when the link is idle, and the state is what the window's instrument session holds. A
+// client's zero or calibration runs the window's own procedure with its countdown shown, but
+// without a loop of its own and without a box at the end: the outcome goes to the client and into
+// the status bar, naming the client, so the event loop (and every other client) goes on meanwhile.
 class PanelRemoteMeter : public RemoteMeter
 {
     Q_OBJECT
@@ -51,20 +51,14 @@ private:
     void enqueue(std::function<void()> operation);
     // Runs one of the window's Set actions and tells how it ended.
     void runSetting(const std::function<void()> &action, const Done &done);
-    void readingSlot(double dialValue, const QString &text);
-    void answerWaiters(const RemoteResult &result);
+    void readingSlot();
+    void answerWaiters(const RemoteResult &result, const RemoteReading &reading);
     void runProcedure(bool zeroing, const QString &client, const Done &done);
     Done takeProcedure();
 
     MainWindow *window;
     QQueue<std::function<void()>> queue;
     bool queueScheduled = false;
-    QString identity;
-    std::optional<int> averaging;
-    std::optional<bool> relative;
-    RemotePowerUnit unit = RemotePowerUnit::Unknown;
-    RemoteReading reading;
-    quint64 readings = 0;
     QList<ReadingDone> waiters;
     QTimer *readingTimer;
     Done procedureDone; // set while a client's procedure is under way

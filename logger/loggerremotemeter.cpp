@@ -1,11 +1,11 @@
 #include "loggerremotemeter.h"
 
-#include "metermetrics.h"
+#include "instrumentsession.h"
 #include "metersession.h"
 #include "remotefields.h"
+#include "remotestate.h"
 #include "seriallogic.h"
 
-#include <QDateTime>
 #include <QTimer>
 
 namespace {
@@ -35,7 +35,6 @@ LoggerRemoteMeter::LoggerRemoteMeter(MeterSession *session, QObject *parent)
         finishProcedure({RemoteResult::Unanswered, QString()});
     });
 
-    connect(session, &MeterSession::opened, this, &LoggerRemoteMeter::openedSlot);
     connect(session, &MeterSession::lost, this, &LoggerRemoteMeter::goneSlot);
     connect(session, &MeterSession::openFailed, this, &LoggerRemoteMeter::goneSlot);
     connect(session, &MeterSession::reading, this, &LoggerRemoteMeter::readingSlot);
@@ -44,31 +43,14 @@ LoggerRemoteMeter::LoggerRemoteMeter(MeterSession *session, QObject *parent)
         if (command == QLatin1String("GET?"))
             pollTimedOut = true;
     });
-
-    // What the instrument holds, as its replies tell it.
-    connect(link, &SerialLogic::updateIDN, this,
-            [this](const QString &identity) { current.identity = identity; });
-    connect(link, qOverload<double, QString>(&SerialLogic::updateFrequency), this,
-            [this](double value, const QString &unit) {
-                if (const std::optional<double> hz = MeterMetrics::hertz(value, unit))
-                    current.frequencyHz = hz;
-            });
-    connect(link, &SerialLogic::updateOffset, this, [this](double dB) { current.offsetDb = dB; });
-    connect(link, &SerialLogic::updateAverageCount, this,
-            [this](int count) { current.averaging = count; });
-    connect(link, &SerialLogic::updateMeasureState, this, [this](const QString &state) {
-        if (state == QLatin1String("ON"))
-            current.relative = true;
-        else if (state == QLatin1String("OFF"))
-            current.relative = false;
-        else
-            current.relative.reset();
-    });
-    connect(link, &SerialLogic::updatePowUnit, this,
-            [this](const QString &unit) { current.unit = remotePowerUnit(unit); });
 }
 
 LoggerRemoteMeter::~LoggerRemoteMeter() = default;
+
+RemoteMeterState LoggerRemoteMeter::state() const
+{
+    return remoteStateOf(session->instrument()->state(), session->isPolling());
+}
 
 void LoggerRemoteMeter::enqueue(std::function<void()> operation)
 {
@@ -99,46 +81,33 @@ void LoggerRemoteMeter::setFrequency(double hertz, Done done)
     QString value;
     QString unit;
     frequencyArguments(hertz, value, unit);
-    enqueue([=] {
-        exchangeSetting([&] { link->setFrequency(value, unit); }, &SerialLogic::queryFrequency,
-                        done);
-    });
+    enqueue([=] { exchangeSetting([&] { link->setFrequency(value, unit); }, done); });
 }
 
 void LoggerRemoteMeter::setOffset(double dB, Done done)
 {
-    enqueue(
-        [=] { exchangeSetting([&] { link->setOffset(dB); }, &SerialLogic::queryOffset, done); });
+    enqueue([=] { exchangeSetting([&] { link->setOffset(dB); }, done); });
 }
 
 void LoggerRemoteMeter::setAveraging(int count, Done done)
 {
-    enqueue([=] {
-        exchangeSetting([&] { link->setAverageCount(count); }, &SerialLogic::queryAverageCount,
-                        done);
-    });
+    enqueue([=] { exchangeSetting([&] { link->setAverageCount(count); }, done); });
 }
 
 void LoggerRemoteMeter::setRelative(bool on, Done done)
 {
     const QString state = on ? QStringLiteral("ON") : QStringLiteral("OFF");
-    enqueue([=] {
-        exchangeSetting([&] { link->setMeasureState(state); }, &SerialLogic::queryMeasureState,
-                        done);
-    });
+    enqueue([=] { exchangeSetting([&] { link->setMeasureState(state); }, done); });
 }
 
 void LoggerRemoteMeter::setPowerUnit(RemotePowerUnit unit, Done done)
 {
     const QString text
         = unit == RemotePowerUnit::Watt ? QStringLiteral("W") : QStringLiteral("dBm");
-    enqueue([=] {
-        exchangeSetting([&] { link->setPowerUnit(text); }, &SerialLogic::queryPowerUnit, done);
-    });
+    enqueue([=] { exchangeSetting([&] { link->setPowerUnit(text); }, done); });
 }
 
-void LoggerRemoteMeter::exchangeSetting(const std::function<void()> &exchange, Query readBack,
-                                        const Done &done)
+void LoggerRemoteMeter::exchangeSetting(const std::function<void()> &exchange, const Done &done)
 {
     if (!session->isPolling()) {
         done({RemoteResult::NoInstrument, QString()});
@@ -146,7 +115,6 @@ void LoggerRemoteMeter::exchangeSetting(const std::function<void()> &exchange, Q
     }
     bool notConfirmed = false;
     bool settingTimedOut = false;
-    bool readBackTimedOut = false;
     QString answer;
     const QList<QMetaObject::Connection> watch{
         connect(link, &SerialLogic::settingNotConfirmed, this,
@@ -156,9 +124,7 @@ void LoggerRemoteMeter::exchangeSetting(const std::function<void()> &exchange, Q
         connect(link, &SerialLogic::readTimedOut, this,
                 [&](const QString &command) {
                     // A setting's request has an argument; its read-back is a query.
-                    if (command.endsWith(QLatin1Char('?')))
-                        readBackTimedOut = true;
-                    else
+                    if (!command.endsWith(QLatin1Char('?')))
                         settingTimedOut = true;
                 }),
     };
@@ -167,7 +133,6 @@ void LoggerRemoteMeter::exchangeSetting(const std::function<void()> &exchange, Q
         disconnect(c);
 
     // What was measured before the setting is no reading at the new one.
-    current.reading.valid = false;
     outdating = true;
     session->readingOutdated();
     outdating = false;
@@ -176,9 +141,8 @@ void LoggerRemoteMeter::exchangeSetting(const std::function<void()> &exchange, Q
         done({RemoteResult::NoInstrument, QString()});
         return;
     }
-    // A reply lost in the exchange: the instrument may hold the old value or the new one.
-    if (settingTimedOut || readBackTimedOut)
-        forget(readBack);
+    // A reply lost in the exchange leaves the settings in doubt: the session asks them again
+    // after the next answered poll.
     if (!notConfirmed) {
         done({RemoteResult::Confirmed, answer});
         return;
@@ -188,21 +152,6 @@ void LoggerRemoteMeter::exchangeSetting(const std::function<void()> &exchange, Q
         return;
     }
     done({RemoteResult::Refused, answer});
-}
-
-void LoggerRemoteMeter::forget(Query readBack)
-{
-    if (readBack == &SerialLogic::queryFrequency)
-        current.frequencyHz.reset();
-    else if (readBack == &SerialLogic::queryOffset)
-        current.offsetDb.reset();
-    else if (readBack == &SerialLogic::queryAverageCount)
-        current.averaging.reset();
-    else if (readBack == &SerialLogic::queryMeasureState)
-        current.relative.reset();
-    else if (readBack == &SerialLogic::queryPowerUnit)
-        current.unit = RemotePowerUnit::Unknown;
-    pendingReadBack = readBack;
 }
 
 void LoggerRemoteMeter::zero(const QString &, Done done)
@@ -223,8 +172,10 @@ void LoggerRemoteMeter::startProcedure(bool zeroing, const Done &done)
     }
     procedureRunning = true;
     procedureDone = done;
-    current.reading.valid = false;
     session->holdPolling(true);
+    outdating = true;
+    session->readingOutdated();
+    outdating = false;
     const auto result = [this](RemoteResult::Outcome outcome, const QString &line) {
         return [this, outcome, line] {
             finishProcedure({outcome, line});
@@ -308,17 +259,8 @@ void LoggerRemoteMeter::pollForWaiters()
     });
 }
 
-void LoggerRemoteMeter::openedSlot()
-{
-    current.open = true;
-    current.reading = RemoteReading();
-}
-
 void LoggerRemoteMeter::goneSlot()
 {
-    current.open = false;
-    current.reading = RemoteReading();
-    pendingReadBack = nullptr;
     finishProcedure({RemoteResult::NoInstrument, QString()});
     const QList<ReadingDone> waiters = readingWaiters;
     readingWaiters.clear();
@@ -326,46 +268,20 @@ void LoggerRemoteMeter::goneSlot()
         done({RemoteResult::NoInstrument, QString()}, RemoteReading());
 }
 
-void LoggerRemoteMeter::readingSlot(double dBm, const QString &text)
+void LoggerRemoteMeter::readingSlot()
 {
     pollTimedOut = false;
-    RemoteReading reading;
-    reading.valid = true;
-    reading.dBm = dBm;
-    reading.display = text;
-    reading.relative = current.relative.value_or(false);
-    reading.unit = current.unit;
-    reading.takenMs = QDateTime::currentMSecsSinceEpoch();
-    reading.sequence = ++readings;
-    current.reading = reading;
-
+    const RemoteReading reading = remoteReadingOf(session->instrument()->state());
     const QList<ReadingDone> waiters = readingWaiters;
     readingWaiters.clear();
     for (const ReadingDone &done : waiters)
         done({RemoteResult::Confirmed, QString()}, reading);
-
-    if (pendingReadBack) {
-        const Query readBack = pendingReadBack;
-        pendingReadBack = nullptr;
-        enqueue([this, readBack] {
-            if (!session->isPolling())
-                return;
-            bool unanswered = false;
-            const QMetaObject::Connection watch
-                = connect(link, &SerialLogic::readTimedOut, this, [&] { unanswered = true; });
-            (link->*readBack)();
-            disconnect(watch);
-            if (unanswered)
-                pendingReadBack = readBack; // asked again after the next answered poll
-        });
-    }
 }
 
 void LoggerRemoteMeter::noReadingSlot()
 {
     if (outdating)
         return;
-    current.reading.valid = false;
     const RemoteResult::Outcome outcome
         = pollTimedOut ? RemoteResult::Unanswered : RemoteResult::Refused;
     pollTimedOut = false;

@@ -12,13 +12,12 @@ class MeterSession;
 class QTimer;
 class SerialLogic;
 
-// The logger's instrument for the remote server: what the instrument confirmed, as its link
-// reports it (the opening questions, the read-backs after settings), the session's current
-// reading, and the clients' operations carried out on the session's link between two polls,
-// one at a time in the order they came. A setting ends the current reading (it was measured
-// at the old setting); a reply lost in a setting's exchange makes that setting unknown until
-// it is read back after the next answered poll. A zero or calibration holds the poll until its
-// result, at most procedureWaitMs.
+// The logger's instrument for the remote server: what the session holds (the settings the
+// instrument confirmed and its current reading), and the clients' operations carried out on
+// the session's link between two polls, one at a time in the order they came. A setting ends
+// the current reading (it was measured at the old setting); a reply lost in a setting's
+// exchange leaves the settings unknown until the session has asked them again. A zero or
+// calibration holds the poll until its result, at most procedureWaitMs.
 class LoggerRemoteMeter : public RemoteMeter
 {
     Q_OBJECT
@@ -29,7 +28,7 @@ public:
     explicit LoggerRemoteMeter(MeterSession *session, QObject *parent = nullptr);
     ~LoggerRemoteMeter() override;
 
-    RemoteMeterState state() const override { return current; }
+    RemoteMeterState state() const override;
 
     void setFrequency(double hertz, Done done) override;
     void setOffset(double dB, Done done) override;
@@ -41,25 +40,20 @@ public:
     void takeReading(ReadingDone done) override;
 
 private:
-    using Query = void (SerialLogic::*)();
-
     void enqueue(std::function<void()> operation);
     void scheduleQueue();
     void runQueue();
-    void exchangeSetting(const std::function<void()> &exchange, Query readBack, const Done &done);
-    void forget(Query readBack);
+    void exchangeSetting(const std::function<void()> &exchange, const Done &done);
     void startProcedure(bool zeroing, const Done &done);
     void finishProcedure(const RemoteResult &result);
     void pollForWaiters();
 
-    void openedSlot();
     void goneSlot();
-    void readingSlot(double dBm, const QString &text);
+    void readingSlot();
     void noReadingSlot();
 
     MeterSession *session;
     SerialLogic *link;
-    RemoteMeterState current;
     QQueue<std::function<void()>> queue;
     bool queueScheduled = false;
     bool procedureRunning = false;
@@ -70,6 +64,4 @@ private:
     bool pollScheduled = false;
     bool outdating = false; // the noReading being emitted is this adapter's own
     bool pollTimedOut = false;
-    Query pendingReadBack = nullptr;
-    quint64 readings = 0;
 };

@@ -1,6 +1,8 @@
 #include "loggerservice.h"
 
+#include "instrumentsession.h"
 #include "metricspublisher.h"
+#include "statesample.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -21,25 +23,12 @@ LoggerService::LoggerService(const Settings &settings, const PortCandidates &can
     rowTimer->setInterval(settings.everySeconds * 1000);
     connect(rowTimer, SIGNAL(timeout()), this, SLOT(rowTick()));
 
-    connect(meter, SIGNAL(opened(QString, QString)), this, SLOT(openedSlot(QString, QString)));
-    connect(meter, SIGNAL(openFailed(QString, int)), this, SLOT(openFailedSlot(QString, int)));
-    connect(meter, SIGNAL(lost(QString, int)), this, SLOT(lostSlot(QString, int)));
-    connect(meter, SIGNAL(reading(double, QString)), this, SLOT(readingSlot(double, QString)));
-    connect(meter, SIGNAL(noReading()), this, SLOT(noReadingSlot()));
-    connect(meter, SIGNAL(frequencyReported(double, QString)), this,
-            SLOT(frequencySlot(double, QString)));
-    connect(meter, SIGNAL(offsetReported(double)), this, SLOT(offsetSlot(double)));
-    // A row carries only what the instrument confirmed since the previous one.
-    // The metrics serve them only while they are known, too.
-    connect(meter, &MeterSession::frequencyUnknown, this, [this] {
-        sample.frequencyUnit.clear();
-        publisher->setConfirmedFrequency(std::nullopt);
-    });
-    connect(meter, &MeterSession::offsetUnknown, this, [this] {
-        sample.offset.reset();
-        publisher->setConfirmedOffset(std::nullopt);
-    });
-    connect(meter, SIGNAL(readTimedOut(QString)), this, SLOT(readTimedOutSlot(QString)));
+    connect(meter, &MeterSession::opened, this, &LoggerService::openedSlot);
+    connect(meter, &MeterSession::openFailed, this, &LoggerService::openFailedSlot);
+    connect(meter, &MeterSession::lost, this, &LoggerService::lostSlot);
+    connect(meter, &MeterSession::reading, this, &LoggerService::readingSlot);
+    connect(meter, &MeterSession::noReading, this, &LoggerService::readingGone);
+    publisher->follow(*meter->instrument());
 
     // The series are named by what the instrument was asked for, from the start.
     if (!settings.target.serial.isEmpty()) {
@@ -106,6 +95,9 @@ void LoggerService::rowTick()
 void LoggerService::takeRow()
 {
     meter->readBackForRow();
+    // A row carries only what the instrument confirmed since the previous one, and its reading
+    // only while that is current.
+    const RecordSample sample = sampleOf(meter->instrument()->state());
     rows->record(settings.recordFolder, sample);
     publisher->rowRecorded(sample.readingCurrent, rows->pendingRows());
 }
@@ -154,45 +146,14 @@ void LoggerService::lostSlot(const QString &reason, int retryMs)
     readingGone();
 }
 
-void LoggerService::readingSlot(double dBm, const QString &text)
+void LoggerService::readingSlot()
 {
     const QString back = gaps.readingBack(clock());
     if (!back.isNull())
         qInfo().noquote() << back;
-    sample.readingCurrent = true;
-    sample.power = QString::number(dBm, 'f', 2);
-    sample.convertedPower = text;
-    publisher->readingReceived(dBm);
-}
-
-void LoggerService::noReadingSlot()
-{
-    readingGone();
 }
 
 void LoggerService::readingGone()
 {
     gaps.readingMissing(clock());
-    sample.readingCurrent = false;
-    sample.power.clear();
-    sample.convertedPower.clear();
-    publisher->noReading();
-}
-
-void LoggerService::frequencySlot(double value, const QString &unit)
-{
-    sample.frequency = value;
-    sample.frequencyUnit = unit;
-    publisher->setFrequency(value, unit);
-}
-
-void LoggerService::offsetSlot(double dB)
-{
-    sample.offset = dB;
-    publisher->setOffset(dB);
-}
-
-void LoggerService::readTimedOutSlot(const QString &)
-{
-    publisher->readTimedOut();
 }

@@ -51,11 +51,7 @@ private slots:
     void openedSlot(const QString &port, const QString &identity);
     void openFailedSlot(const QString &reason, int retryMs);
     void lostSlot(const QString &reason, int retryMs);
-    void readingSlot(double dBm, const QString &text);
-    void noReadingSlot();
-    void frequencySlot(double value, const QString &unit);
-    void offsetSlot(double dB);
-    void readTimedOutSlot(const QString &command);
+    void readingSlot();
 
 private:
     void readingGone();
@@ -69,7 +65,6 @@ private:
     QTimer *rowTimer = nullptr;
     QElapsedTimer runTime;
     qint64 rowsTaken = 0;
-    RecordSample sample;
     GapJournal gaps;
     bool stopped = false;
     // Failed opens in a row that gave the same reason, told once and then summed up.

@@ -1,36 +1,19 @@
 #include "metersession.h"
 
+#include "instrumentsession.h"
 #include "metermetrics.h"
 #include "seriallogic.h"
 
 #include <QDebug>
 #include <QTimer>
 
-#include <cmath>
-
 namespace {
 
 const int baudRate = 115200;
-// What the link reports when it got no usable reading.
-const double noReadingValue = 100.0;
 // Shorter than the panel's 3 s and 5 s: a stop request waits for the exchange in progress and
 // must be done within 2 s. The instrument answers a query within milliseconds.
 const int writeWaitMs = 500;
 const int readWaitMs = 1200;
-
-using Query = void (SerialLogic::*)();
-struct SettingQuestion
-{
-    Query ask;
-    const char *command;
-};
-// After "*IDN?", in the panel's order.
-const SettingQuestion settingQuestions[] = {
-    {&SerialLogic::queryFrequency, "FREQ?"},     {&SerialLogic::queryAverageCount, "AVER:COUN?"},
-    {&SerialLogic::queryMeasureState, "REL?"},   {&SerialLogic::queryOffset, "OFFS?"},
-    {&SerialLogic::queryPowerUnit, "UNIT:POW?"},
-};
-const int settingQuestionCount = int(sizeof(settingQuestions) / sizeof(settingQuestions[0]));
 
 } // namespace
 
@@ -39,6 +22,7 @@ MeterSession::MeterSession(const Target &target, const PortCandidates &candidate
     , target(target)
     , candidates(candidates)
     , serialLink(new SerialLogic(this))
+    , core(new InstrumentSession(serialLink, this))
     , stepTimer(new QTimer(this))
     , pollTimer(new QTimer(this))
     , retryTimer(new QTimer(this))
@@ -53,17 +37,23 @@ MeterSession::MeterSession(const Target &target, const PortCandidates &candidate
     connect(retryTimer, &QTimer::timeout, this, &MeterSession::beginAttempt);
     connect(lookTimer, &QTimer::timeout, this, &MeterSession::lookForPorts);
 
-    connect(serialLink, SIGNAL(errors(QString)), this, SLOT(errorSlot(QString)));
-    connect(serialLink, SIGNAL(updateIDN(QString)), this, SLOT(identitySlot(QString)));
-    connect(serialLink, SIGNAL(updateFrequency(double, QString)), this,
-            SLOT(frequencySlot(double, QString)));
-    connect(serialLink, SIGNAL(updateOffset(double)), this, SLOT(offsetSlot(double)));
-    connect(serialLink, SIGNAL(updateAverageCount(int)), this, SLOT(answerSlot()));
-    connect(serialLink, SIGNAL(updateMeasureState(QString)), this, SLOT(answerSlot()));
-    connect(serialLink, SIGNAL(updatePowUnit(QString)), this, SLOT(answerSlot()));
-    connect(serialLink, SIGNAL(updatePower(double, QString)), this,
-            SLOT(powerSlot(double, QString)));
-    connect(serialLink, SIGNAL(readTimedOut(QString)), this, SLOT(readTimedOutSlot(QString)));
+    connect(serialLink, &SerialLogic::errors, this, &MeterSession::errorSlot);
+    connect(serialLink, &SerialLogic::updatePower, this, [this] { powerAnswered = true; });
+    connect(serialLink, qOverload<double, QString>(&SerialLogic::updateFrequency), this,
+            &MeterSession::frequencyReported);
+    connect(serialLink, &SerialLogic::updateOffset, this, &MeterSession::offsetReported);
+    connect(core, &InstrumentSession::readTimedOut, this, &MeterSession::readTimedOut);
+    // A row leaves out what the instrument is not known to hold.
+    const MeterState *held = &core->state();
+    connect(held, &MeterState::frequencyChanged, this,
+            [this](const std::optional<InstrumentFrequency> &frequency) {
+                if (!frequency)
+                    emit frequencyUnknown();
+            });
+    connect(held, &MeterState::offsetChanged, this, [this](const std::optional<double> &dB) {
+        if (!dB)
+            emit offsetUnknown();
+    });
 }
 
 MeterSession::~MeterSession() = default;
@@ -144,20 +134,20 @@ bool MeterSession::openNextCandidate()
 
 void MeterSession::askIdentity()
 {
-    identity.clear();
+    core->begin();
     linkError.clear();
-    serialLink->queryIDN();
+    const bool answered = core->askIdentity();
     if (!linkError.isEmpty() || !serialLink->isOpen()) {
         reachedInstrument = true;
         candidateFailed(linkError.isEmpty() ? QStringLiteral("closed") : linkError);
         return;
     }
-    if (identity.trimmed().isEmpty()) {
+    if (!answered) {
         reachedInstrument = true;
         candidateFailed(QStringLiteral("no identity"));
         return;
     }
-    const QString serial = MeterMetrics::serialNumber(identity);
+    const QString serial = MeterMetrics::serialNumber(core->state().identity());
     if (!target.serial.isEmpty() && serial != target.serial) {
         candidateFailed(QStringLiteral("serial %1").arg(serial));
         return;
@@ -179,10 +169,9 @@ void MeterSession::candidateFailed(const QString &reason)
 
 void MeterSession::askSetting()
 {
-    const SettingQuestion &question = settingQuestions[settingIndex];
-    answered = false;
+    const InstrumentSession::Question &question = InstrumentSession::settingQuestions[settingIndex];
     linkError.clear();
-    (serialLink->*question.ask)();
+    const bool answered = core->ask(question);
     reachedInstrument = true;
     if (!linkError.isEmpty() || !serialLink->isOpen()) {
         attemptFailed(QStringLiteral("%1: %2").arg(candidate, linkError));
@@ -193,7 +182,7 @@ void MeterSession::askSetting()
                           .arg(candidate, QLatin1String(question.command)));
         return;
     }
-    if (++settingIndex < settingQuestionCount) {
+    if (++settingIndex < int(std::size(InstrumentSession::settingQuestions))) {
         scheduleStep();
         return;
     }
@@ -201,9 +190,7 @@ void MeterSession::askSetting()
     state = State::Polling;
     openedPort = candidates.stableName(candidate);
     retryDelay.reset();
-    silentPolls = 0;
-    settingsInDoubt = false;
-    emit opened(openedPort, identity);
+    emit opened(openedPort, core->state().identity());
     // The first reading at once: a gap ends as soon as the instrument is back.
     if (state == State::Polling)
         pollTimer->start(0);
@@ -237,39 +224,38 @@ void MeterSession::holdPolling(bool hold)
 
 void MeterSession::readingOutdated()
 {
-    if (state == State::Polling)
-        emit noReading();
+    if (state != State::Polling)
+        return;
+    core->endReading();
+    emit noReading();
 }
 
 void MeterSession::poll()
 {
     if (state != State::Polling || pollingHeld)
         return;
-    pollTimedOut = false;
     powerAnswered = false;
     linkError.clear();
     inExchange = true;
-    serialLink->readMesureData();
+    const InstrumentSession::Poll outcome = core->poll();
     inExchange = false;
     if (!linkError.isEmpty() || !serialLink->isOpen() || !powerAnswered) {
         loseLink(linkError.isEmpty() ? QStringLiteral("the port closed") : linkError);
         return;
     }
-    silentPolls = pollTimedOut ? silentPolls + 1 : 0;
-    if (silentPolls >= silentPollLimit) {
+    if (outcome == InstrumentSession::Poll::Silent) {
         loseLink(QStringLiteral("the instrument is silent: %1 GET? in a row without a reply")
-                     .arg(silentPolls));
+                     .arg(InstrumentSession::silentPollLimit));
         return;
     }
 
     // The instrument answers again after a command it left unanswered: it may have restarted.
-    if (!pollTimedOut && settingsInDoubt && !askSettingsAgain())
+    if (outcome == InstrumentSession::Poll::Answered && core->settingsInDoubt()
+        && !askSettingsAgain())
         return;
 
-    const bool valid
-        = std::isfinite(powerValue) && !(powerValue == noReadingValue && powerText.isEmpty());
-    if (valid)
-        emit reading(powerValue, powerText);
+    if (const std::optional<MeterReading> &taken = core->state().reading())
+        emit reading(taken->dBm, taken->display);
     else
         emit noReading();
     if (state == State::Polling)
@@ -278,55 +264,28 @@ void MeterSession::poll()
 
 bool MeterSession::askSettingsAgain()
 {
-    settingsInDoubt = false;
-    for (const SettingQuestion &question : settingQuestions) {
-        answered = false;
-        linkError.clear();
-        inExchange = true;
-        (serialLink->*question.ask)();
-        inExchange = false;
-        if (!linkError.isEmpty() || !serialLink->isOpen()) {
-            loseLink(linkError.isEmpty() ? QStringLiteral("the port closed") : linkError);
-            return false;
-        }
-        // No usable answer: still in doubt; the next answered poll asks again.
-        if (!answered) {
-            settingsInDoubt = true;
-            emit frequencyUnknown();
-            emit offsetUnknown();
-            break;
-        }
+    linkError.clear();
+    inExchange = true;
+    const bool asked = core->askSettingsAgain([this] { return !linkError.isEmpty(); });
+    inExchange = false;
+    if (!asked) {
+        loseLink(linkError.isEmpty() ? QStringLiteral("the port closed") : linkError);
+        return false;
     }
-    qInfo().noquote() << (settingsInDoubt ? QStringLiteral("settings still in doubt")
-                                          : QStringLiteral("settings asked again"));
     return true;
 }
 
 void MeterSession::readBackForRow()
 {
-    const struct
-    {
-        bool &since;
-        Query ask;
-        void (MeterSession::*unknown)();
-    } values[]
-        = {{frequencySinceRow, &SerialLogic::queryFrequency, &MeterSession::frequencyUnknown},
-           {offsetSinceRow, &SerialLogic::queryOffset, &MeterSession::offsetUnknown}};
-    for (const auto &value : values) {
-        // In doubt, the instrument is asked everything after its next answered poll instead.
-        if (!value.since && state == State::Polling && !inExchange && !settingsInDoubt) {
-            linkError.clear();
-            inExchange = true;
-            (serialLink->*value.ask)();
-            inExchange = false;
-            if (!linkError.isEmpty() || !serialLink->isOpen()) {
-                loseLink(linkError.isEmpty() ? QStringLiteral("the port closed") : linkError);
-            }
-        }
-        if (!value.since)
-            emit(this->*value.unknown)();
-        value.since = false;
-    }
+    // In doubt, the instrument is asked everything after its next answered poll instead.
+    const bool mayAsk = state == State::Polling && !inExchange;
+    linkError.clear();
+    inExchange = true;
+    core->readBackForRow([&] { return mayAsk && linkError.isEmpty(); });
+    inExchange = false;
+    core->rowTaken();
+    if (mayAsk && (!linkError.isEmpty() || !serialLink->isOpen()))
+        loseLink(linkError.isEmpty() ? QStringLiteral("the port closed") : linkError);
 }
 
 void MeterSession::loseLink(const QString &reason)
@@ -358,44 +317,11 @@ void MeterSession::lookForPorts()
 
 void MeterSession::closePortNow()
 {
+    core->end();
     if (!serialLink->isOpen())
         return;
     serialLink->closePort();
     serialLink->delayClose();
-}
-
-void MeterSession::identitySlot(const QString &identity)
-{
-    this->identity = identity;
-}
-
-void MeterSession::frequencySlot(const double &value, const QString &unit)
-{
-    // Every frequency reply carries its unit; one without is no answer to "FREQ?".
-    if (unit.isEmpty())
-        return;
-    answered = true;
-    frequencySinceRow = true;
-    emit frequencyReported(value, unit);
-}
-
-void MeterSession::offsetSlot(const double &dB)
-{
-    answered = true;
-    offsetSinceRow = true;
-    emit offsetReported(dB);
-}
-
-void MeterSession::answerSlot()
-{
-    answered = true;
-}
-
-void MeterSession::powerSlot(const double &dialValue, const QString &text)
-{
-    powerAnswered = true;
-    powerValue = dialValue;
-    powerText = text;
 }
 
 void MeterSession::errorSlot(const QString &error)
@@ -406,17 +332,4 @@ void MeterSession::errorSlot(const QString &error)
     // only find it closed.
     if (state == State::Polling && !inExchange && !serialLink->isOpen())
         loseLink(error);
-}
-
-void MeterSession::readTimedOutSlot(const QString &command)
-{
-    if (command == QLatin1String("GET?"))
-        pollTimedOut = true;
-    // Silent for a moment, the instrument may have restarted and dropped every setting.
-    if (state == State::Polling) {
-        settingsInDoubt = true;
-        emit frequencyUnknown();
-        emit offsetUnknown();
-    }
-    emit readTimedOut(command);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "instrumentsession.h"
 #include "portcandidates.h"
 #include "portwatch.h"
 #include "retrydelay.h"
@@ -11,8 +12,9 @@
 class QTimer;
 class SerialLogic;
 
-// One instrument, kept open for as long as the logger runs. It opens the port named, or finds
-// the one whose instrument has the serial number asked for, asks the opening questions
+// One instrument, kept open for as long as the logger runs: the logger's way of opening and
+// keeping the instrument session (InstrumentSession, the panel's too). It opens the port named,
+// or finds the one whose instrument has the serial number asked for, asks the opening questions
 // ("*IDN?", "FREQ?", "AVER:COUN?", "REL?", "OFFS?", "UNIT:POW?"), then polls with "GET?", at
 // once and then 500 ms after each reply. An open whose first unanswered question ends it, an
 // unplug, a failed send and two "GET?" in a row without a reply line (a silent instrument) all end
@@ -49,6 +51,9 @@ public:
     bool isPolling() const { return state == State::Polling; }
     QString port() const { return openedPort; }
     SerialLogic *link() const { return serialLink; }
+    // What the instrument holds and its reading, read by the record, the metrics and remote
+    // clients.
+    const InstrumentSession *instrument() const { return core; }
 
     // For remote control (logger/loggerremotemeter): one poll at once, between two exchanges;
     // the poll held while a zero or calibration waits for its result; and the reading taken
@@ -57,8 +62,8 @@ public:
     void holdPolling(bool hold);
     void readingOutdated();
 
-    static constexpr int pollDelayMs = 500;
-    static constexpr int silentPollLimit = 2;
+    static constexpr int pollDelayMs = InstrumentSession::pollIntervalMs;
+    static constexpr int silentPollLimit = InstrumentSession::silentPollLimit;
 
 signals:
     // The instrument answered every opening question; port is the stable name.
@@ -82,13 +87,7 @@ private slots:
     void step();
     void poll();
     void lookForPorts();
-    void identitySlot(const QString &identity);
-    void frequencySlot(const double &value, const QString &unit);
-    void offsetSlot(const double &dB);
-    void answerSlot();
-    void powerSlot(const double &dialValue, const QString &text);
     void errorSlot(const QString &error);
-    void readTimedOutSlot(const QString &command);
 
 private:
     enum class State { Stopped, Opening, Polling, Waiting };
@@ -112,6 +111,7 @@ private:
     PortCandidates candidates;
     RetryDelay retryDelay;
     SerialLogic *serialLink = nullptr;
+    InstrumentSession *core = nullptr;
     QTimer *stepTimer = nullptr;
     QTimer *pollTimer = nullptr;
     QTimer *retryTimer = nullptr;
@@ -125,18 +125,8 @@ private:
     QStringList rejected; // what the candidates of this try said, for the log
     bool reachedInstrument = false; // a port of this try opened and gave no usable answer
     int settingIndex = -1; // -1: the identity is asked next
-    bool answered = false;
-    QString identity;
     QString linkError;
     bool inExchange = false; // a poll's exchange is under way
-    bool pollTimedOut = false;
     bool powerAnswered = false;
-    double powerValue = 0.0;
-    QString powerText;
-    int silentPolls = 0;
-    // A command went unanswered since the settings were last asked.
-    bool settingsInDoubt = false;
-    bool frequencySinceRow = false;
-    bool offsetSinceRow = false;
     bool pollingHeld = false;
 };

@@ -1,5 +1,7 @@
 #include "metricspublisher.h"
 
+#include "instrumentsession.h"
+
 #include <cmath>
 
 MetricsPublisher::MetricsPublisher(const QString &version, QObject *parent)
@@ -24,10 +26,21 @@ void MetricsPublisher::stopServing()
     endpoint.stop();
 }
 
-void MetricsPublisher::watchLink(QObject *link)
+void MetricsPublisher::follow(const InstrumentSession &session)
 {
-    connect(link, SIGNAL(updateIDN(QString)), this, SLOT(identitySlot(QString)));
-    connect(link, SIGNAL(readTimedOut(QString)), this, SLOT(readTimedOutSlot(QString)));
+    // Not the identity: while the logger looks for its instrument by serial number, others
+    // answer too. The owner tells it once the instrument it opens is the one.
+    const MeterState *state = &session.state();
+    connect(state, &MeterState::frequencyChanged, this,
+            [this](const std::optional<InstrumentFrequency> &frequency) {
+                setConfirmedFrequency(frequency ? std::optional<double>(frequency->hertz())
+                                                : std::nullopt);
+            });
+    connect(state, &MeterState::offsetChanged, this, &MetricsPublisher::setConfirmedOffset);
+    connect(state, &MeterState::readingTaken, this,
+            [this](const MeterReading &reading) { readingReceived(reading.dBm); });
+    connect(state, &MeterState::readingEnded, this, &MetricsPublisher::noReading);
+    connect(&session, &InstrumentSession::readTimedOut, this, &MetricsPublisher::readTimedOut);
 }
 
 void MetricsPublisher::setPort(const QString &port)
@@ -57,23 +70,6 @@ void MetricsPublisher::setIdentity(const QString &identity)
     const QString serial = MeterMetrics::serialNumber(identity);
     if (!serial.isEmpty())
         current.serial = serial;
-    publish();
-}
-
-void MetricsPublisher::setFrequency(double value, const QString &unit)
-{
-    const std::optional<double> hertz = MeterMetrics::hertz(value, unit);
-    if (!hertz || !std::isfinite(*hertz))
-        return;
-    current.frequencyHz = hertz;
-    publish();
-}
-
-void MetricsPublisher::setOffset(double dB)
-{
-    if (!std::isfinite(dB))
-        return;
-    current.offsetDb = dB;
     publish();
 }
 
@@ -142,16 +138,6 @@ void MetricsPublisher::setRowsWaiting(int rowsWaiting)
 {
     current.rowsWaiting = rowsWaiting;
     publish();
-}
-
-void MetricsPublisher::identitySlot(const QString &identity)
-{
-    setIdentity(identity);
-}
-
-void MetricsPublisher::readTimedOutSlot(const QString &)
-{
-    readTimedOut();
 }
 
 void MetricsPublisher::publish()

@@ -3,14 +3,15 @@
 #include "metermetrics.h"
 #include "metricsendpoint.h"
 
+class InstrumentSession;
+
 #include <QObject>
 #include <QString>
 
-// Keeps the figures of one instrument up to date from what its owner reports, and serves them
-// when asked to. The logger and the panel both feed one; the link's identity and read time-outs
-// can be followed straight from its signals (watchLink). The frequency and offset are served
-// only while the instrument is known to hold them: the owner forgets them when a reply was lost
-// (the instrument may have restarted), and a lost link forgets them too, until told anew.
+// Keeps the figures of one instrument up to date and serves them when asked to. The logger and
+// the panel both have one follow their instrument session (follow): the frequency and offset
+// while the instrument is known to hold them, its readings and its read time-outs. The owner
+// adds what only it knows: the instrument it opened, the port, lost links and record rows.
 class MetricsPublisher : public QObject
 {
     Q_OBJECT
@@ -29,16 +30,14 @@ public:
 
     const MeterMetrics &metrics() const { return current; }
 
-    // Connects the identity and read time-out signals of a SerialLogic.
-    void watchLink(QObject *link);
+    // From now on the figures follow what the session learns and forgets.
+    void follow(const InstrumentSession &session);
 
     void setPort(const QString &port);
     void setSerial(const QString &serial);
     // Names the instrument by the device it is opened on instead of its serial number.
     void setDevice(const QString &device);
     void setIdentity(const QString &identity); // the serial number too, when it has one
-    void setFrequency(double value, const QString &unit);
-    void setOffset(double dB);
     // What the instrument is known to hold; none: not known now (the series is left out).
     void setConfirmedFrequency(std::optional<double> hertz);
     void setConfirmedOffset(std::optional<double> dB);
@@ -48,10 +47,6 @@ public:
     void linkLost(); // also no reading, and no frequency or offset known
     void rowRecorded(bool withReading, int rowsWaiting);
     void setRowsWaiting(int rowsWaiting);
-
-private slots:
-    void identitySlot(const QString &identity);
-    void readTimedOutSlot(const QString &command);
 
 private:
     void publish();

@@ -69,7 +69,6 @@ OperatorTools::OperatorTools(QMainWindow *window, GraphicsBase *chart, QLabel *r
     tickTimer->start(tickMs);
 
     dropProgress = new DropProgress(window, chart);
-    publisher = new MetricsPublisher(QStringLiteral(OMX_VERSION), this);
 
     buildMenu();
     current = OperatorSettings::load(settingsFolder);
@@ -150,12 +149,14 @@ void OperatorTools::applySettings(const OperatorSettings &settings)
 
 bool OperatorTools::applyMetrics()
 {
+    if (!publisher)
+        return true; // nothing to serve yet: served once the window hands its figures over
     const std::optional<MetricsAddress> address = MetricsAddress::parse(current.metricsAddress);
     if (current.metricsAddress.isEmpty() || !address) {
         publisher->stopServing();
         return current.metricsAddress.isEmpty();
     }
-    // Started anew also for the same address: civetweb reuses it at once.
+    // Started anew also for the same address.
     if (!publisher->serve(*address)) {
         qWarning() << "cannot serve metrics on" << address->text() << publisher->errorString();
         return false;
@@ -166,29 +167,10 @@ bool OperatorTools::applyMetrics()
     return true;
 }
 
-void OperatorTools::watchLink(QObject *link)
+void OperatorTools::setMetricsPublisher(MetricsPublisher *metrics)
 {
-    publisher->watchLink(link);
-}
-
-void OperatorTools::frequencyConfirmed(std::optional<double> hertz)
-{
-    publisher->setConfirmedFrequency(hertz);
-}
-
-void OperatorTools::offsetConfirmed(std::optional<double> dB)
-{
-    publisher->setConfirmedOffset(dB);
-}
-
-void OperatorTools::sensorTaskStarted()
-{
-    publisher->noReading();
-}
-
-void OperatorTools::rowRecorded(bool withReading, int rowsWaiting)
-{
-    publisher->rowRecorded(withReading, rowsWaiting);
+    publisher = metrics;
+    applyMetrics();
 }
 
 void OperatorTools::applyLimits()
@@ -207,10 +189,6 @@ void OperatorTools::readingPlotted(double dBm, const QString &text)
 
 void OperatorTools::readingShown(double dBm, bool valid)
 {
-    if (valid)
-        publisher->readingReceived(dBm);
-    else
-        publisher->noReading();
     showAlarm(valid && limits.isOutside(dBm));
 }
 
@@ -236,7 +214,8 @@ void OperatorTools::showStatistics()
 
 void OperatorTools::linkOpened(const QString &port)
 {
-    publisher->setPort(port.isEmpty() ? QStringLiteral("demo") : port);
+    if (publisher)
+        publisher->setPort(port.isEmpty() ? QStringLiteral("demo") : port);
     linkOpen = true;
     lastZero = QDateTime();
     reconnect.disarm();
@@ -253,10 +232,6 @@ void OperatorTools::linkOpened(const QString &port)
 
 void OperatorTools::linkClosed()
 {
-    publisher->noReading();
-    // Nothing is asked of a closed instrument: what it holds is known again after an open.
-    publisher->setConfirmedFrequency(std::nullopt);
-    publisher->setConfirmedOffset(std::nullopt);
     linkOpen = false;
     reconnect.disarm();
     lostPort.clear();
@@ -275,7 +250,8 @@ void OperatorTools::linkLost()
     if (!linkOpen)
         return;
     linkOpen = false;
-    publisher->linkLost();
+    if (publisher)
+        publisher->linkLost();
     showAlarm(false);
     showZeroAge();
     // Without the reopen chosen, the panel's own unplug box is all there is to say.

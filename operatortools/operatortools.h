@@ -69,7 +69,7 @@ public:
 
     // What the window reports.
     void readingPlotted(double dBm, const QString &text); // one point of the live series
-    void readingShown(double dBm, bool valid); // the readout changed
+    void readingShown(double dBm, bool valid); // the readout changed: the limits' look
     void trendCleared(); // the live series was emptied
     void linkOpened(const QString &port); // "" for a port not to reopen
     void linkClosed(); // closed by the operator
@@ -80,14 +80,9 @@ public:
     // The table's offset for the frequency confirmed last, once; none while nothing is due. The
     // window asks once the exchange (or the open's questions) that confirmed it is over.
     std::optional<double> takeTableOffset();
-    void sensorTaskStarted(); // a zero or calibration runs: no current reading
-    void rowRecorded(bool withReading, int rowsWaiting);
-    // The link's identity and read time-outs go into the metrics.
-    void watchLink(QObject *link);
-    // What the window holds as confirmed (none: not known now); the metrics serve only that,
-    // and only while the link is open.
-    void frequencyConfirmed(std::optional<double> hertz);
-    void offsetConfirmed(std::optional<double> dB);
+    // The window's figures, which follow its instrument session: the tools serve them where
+    // the operator chose, name the port they come from and count lost links.
+    void setMetricsPublisher(MetricsPublisher *metrics);
     const MetricsPublisher *metrics() const { return publisher; }
     void retranslate();
 

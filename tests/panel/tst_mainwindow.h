@@ -99,7 +99,7 @@ private slots:
     void noReadingIsNeitherShownPlottedNorRecorded_data();
     void noReadingIsNeitherShownPlottedNorRecorded();
     void stoppedPollPlotsNothing();
-    void emptyReadoutAfterLanguageSwitchPlotsNothing();
+    void languageSwitchPlotsTheReadingNotTheEmptyReadout();
     void trendStartsOverAfterOneHour();
     void replotRestartsCurveWithoutStoppingPoll();
     void chartPeriodSetsWindowAndTitle();

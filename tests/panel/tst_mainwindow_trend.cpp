@@ -140,7 +140,7 @@ void TestMainWindow::stoppedPollPlotsNothing()
     QVERIFY2(trendPoints().size() == 1, "the last reading is not plotted again while no poll runs");
 }
 
-void TestMainWindow::emptyReadoutAfterLanguageSwitchPlotsNothing()
+void TestMainWindow::languageSwitchPlotsTheReadingNotTheEmptyReadout()
 {
     QVERIFY(createWindow());
     timer("clockTimer")->stop();
@@ -149,17 +149,18 @@ void TestMainWindow::emptyReadoutAfterLanguageSwitchPlotsNothing()
     QVERIFY(waitForReading());
     tick();
     QVERIFY(waitForReading());
+    timer("readTimer")->stop();
+    const double shown = child<QLabel>("labelCurrentPower")->text().toDouble();
 
+    // The form's texts empty the readout; the chart plots the reading the instrument sent, not
+    // the empty label as 0 dBm.
     child<QAction>("actionCN")->trigger();
     QVERIFY(child<QLabel>("labelCurrentPower")->text().isEmpty());
-    QVERIFY(child<QLabel>("labelShowText")->text().isEmpty());
-    tick();
-    QVERIFY2(trendPoints().size() == 1, "an empty readout is not plotted as 0 dBm");
-
-    QVERIFY(waitForReading());
     tick();
     QCOMPARE(trendPoints().size(), 2);
-    QCOMPARE(trendPoints().last().x(), 2.0 / 60.0);
+    QCOMPARE(trendPoints().last(), QPointF(1.0 / 60.0, shown));
+    tick();
+    QVERIFY2(trendPoints().size() == 2, "a reading is plotted once");
 }
 
 void TestMainWindow::trendStartsOverAfterOneHour()
@@ -173,16 +174,16 @@ void TestMainWindow::trendStartsOverAfterOneHour()
     QTest::mouseClick(child<QPushButton>("btnSetChartPeriod"), Qt::LeftButton);
     timer("readTimer")->stop();
 
-    // Readings fed straight into the window's slot, one per tick, for x = 0 to 60 minutes.
+    // Readings reported as the link reports them, one per tick, for x = 0 to 60 minutes.
     for (int second = 0; second <= 3600; ++second) {
-        window->updatePower(-20.0 - (second % 7), QStringLiteral("reading"));
+        emit link()->updatePower(-20.0 - (second % 7), QStringLiteral("reading"));
         tick();
     }
     QVector<QPointF> points = trendPoints();
     QCOMPARE(points.last(), QPointF(60.0, -20.0 - (3600 % 7)));
     QCOMPARE(points.size(), 61); // the chart keeps one minute
 
-    window->updatePower(-30.0, QStringLiteral("reading"));
+    emit link()->updatePower(-30.0, QStringLiteral("reading"));
     tick();
     QCOMPARE(trendPoints(), QVector<QPointF>({QPointF(0.0, -30.0)}));
 }

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "datarecorder.h"
+
+class MeterState;
+
+// A record row's values, as the instrument holds them now: the frequency and offset it
+// confirmed, and its current reading (or none).
+RecordSample sampleOf(const MeterState &state);
