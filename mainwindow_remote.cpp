@@ -99,9 +99,9 @@ void PanelRemoteMeter::setFrequency(double hertz, Done done)
     enqueue([=] {
         runSetting(
             [this, hertz] {
-                const FrequencyField field = frequencyField(hertz);
-                window->ui->comboBoxUnit->setCurrentText(field.unit);
-                window->ui->doubleSpinBoxFreq->setValue(field.value);
+                const InstrumentFrequency field = fieldFrequency(hertz);
+                window->ui->comboBoxUnit->setCurrentText(field.unitText());
+                window->ui->doubleSpinBoxFreq->setValue(field.value());
                 window->on_btnSetFreq_clicked();
             },
             done);

@@ -8,22 +8,6 @@
 
 #include <QTimer>
 
-namespace {
-
-// The frequency's value as the panel's field sends it, its decimals without trailing zeros.
-void frequencyArguments(double hertz, QString &value, QString &unit)
-{
-    const FrequencyField field = frequencyField(hertz);
-    unit = field.unit;
-    value = QString::number(field.value, 'f', field.decimals);
-    while (value.contains(QLatin1Char('.')) && value.endsWith(QLatin1Char('0')))
-        value.chop(1);
-    if (value.endsWith(QLatin1Char('.')))
-        value.chop(1);
-}
-
-} // namespace
-
 LoggerRemoteMeter::LoggerRemoteMeter(MeterSession *session, QObject *parent)
     : RemoteMeter(parent)
     , session(session)
@@ -78,10 +62,11 @@ void LoggerRemoteMeter::runQueue()
 
 void LoggerRemoteMeter::setFrequency(double hertz, Done done)
 {
-    QString value;
-    QString unit;
-    frequencyArguments(hertz, value, unit);
-    enqueue([=] { exchangeSetting([&] { link->setFrequency(value, unit); }, done); });
+    // As the panel's field would send it: "2.4" "GHz", no trailing zeros.
+    const InstrumentFrequency field = fieldFrequency(hertz);
+    enqueue([=] {
+        exchangeSetting([&] { link->setFrequency(field.valueText(), field.unitText()); }, done);
+    });
 }
 
 void LoggerRemoteMeter::setOffset(double dB, Done done)

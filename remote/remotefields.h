@@ -1,5 +1,6 @@
 #pragma once
 
+#include "instrumentfrequency.h"
 #include "remotemeter.h"
 
 #include <QString>
@@ -19,21 +20,10 @@ inline RemotePowerUnit remotePowerUnit(const QString &linkUnit)
     return RemotePowerUnit::Unknown;
 }
 
-// A frequency as the panel's field sends it: whole kHz, in the largest unit it reaches, with
-// the decimals that still carry every kHz.
-struct FrequencyField
+// A frequency as the panel's field sends it: whole kHz, in the largest unit it reaches
+// (2400000 kHz is 2.4 GHz).
+inline InstrumentFrequency fieldFrequency(double hertz)
 {
-    QString unit; // "KHz", "MHz" or "GHz"
-    double value = 0.0;
-    int decimals = 0;
-};
-
-inline FrequencyField frequencyField(double hertz)
-{
-    const double kHz = std::round(hertz / 1e3);
-    if (kHz >= 1e6)
-        return {QStringLiteral("GHz"), kHz / 1e6, 6};
-    if (kHz >= 1e3)
-        return {QStringLiteral("MHz"), kHz / 1e3, 3};
-    return {QStringLiteral("KHz"), kHz, 0};
+    return InstrumentFrequency(std::round(hertz / 1e3) * 1e3, InstrumentFrequency::Unit::Hz)
+        .inSettingUnit();
 }

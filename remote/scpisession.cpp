@@ -1,7 +1,9 @@
 #include "scpisession.h"
 
+#include "instrumentfrequency.h"
 #include "remotelock.h"
 #include "scpierrors.h"
+#include "settingranges.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -51,6 +53,22 @@ Number number(const QString &text, const QVector<QPair<QString, double>> &suffix
     result.value = m.captured(1).toDouble(&result.ok) * factor;
     result.ok = result.ok && std::isfinite(result.value);
     return result;
+}
+
+// A frequency parameter: a number with a unit word in any letter case ("2.4 GHz", "1500khz"),
+// or in hertz without one ("2.5E9").
+std::optional<InstrumentFrequency> frequencyParameter(const QString &text)
+{
+    if (!text.isEmpty() && text.back().isLetter())
+        return InstrumentFrequency::fromText(text);
+    return InstrumentFrequency::fromValueText(text, InstrumentFrequency::Unit::Hz);
+}
+
+// What a numeric setting takes, as an out-of-range error says it: "-100 to 100".
+QString rangeText(const SettingRanges::Range &range)
+{
+    return QStringLiteral("%1 to %2")
+        .arg(QString::number(range.minimum), QString::number(range.maximum));
 }
 
 // SCPI booleans: ON, OFF, 1, 0.
@@ -500,21 +518,23 @@ void ScpiSession::setting(const ScpiCommand &command, Id id)
     const QString value = command.parameters.value(0);
     switch (id) {
     case Id::Frequency: {
-        const Number n = number(value,
-                                {{QStringLiteral("HZ"), 1.0},
-                                 {QStringLiteral("KHZ"), 1e3},
-                                 {QStringLiteral("MHZ"), 1e6},
-                                 {QStringLiteral("GHZ"), 1e9}});
-        if (!n.ok) {
+        const std::optional<InstrumentFrequency> frequency = frequencyParameter(value);
+        if (!frequency) {
             queueError(ParameterError, value.left(40));
             return;
         }
-        if (n.value < 1e3 || n.value > 40e9) {
-            queueError(DataOutOfRange, QStringLiteral("%1: 1 kHz to 40 GHz").arg(value.left(40)));
+        if (!SettingRanges::frequencyAccepted(*frequency)) {
+            using Unit = InstrumentFrequency::Unit;
+            queueError(DataOutOfRange,
+                       QStringLiteral("%1: %2 kHz to %3 GHz")
+                           .arg(value.left(40),
+                                QString::number(SettingRanges::frequency(Unit::KHz).minimum),
+                                QString::number(SettingRanges::frequency(Unit::GHz).maximum)));
             return;
         }
+        const double hertz = frequency->hertz();
         startSetting(command, true,
-                     [this, n](RemoteMeter::Done done) { meter->setFrequency(n.value, done); });
+                     [this, hertz](RemoteMeter::Done done) { meter->setFrequency(hertz, done); });
         return;
     }
     case Id::Offset: {
@@ -523,8 +543,12 @@ void ScpiSession::setting(const ScpiCommand &command, Id id)
             queueError(ParameterError, value.left(40));
             return;
         }
-        if (n.value < -100.0 || n.value > 100.0) {
-            queueError(DataOutOfRange, QStringLiteral("%1: -100 to 100 dB").arg(value.left(40)));
+        // The bounds as they stand: Range::contains allows for a field's own rounding, and a
+        // remote value is taken as sent.
+        const SettingRanges::Range range = SettingRanges::offset();
+        if (n.value < range.minimum || n.value > range.maximum) {
+            queueError(DataOutOfRange,
+                       QStringLiteral("%1: %2 dB").arg(value.left(40), rangeText(range)));
             return;
         }
         startSetting(command, true,
@@ -537,8 +561,10 @@ void ScpiSession::setting(const ScpiCommand &command, Id id)
             queueError(ParameterError, value.left(40));
             return;
         }
-        if (n.value < 1 || n.value > 1024) {
-            queueError(DataOutOfRange, QStringLiteral("%1: 1 to 1024").arg(value.left(40)));
+        const SettingRanges::Range range = SettingRanges::averageCount();
+        if (n.value < range.minimum || n.value > range.maximum) {
+            queueError(DataOutOfRange,
+                       QStringLiteral("%1: %2").arg(value.left(40), rangeText(range)));
             return;
         }
         const int count = int(n.value);

@@ -74,6 +74,20 @@ void TestScpiSession::replies_data()
                                   << QByteArray("2000000000;4\n");
     QTest::newRow("kilohertz") << QByteArray("freq 1500 khz;freq?\n") << QByteArray("1500000\n");
     QTest::newRow("bare hertz") << QByteArray("FREQ 2.5E9;FREQ?\n") << QByteArray("2500000000\n");
+    // The bounds are taken, whatever the unit's letter case; just outside them is refused.
+    QTest::newRow("frequency bounds")
+        << QByteArray("FREQ 1 kHz;FREQ?;freq 40ghz;FREQ?\n") << QByteArray("1000;40000000000\n");
+    QTest::newRow("frequency outside")
+        << QByteArray("FREQ 999.999;FREQ 40.000000001 GHz;FREQ?;SYST:ERR?;SYST:ERR?\n")
+        << QByteArray("50000000;-222,\"Data out of range;999.999: 1 kHz to 40 GHz\";"
+                      "-222,\"Data out of range;40.000000001 GHz: 1 kHz to 40 GHz\"\n");
+    // No allowance past a bound: the field's rounding slack does not apply to a value sent.
+    QTest::newRow("offset bounds")
+        << QByteArray("CORR:OFFS -100;CORR:OFFS?;CORR:OFFS 100.000001 DB;CORR:OFFS?;SYST:ERR?\n")
+        << QByteArray("-100.00;-100.00;-222,\"Data out of range;100.000001 DB: -100 to 100 dB\"\n");
+    QTest::newRow("averaging bounds")
+        << QByteArray("AVER:COUN 1;AVER:COUN?;AVER:COUN 1024;AVER:COUN?;AVER:COUN 0;SYST:ERR?\n")
+        << QByteArray("1;1024;-222,\"Data out of range;0: 1 to 1024\"\n");
     QTest::newRow("offset") << QByteArray("CORR:OFFS -1.5 DB;CORR:OFFS?\n")
                             << QByteArray("-1.50\n");
     QTest::newRow("relative") << QByteArray("CALC:REL ON;CALC:REL?;CALC:REL:STAT 0;CALC:REL?\n")
