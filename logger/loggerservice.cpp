@@ -86,20 +86,17 @@ void LoggerService::rowTick()
     // A timer held up by an exchange fires once for all the intervals it missed: each one
     // still gets its row.
     const qint64 due = runTime.elapsed() / rowTimer->interval();
-    while (rowsTaken < due) {
-        takeRow();
-        ++rowsTaken;
-    }
-}
-
-void LoggerService::takeRow()
-{
+    if (rowsTaken >= due)
+        return;
+    // The rows of one tick are taken at one moment: the instrument is asked once for them all.
     meter->readBackForRow();
     // A row carries only what the instrument confirmed since the previous one, and its reading
     // only while that is current.
     const RecordSample sample = sampleOf(meter->instrument()->state());
-    rows->record(settings.recordFolder, sample);
-    publisher->rowRecorded(sample.readingCurrent, rows->pendingRows());
+    for (; rowsTaken < due; ++rowsTaken) {
+        rows->record(settings.recordFolder, sample);
+        publisher->rowRecorded(sample.readingCurrent, rows->pendingRows());
+    }
 }
 
 void LoggerService::openedSlot(const QString &port, const QString &identity)

@@ -55,7 +55,6 @@ private slots:
 
 private:
     void readingGone();
-    void takeRow();
 
     Settings settings;
     DataRecorder::Clock clock;
