@@ -6,7 +6,20 @@
 #include <QDebug>
 
 namespace {
+
 const QString measurementRequest = QStringLiteral("GET?");
+
+// true and false for the two words the link gives (ReplyRules reads any letter case), none for
+// any other text.
+std::optional<bool> eitherWord(const QString &text, const QString &yes, const QString &no)
+{
+    if (text == yes)
+        return true;
+    if (text == no)
+        return false;
+    return std::nullopt;
+}
+
 } // namespace
 
 const InstrumentSession::Question InstrumentSession::settingQuestions[5] = {
@@ -174,24 +187,14 @@ void InstrumentSession::averageCountSlot(int count)
 void InstrumentSession::relativeSlot(const QString &state)
 {
     // A state word the link could not read answers the question, but holds neither state.
-    if (state == QLatin1String("ON"))
-        held.setRelative(true);
-    else if (state == QLatin1String("OFF"))
-        held.setRelative(false);
-    else
-        held.setRelative(std::nullopt);
+    held.setRelative(eitherWord(state, QStringLiteral("ON"), QStringLiteral("OFF")));
     answered = true;
     ++reportCount;
 }
 
 void InstrumentSession::powerUnitSlot(const QString &unit)
 {
-    if (unit == QLatin1String("dBm"))
-        held.setDbmUnit(true);
-    else if (unit == QLatin1String("W"))
-        held.setDbmUnit(false);
-    else
-        held.setDbmUnit(std::nullopt);
+    held.setDbmUnit(eitherWord(unit, QStringLiteral("dBm"), QStringLiteral("W")));
     answered = true;
     ++reportCount;
 }

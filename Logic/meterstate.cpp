@@ -4,54 +4,44 @@ MeterState::MeterState(QObject *parent)
     : QObject(parent)
 { }
 
+template<typename T, typename Signal>
+void MeterState::change(T &held, const T &value, Signal changed)
+{
+    if (held == value)
+        return;
+    held = value;
+    emit(this->*changed)(held);
+}
+
 void MeterState::setIdentity(const QString &identity)
 {
-    if (identity == heldIdentity)
-        return;
-    heldIdentity = identity;
-    emit identityChanged(heldIdentity);
+    change(heldIdentity, identity, &MeterState::identityChanged);
 }
 
 void MeterState::setFrequency(const std::optional<InstrumentFrequency> &frequency)
 {
-    const std::optional<InstrumentFrequency> known
-        = frequency && frequency->isValid() ? frequency : std::nullopt;
-    if (known == heldFrequency)
-        return;
-    heldFrequency = known;
-    emit frequencyChanged(heldFrequency);
+    change(heldFrequency, frequency && frequency->isValid() ? frequency : std::nullopt,
+           &MeterState::frequencyChanged);
 }
 
 void MeterState::setOffset(const std::optional<double> &dB)
 {
-    if (dB == heldOffset)
-        return;
-    heldOffset = dB;
-    emit offsetChanged(heldOffset);
+    change(heldOffset, dB, &MeterState::offsetChanged);
 }
 
 void MeterState::setAverageCount(const std::optional<int> &count)
 {
-    if (count == heldAverageCount)
-        return;
-    heldAverageCount = count;
-    emit averageCountChanged(heldAverageCount);
+    change(heldAverageCount, count, &MeterState::averageCountChanged);
 }
 
 void MeterState::setRelative(const std::optional<bool> &on)
 {
-    if (on == heldRelative)
-        return;
-    heldRelative = on;
-    emit relativeChanged(heldRelative);
+    change(heldRelative, on, &MeterState::relativeChanged);
 }
 
 void MeterState::setDbmUnit(const std::optional<bool> &dBm)
 {
-    if (dBm == heldDbmUnit)
-        return;
-    heldDbmUnit = dBm;
-    emit dBmUnitChanged(heldDbmUnit);
+    change(heldDbmUnit, dBm, &MeterState::dBmUnitChanged);
 }
 
 void MeterState::takeReading(double dBm, const QString &display)

@@ -71,6 +71,9 @@ signals:
     void readingEnded();
 
 private:
+    // Sets held to value and signals it, when it changes.
+    template<typename T, typename Signal> void change(T &held, const T &value, Signal changed);
+
     QString heldIdentity;
     std::optional<InstrumentFrequency> heldFrequency;
     std::optional<double> heldOffset;
