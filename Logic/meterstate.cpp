@@ -46,7 +46,7 @@ void MeterState::setDbmUnit(const std::optional<bool> &dBm)
 
 void MeterState::takeReading(double dBm, const QString &display)
 {
-    heldReading = MeterReading{dBm,        display,      QDateTime::currentDateTime(),
+    heldReading = MeterReading{dBm,        display,      QDateTime::currentDateTimeUtc(),
                                ++readings, heldRelative, heldDbmUnit};
     emit readingTaken(*heldReading);
 }

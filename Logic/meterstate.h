@@ -13,7 +13,7 @@ struct MeterReading
 {
     double dBm = 0.0; // the first field as sent (dB against the captured level in relative mode)
     QString display; // the instrument's own display text
-    QDateTime takenAt;
+    QDateTime takenAt; // UTC
     quint64 sequence = 0; // counts readings, so that "a later one" can be told
     // The relative state and power unit the instrument had confirmed when it sent this one.
     std::optional<bool> relative;
