@@ -7,7 +7,6 @@
 #include "instrumentsession.h"
 #include "operatortools.h"
 #include "portwatcher.h"
-#include "replyrules.h"
 #include "seriallogic.h"
 
 #include <QDateTime>
@@ -40,18 +39,20 @@ void MainWindow::readValue()
     }
 }
 
-void MainWindow::updatePower(const double &dialValue, const QString &showText)
+void MainWindow::updatePower(const double &dialValue, const QString &)
 {
-    // The session has taken the reading, or none; the readout shows what it holds.
-    if (!ReplyRules::isReading(dialValue, showText)) {
+    // The session took what the link reported first: the readout shows the reading it holds,
+    // or none.
+    const std::optional<MeterReading> &reading = session->state().reading();
+    if (!reading) {
         showNoReading();
         operatorTools->readingShown(dialValue, false);
     } else {
-        ui->labelCurrentPower->setText(QString("%1").arg(dialValue, 0, 'f', 2));
-        ui->labelShowText->setText(showText);
+        ui->labelCurrentPower->setText(reading->powerText());
+        ui->labelShowText->setText(reading->display);
         freshReading = true;
         fitReadout();
-        operatorTools->readingShown(dialValue, true);
+        operatorTools->readingShown(reading->dBm, true);
     }
     resumePolling();
 }
