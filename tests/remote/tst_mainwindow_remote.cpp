@@ -4,6 +4,7 @@
 // control, the client count in the status bar, and a client's zero and calibration run through
 // the window's own procedure, with the countdown shown and no box, its outcome to the client.
 #include "askline.h"
+#include "instrumentfrequency.h"
 #include "loadingdialog.h"
 #include "mainwindow.h"
 #include "readingsafter.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QGroupBox>
@@ -62,6 +64,7 @@ private slots:
     void clientCalibrationRunsThroughTheWindow_data();
     void clientCalibrationRunsThroughTheWindow();
     void readingsInTheInstrumentsUnit();
+    void everyFaceReadsWhatTheInstrumentSent();
 
 private:
     template<typename T> T *child(const char *name) const
@@ -276,6 +279,48 @@ void TestMainWindowRemote::readingsInTheInstrumentsUnit()
     const QString missing
         = wattsReadingNotSent(got, scratch.filePath(QStringLiteral("states.txt")));
     QVERIFY2(missing.isEmpty(), qPrintable(missing));
+}
+
+void TestMainWindowRemote::everyFaceReadsWhatTheInstrumentSent()
+{
+    QTcpSocket client;
+    client.connectToHost(QStringLiteral("127.0.0.1"), quint16(port()));
+    QVERIFY(client.waitForConnected(waitMs));
+    QCOMPARE(ask(client, "UNIT:POW DBM;:CORR:OFFS 1.5;*OPC?\n"), QByteArray("1\n"));
+
+    // One poll, then none: the readout, a remote client, the record and the instrument's own
+    // account of what it sent must agree on that one reading and the settings it was taken at.
+    auto *readTimer = window->findChild<QTimer *>(QStringLiteral("readTimer"));
+    readTimer->stop();
+    QVERIFY(QMetaObject::invokeMethod(window.get(), "readValue"));
+    readTimer->stop();
+    const SentReply sent = readSentReplies(scratch.filePath(QStringLiteral("states.txt"))).last();
+    QCOMPARE(sent.request, QByteArray("GET?"));
+
+    QCOMPARE(child<QLabel>("labelCurrentPower")->text(), sent.reading);
+    QCOMPARE(child<QLabel>("labelShowText")->text(), sent.display);
+    QCOMPARE(ask(client, "FETC?\n"), sent.reading.toLatin1() + '\n');
+    QCOMPARE(ask(client, "CORR:OFFS?\n").trimmed().toDouble(), sent.offset.toDouble());
+    const std::optional<InstrumentFrequency> frequency
+        = InstrumentFrequency::fromText(sent.frequency);
+    QVERIFY(frequency);
+    QCOMPARE(ask(client, "FREQ?\n").trimmed().toDouble(), frequency->hertz());
+
+    const QString folder = scratch.filePath(QStringLiteral("rows"));
+    QVERIFY(QDir().mkpath(folder));
+    child<QLineEdit>("lineEditPath")->setText(folder);
+    QTest::mouseClick(child<QPushButton>("btnReset"), Qt::LeftButton);
+    readTimer->stop();
+    QFile day(QDir(folder).filePath(QDate::currentDate().toString(Qt::ISODate) + ".csv"));
+    QVERIFY(day.open(QIODevice::ReadOnly));
+    const QStringList row
+        = QString::fromUtf8(day.readAll()).trimmed().split('\n').last().split(',');
+    QCOMPARE(row.size(), 5);
+    QCOMPARE(row.at(1).toDouble(), frequency->hertz() / 1e9);
+    QCOMPARE(row.at(2).toDouble(), sent.offset.toDouble());
+    QCOMPARE(row.at(3), sent.reading + QStringLiteral("dBm"));
+    QCOMPARE(row.at(4), sent.display);
+    readTimer->start(500);
 }
 
 QTEST_MAIN(TestMainWindowRemote)
