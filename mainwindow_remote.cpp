@@ -39,6 +39,16 @@ RemoteMeterState PanelRemoteMeter::state() const
     return remoteStateOf(window->session->state(), window->link->isOpen());
 }
 
+bool PanelRemoteMeter::isOpen() const
+{
+    return window->link->isOpen();
+}
+
+QString PanelRemoteMeter::identity() const
+{
+    return window->session->state().identity();
+}
+
 void PanelRemoteMeter::enqueue(std::function<void()> operation)
 {
     queue.enqueue(std::move(operation));

@@ -25,6 +25,8 @@ public:
     explicit PanelRemoteMeter(MainWindow *window);
 
     RemoteMeterState state() const override;
+    bool isOpen() const override;
+    QString identity() const override;
 
     void setFrequency(double hertz, Done done) override;
     void setOffset(double dB, Done done) override;

@@ -227,9 +227,20 @@ double InstrumentFrequency::valueIn(Unit unit) const
 {
     if (!valid || digits == 0)
         return 0.0;
-    // The C library's conversion of the decimal text is correctly rounded; a product of
-    // doubles would not be.
     const int shift = exponent + unitExponent(ownUnit) - unitExponent(unit);
+    // A whole number up to 2^53 and a power of ten up to 10^22 are both exact doubles, so one
+    // product or quotient of them is correctly rounded: the very double the conversion of the
+    // decimal text gives, without the text (every remote FETCh? and FREQ? asks for this).
+    static const double powersOfTen[]
+        = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const qint64 magnitude = digits < 0 ? -digits : digits;
+    if (magnitude <= (qint64(1) << 53) && shift >= -22 && shift <= 22) {
+        const double whole = double(digits);
+        return shift >= 0 ? whole * powersOfTen[shift] : whole / powersOfTen[-shift];
+    }
+    // Otherwise the library's conversion of the decimal text, which is correctly rounded; a
+    // product of doubles would not be.
     return QStringLiteral("%1e%2").arg(digits).arg(shift).toDouble();
 }
 

@@ -36,6 +36,16 @@ RemoteMeterState LoggerRemoteMeter::state() const
     return remoteStateOf(session->instrument()->state(), session->isPolling());
 }
 
+bool LoggerRemoteMeter::isOpen() const
+{
+    return session->isPolling();
+}
+
+QString LoggerRemoteMeter::identity() const
+{
+    return session->instrument()->state().identity();
+}
+
 void LoggerRemoteMeter::enqueue(std::function<void()> operation)
 {
     queue.enqueue(std::move(operation));

@@ -29,6 +29,8 @@ public:
     ~LoggerRemoteMeter() override;
 
     RemoteMeterState state() const override;
+    bool isOpen() const override;
+    QString identity() const override;
 
     void setFrequency(double hertz, Done done) override;
     void setOffset(double dB, Done done) override;

@@ -63,6 +63,10 @@ public:
     { }
 
     virtual RemoteMeterState state() const = 0;
+    // The two fields *IDN? and *TST? need, which a client may ask in a tight loop: state()
+    // builds every field, the frequency through its exact decimal.
+    virtual bool isOpen() const { return state().open; }
+    virtual QString identity() const { return state().identity; }
 
     // Settings: sent, confirmed and read back as the window's are; done once the read-back
     // is in.

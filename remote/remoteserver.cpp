@@ -7,6 +7,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <sys/socket.h>
@@ -132,7 +134,9 @@ void RemoteServer::serve(QTcpSocket *socket)
 
     const auto readMore = [socket, session] {
         while (session->wantsInput() && socket->bytesAvailable() > 0)
-            session->receive(socket->read(readPiece));
+            // No more than is there: a read of readPiece would take a block of that size for
+            // every request, and what is there in one block is handed over without a copy.
+            session->receive(socket->read(std::min(readPiece, socket->bytesAvailable())));
     };
     connect(socket, &QTcpSocket::readyRead, session, readMore);
     connect(session, &ScpiSession::readyForInput, socket, readMore, Qt::QueuedConnection);

@@ -1,5 +1,8 @@
 #include "scpiparser.h"
 
+#include <QStringView>
+#include <QVarLengthArray>
+
 namespace ScpiParser {
 
 namespace {
@@ -22,9 +25,13 @@ bool isBlank(QChar c)
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
 }
 
+// The pieces of a line are views into its one string: a copy is made only of what a command
+// keeps (its text, mnemonics and parameters), not of every part on the way.
+using Views = QVarLengthArray<QStringView, 8>;
+
 // Splits at separator outside '"' and '\'' strings (a doubled quote stays inside). False when a
 // string is left open.
-bool splitOutsideQuotes(const QString &text, QChar separator, QStringList &parts)
+bool splitOutsideQuotes(QStringView text, QChar separator, Views &parts)
 {
     QChar quote;
     int start = 0;
@@ -38,55 +45,61 @@ bool splitOutsideQuotes(const QString &text, QChar separator, QStringList &parts
         if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
             quote = c;
         } else if (c == separator) {
-            parts << text.mid(start, i - start);
+            parts.append(text.mid(start, i - start));
             start = i + 1;
         }
     }
-    parts << text.mid(start);
+    parts.append(text.mid(start));
     return quote.isNull();
 }
 
-bool readHeader(const QString &header, ScpiCommand &command)
+bool readHeader(QStringView header, ScpiCommand &command)
 {
-    QString rest = header;
+    QStringView rest = header;
     if (rest.endsWith(QLatin1Char('?'))) {
         command.query = true;
-        rest.chop(1);
+        rest = rest.chopped(1);
     }
     if (rest.startsWith(QLatin1Char('*'))) {
         command.common = true;
-        const QString name = rest.mid(1);
+        const QStringView name = rest.mid(1);
         if (name.isEmpty())
             return false;
         for (const QChar c : name) {
             if (!isLetter(c))
                 return false;
         }
-        command.mnemonics << rest.toUpper();
+        command.mnemonics << rest.toString().toUpper();
         return true;
     }
     if (rest.startsWith(QLatin1Char(':'))) {
         command.absolute = true;
-        rest.remove(0, 1);
+        rest = rest.mid(1);
     }
-    const QStringList mnemonics = rest.split(QLatin1Char(':'));
-    for (const QString &mnemonic : mnemonics) {
+    // Each mnemonic between colons; an empty one (a colon doubled or at an end) is no header.
+    int start = 0;
+    for (;;) {
+        const int colon = int(rest.indexOf(QLatin1Char(':'), start));
+        const int end = colon < 0 ? int(rest.size()) : colon;
+        const QStringView mnemonic = rest.mid(start, end - start);
         if (mnemonic.isEmpty() || !isLetter(mnemonic.at(0)))
             return false;
         for (const QChar c : mnemonic) {
             if (!isMnemonicChar(c))
                 return false;
         }
-        command.mnemonics << mnemonic.toUpper();
+        command.mnemonics << mnemonic.toString().toUpper();
+        if (colon < 0)
+            return true;
+        start = colon + 1;
     }
-    return true;
 }
 
-ScpiCommand readUnit(const QString &unit)
+ScpiCommand readUnit(QStringView unit)
 {
     ScpiCommand command;
-    command.text = unit.trimmed();
-    const QString &text = command.text;
+    const QStringView text = unit.trimmed();
+    command.text = text.toString();
     int headerEnd = 0;
     while (headerEnd < text.size() && !isBlank(text.at(headerEnd)))
         ++headerEnd;
@@ -94,18 +107,18 @@ ScpiCommand readUnit(const QString &unit)
         command.error = syntaxError;
         return command;
     }
-    const QString parameters = text.mid(headerEnd).trimmed();
+    const QStringView parameters = text.mid(headerEnd).trimmed();
     if (parameters.isEmpty())
         return command;
-    QStringList parts;
+    Views parts;
     splitOutsideQuotes(parameters, QLatin1Char(','), parts);
-    for (const QString &part : parts) {
-        const QString parameter = part.trimmed();
+    for (const QStringView part : parts) {
+        const QStringView parameter = part.trimmed();
         if (parameter.isEmpty()) {
             command.error = syntaxError;
             return command;
         }
-        command.parameters << parameter;
+        command.parameters << parameter.toString();
     }
     return command;
 }
@@ -114,11 +127,9 @@ ScpiCommand readUnit(const QString &unit)
 
 QVector<ScpiCommand> parseLine(const QByteArray &line)
 {
-    QByteArray bytes = line;
-    if (bytes.endsWith('\r'))
-        bytes.chop(1);
-    const QString text = QString::fromLatin1(bytes);
-    QStringList units;
+    const int size = line.endsWith('\r') ? line.size() - 1 : line.size();
+    const QString text = QString::fromLatin1(line.constData(), size);
+    Views units;
     QVector<ScpiCommand> commands;
     if (!splitOutsideQuotes(text, QLatin1Char(';'), units)) {
         // A string left open swallows the rest of the line: one syntax error for all of it.
@@ -132,7 +143,7 @@ QVector<ScpiCommand> parseLine(const QByteArray &line)
         commands << open;
         return commands;
     }
-    for (const QString &unit : units) {
+    for (const QStringView unit : units) {
         if (!unit.trimmed().isEmpty())
             commands << readUnit(unit);
     }

@@ -105,6 +105,21 @@ QString replySafe(QString text)
     return text.trimmed();
 }
 
+// The *IDN? reply to the identity text the instrument gave (empty while none is open).
+QString identityReplyOf(const QString &own)
+{
+    if (own.trimmed().isEmpty())
+        return QStringLiteral("%1,OMX731,0,0").arg(makerField);
+    QStringList fields = replySafe(own).split(QLatin1Char(','));
+    for (QString &field : fields)
+        field = field.trimmed();
+    while (fields.size() < 3)
+        fields << QStringLiteral("0");
+    // Four fields whatever the instrument gave: any further commas belong to the firmware.
+    const QString firmware = fields.mid(2).join(QLatin1Char(' '));
+    return QStringList{makerField, fields.at(0), fields.at(1), firmware}.join(QLatin1Char(','));
+}
+
 int eventBitOf(int code)
 {
     if (code <= -100 && code > -200)
@@ -223,14 +238,26 @@ void ScpiSession::finishLine()
     nextCommand = 0;
     if (replies.isEmpty())
         return;
-    const QByteArray line = replies.join(QLatin1Char(';')).toLatin1() + '\n';
+    // The line in one piece of the size it takes, rather than a string joined, converted and
+    // grown by its line end.
+    int size = replies.size(); // the separators and the line end
+    for (const QByteArray &r : replies)
+        size += r.size();
+    QByteArray line;
+    line.reserve(size);
+    for (int i = 0; i < replies.size(); ++i) {
+        if (i > 0)
+            line += ';';
+        line += replies.at(i);
+    }
+    line += '\n';
     replies.clear();
     emit output(line);
 }
 
 void ScpiSession::reply(const QString &text)
 {
-    replies << text;
+    replies << text.toLatin1();
 }
 
 void ScpiSession::queueError(int code, const QString &detail)
@@ -342,7 +369,7 @@ void ScpiSession::executeMatched(const ScpiCommand &command, Id id)
             wait = Wait::Overlapped;
         return;
     case Id::Tst:
-        reply(meter->state().open ? QStringLiteral("0") : QStringLiteral("1"));
+        reply(meter->isOpen() ? QStringLiteral("0") : QStringLiteral("1"));
         return;
     case Id::ErrorNext:
         if (errors.isEmpty()) {
@@ -389,19 +416,18 @@ void ScpiSession::executeMatched(const ScpiCommand &command, Id id)
     }
 }
 
-QString ScpiSession::identity() const
+QString ScpiSession::identity()
 {
-    const RemoteMeterState state = meter->state();
-    QStringList fields = replySafe(state.identity).split(QLatin1Char(','));
-    for (QString &field : fields)
-        field = field.trimmed();
-    if (!state.open || state.identity.trimmed().isEmpty())
-        return QStringLiteral("%1,OMX731,0,0").arg(makerField);
-    while (fields.size() < 3)
-        fields << QStringLiteral("0");
-    // Four fields whatever the instrument gave: any further commas belong to the firmware.
-    const QString firmware = fields.mid(2).join(QLatin1Char(' '));
-    return QStringList{makerField, fields.at(0), fields.at(1), firmware}.join(QLatin1Char(','));
+    if (!meter->isOpen())
+        return identityReplyOf(QString());
+    const QString own = meter->identity();
+    // Made again only when the instrument's text changes: its splits and joins were most of what
+    // a *IDN? cost.
+    if (identityReply.isNull() || own != identitySource) {
+        identitySource = own;
+        identityReply = identityReplyOf(own);
+    }
+    return identityReply;
 }
 
 int ScpiSession::statusByte() const
@@ -481,14 +507,14 @@ void ScpiSession::readingQuery(bool fresh)
     }
     // The reply keeps its place among this line's replies.
     const int at = replies.size();
-    replies << notANumber;
+    replies << notANumber.toLatin1();
     wait = Wait::Meter;
     QPointer<ScpiSession> self(this);
     meter->takeReading([self, at](const RemoteResult &result, const RemoteReading &reading) {
         if (!self)
             return;
         if (result.outcome == RemoteResult::Confirmed && reading.valid)
-            self->replies[at] = readingText(reading);
+            self->replies[at] = readingText(reading).toLatin1();
         else if (result.outcome == RemoteResult::NoInstrument)
             self->queueError(HardwareMissing, QStringLiteral("no instrument open"));
         else if (result.outcome == RemoteResult::Unanswered)
@@ -511,7 +537,7 @@ void ScpiSession::setting(const ScpiCommand &command, Id id)
         queueError(CommandProtected, QStringLiteral("locked by %1").arg(lock->holderPeer()));
         return;
     }
-    if (!meter->state().open) {
+    if (!meter->isOpen()) {
         queueError(HardwareMissing, QStringLiteral("no instrument open"));
         return;
     }

@@ -81,7 +81,7 @@ private:
     void overlappedDone();
     void meterDone();
 
-    QString identity() const;
+    QString identity();
     int statusByte() const;
 
     RemoteMeter *meter;
@@ -94,8 +94,10 @@ private:
     QVector<ScpiCommand> commands; // of the line being carried out
     int nextCommand = 0;
     bool lineOpen = false;
-    QStringList replies;
+    QList<QByteArray> replies; // of the line being carried out, as they go out (Latin-1)
     QStringList path;
+    QString identitySource; // the instrument's text that identityReply was made from
+    QString identityReply;
 
     Wait wait = Wait::None;
     bool opcQueryWaiting = false; // the Overlapped wait is an *OPC? (it answers "1")

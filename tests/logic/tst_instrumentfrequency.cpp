@@ -23,6 +23,7 @@ private slots:
     void settingUnit();
     void fromDouble_data();
     void fromDouble();
+    void valueIsTheDecimalsDouble();
 };
 
 void TestInstrumentFrequency::readsReply_data()
@@ -184,6 +185,46 @@ void TestInstrumentFrequency::fromDouble()
     if (valid)
         QCOMPARE(frequency.value(), value);
     QCOMPARE(bool(InstrumentFrequency::fromHertz(value, unit)), valid);
+}
+
+// Every value in every unit is the double its exact decimal reads as: the nearest one, also
+// where a product of doubles would be one off, and past the digits and powers a double holds.
+void TestInstrumentFrequency::valueIsTheDecimalsDouble()
+{
+    const QStringList digitsList{"1",
+                                 "7",
+                                 "3",
+                                 "123456789",
+                                 "2400000001",
+                                 "12345678901234",
+                                 "999999999999999",
+                                 "9007199254740992",
+                                 "9007199254740993",
+                                 "-8999999999999999",
+                                 "123456789012345678"};
+    const QVector<Unit> units{Unit::Hz, Unit::KHz, Unit::MHz, Unit::GHz};
+    for (const QString &digits : digitsList) {
+        for (int exponent = -30; exponent <= 30; ++exponent) {
+            const QString text = QStringLiteral("%1e%2").arg(digits).arg(exponent);
+            for (const Unit own : units) {
+                const std::optional<InstrumentFrequency> frequency
+                    = InstrumentFrequency::fromValueText(text, own);
+                QVERIFY2(frequency, qPrintable(text));
+                for (const Unit unit : units) {
+                    const int shift = exponent + InstrumentFrequency::unitExponent(own)
+                        - InstrumentFrequency::unitExponent(unit);
+                    const double expected
+                        = QStringLiteral("%1e%2").arg(digits).arg(shift).toDouble();
+                    if (frequency->valueIn(unit) != expected)
+                        QFAIL(qPrintable(QStringLiteral("%1 %2 in %3: %4, not %5")
+                                             .arg(text, InstrumentFrequency::unitText(own),
+                                                  InstrumentFrequency::unitText(unit))
+                                             .arg(frequency->valueIn(unit), 0, 'g', 17)
+                                             .arg(expected, 0, 'g', 17)));
+                }
+            }
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(TestInstrumentFrequency)

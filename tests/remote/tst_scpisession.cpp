@@ -43,6 +43,7 @@ class TestScpiSession : public QObject
 private slots:
     void replies_data();
     void replies();
+    void identityFollowsTheInstrument();
     void settingsReachTheMeterInOrder();
     void refusedAndMissing_data();
     void refusedAndMissing();
@@ -101,6 +102,12 @@ void TestScpiSession::replies_data()
         << QByteArray("*RST?;SYST:ERR?\n") << QByteArray("-113,\"Undefined header;*RST?\"\n");
     QTest::newRow("syntax") << QByteArray("FREQ$ 1;SYST:ERR?\n")
                             << QByteArray("-102,\"Syntax error;FREQ$ 1\"\n");
+    // Every mnemonic between colons must be there; every parameter between commas too.
+    QTest::newRow("empty mnemonic")
+        << QByteArray("SENS::FREQ?;FREQ:?;SYST:ERR?;SYST:ERR?\n")
+        << QByteArray("-102,\"Syntax error;SENS::FREQ?\";-102,\"Syntax error;FREQ:?\"\n");
+    QTest::newRow("empty parameter")
+        << QByteArray("*ESE 1, ;SYST:ERR?\n") << QByteArray("-102,\"Syntax error;*ESE 1,\"\n");
     QTest::newRow("open string") << QByteArray("*IDN?;FREQ \"1;SYST:ERR?\n")
                                  << QByteArray(idn.chopped(1) + "\n");
     QTest::newRow("bad number") << QByteArray("FREQ 1 GIGA;SYST:ERR?\n")
@@ -128,6 +135,21 @@ void TestScpiSession::replies()
     RemoteLock lock;
     Client client(&meter, &lock, 1);
     QCOMPARE(client.send(input), output);
+}
+
+// The reply a session keeps is the instrument's current identity, and none while it is closed.
+void TestScpiSession::identityFollowsTheInstrument()
+{
+    FakeMeter meter;
+    RemoteLock lock;
+    Client client(&meter, &lock, 1);
+    QCOMPARE(client.send("*IDN?\n"), QByteArray("OMX,OMX731 RF Power Meter,SN-1,FW 2.0\n"));
+    meter.meter.identity = QStringLiteral("OMX731 RF Power Meter,SN-2,FW 2.1,beta");
+    QCOMPARE(client.send("*IDN?\n"), QByteArray("OMX,OMX731 RF Power Meter,SN-2,FW 2.1 beta\n"));
+    meter.meter.open = false;
+    QCOMPARE(client.send("*IDN?;*TST?\n"), QByteArray("OMX,OMX731,0,0;1\n"));
+    meter.meter.open = true;
+    QCOMPARE(client.send("*IDN?\n"), QByteArray("OMX,OMX731 RF Power Meter,SN-2,FW 2.1 beta\n"));
 }
 
 void TestScpiSession::settingsReachTheMeterInOrder()
