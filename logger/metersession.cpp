@@ -39,21 +39,7 @@ MeterSession::MeterSession(const Target &target, const PortCandidates &candidate
 
     connect(serialLink, &SerialLogic::errors, this, &MeterSession::errorSlot);
     connect(serialLink, &SerialLogic::updatePower, this, [this] { powerAnswered = true; });
-    connect(serialLink, qOverload<double, QString>(&SerialLogic::updateFrequency), this,
-            &MeterSession::frequencyReported);
-    connect(serialLink, &SerialLogic::updateOffset, this, &MeterSession::offsetReported);
     connect(core, &InstrumentSession::readTimedOut, this, &MeterSession::readTimedOut);
-    // A row leaves out what the instrument is not known to hold.
-    const MeterState *held = &core->state();
-    connect(held, &MeterState::frequencyChanged, this,
-            [this](const std::optional<InstrumentFrequency> &frequency) {
-                if (!frequency)
-                    emit frequencyUnknown();
-            });
-    connect(held, &MeterState::offsetChanged, this, [this](const std::optional<double> &dB) {
-        if (!dB)
-            emit offsetUnknown();
-    });
 }
 
 MeterSession::~MeterSession() = default;

@@ -74,13 +74,6 @@ signals:
     void lost(const QString &reason, int retryMs);
     void reading(double dBm, const QString &text);
     void noReading();
-    void frequencyReported(double value, const QString &unit);
-    void offsetReported(double dB);
-    // What the instrument holds is no longer known: a command went unanswered (it may have
-    // restarted to its defaults), or nothing confirmed the value since the last record row and
-    // it could not be read back.
-    void frequencyUnknown();
-    void offsetUnknown();
     void readTimedOut(const QString &command);
 
 private slots:

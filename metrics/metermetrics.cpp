@@ -1,7 +1,5 @@
 #include "metermetrics.h"
 
-#include "instrumentfrequency.h"
-
 #include <prometheus/text_serializer.h>
 
 #include <QStringList>
@@ -124,9 +122,4 @@ QString MeterMetrics::serialNumber(const QString &identity)
 {
     const QStringList fields = identity.split(QLatin1Char(','));
     return fields.size() >= 2 ? fields.at(1).trimmed() : QString();
-}
-
-std::optional<double> MeterMetrics::hertz(double value, const QString &unit)
-{
-    return InstrumentFrequency::hertzOf(value, unit);
 }

@@ -48,9 +48,6 @@ struct MeterMetrics
     // The serial number in an identity "maker model,serial,firmware": its second field,
     // trimmed; empty when there is none.
     static QString serialNumber(const QString &identity);
-    // A frequency with the instrument's unit text ("Hz", "KHz", "MHz", "GHz") in hertz; none
-    // for a unit it does not know.
-    static std::optional<double> hertz(double value, const QString &unit);
 };
 
 namespace MetricNames {

@@ -1,6 +1,7 @@
 // The logger's parts that compute: the command line, the metrics address, the retry delay, the
 // port candidates and their stable names, the gap journal and what one scrape shows.
 #include "gapjournal.h"
+#include "instrumentfrequency.h"
 #include "loggerlog.h"
 #include "loggeroptions.h"
 #include "metermetrics.h"
@@ -235,7 +236,7 @@ void TestLoggerParts::scrapeLeavesOutWhatHasNoValue()
 
     metrics.powerDbm = -23.57;
     metrics.readingValid = true;
-    metrics.frequencyHz = MeterMetrics::hertz(2.4, QStringLiteral("GHz"));
+    metrics.frequencyHz = InstrumentFrequency::hertzOf(2.4, QStringLiteral("GHz"));
     text = QString::fromStdString(metrics.text());
     QVERIFY2(text.contains(QStringLiteral("omx731_power_dbm{serial=\"SN1\"} -23.57\n")),
              qPrintable(text));

@@ -2,6 +2,7 @@
 // sequence and its rules, the poll, a silent instrument, an unplug, and the instrument found by
 // its serial number among two, again after a re-plug under another device path; the service's
 // metrics, which serve a frequency and offset only while they are known.
+#include "instrumentsession.h"
 #include "loggerservice.h"
 #include "metersession.h"
 #include "metricspublisher.h"
@@ -29,6 +30,26 @@ void shorten(MeterSession &session)
     session.setTimeouts(500, readWaitMs);
     session.setRetryDelay(RetryDelay(100, 400));
 }
+
+// Counts the times the session's state forgot the frequency and the offset.
+class Forgotten
+{
+public:
+    explicit Forgotten(const MeterSession &session)
+    {
+        const MeterState *state = &session.instrument()->state();
+        QObject::connect(
+            state, &MeterState::frequencyChanged, &context,
+            [this](const std::optional<InstrumentFrequency> &held) { frequency += held ? 0 : 1; });
+        QObject::connect(state, &MeterState::offsetChanged, &context,
+                         [this](const std::optional<double> &held) { offset += held ? 0 : 1; });
+    }
+    int frequency = 0;
+    int offset = 0;
+
+private:
+    QObject context;
+};
 
 QStringList *caughtMessages = nullptr;
 
@@ -67,7 +88,7 @@ void TestMeterSession::opensAndPolls()
     MeterSession session({sim.devicePath(), QString()}, PortCandidates());
     shorten(session);
     QSignalSpy opened(&session, &MeterSession::opened);
-    QSignalSpy frequency(&session, &MeterSession::frequencyReported);
+    QSignalSpy frequency(session.link(), qOverload<double, QString>(&SerialLogic::updateFrequency));
     QSignalSpy readings(&session, &MeterSession::reading);
     session.start();
     QVERIFY(opened.wait(eventWaitMs));
@@ -277,17 +298,16 @@ void TestMeterSession::restartedInstrumentIsAskedAgain()
     MeterSession session({sim.devicePath(), QString()}, PortCandidates());
     QSignalSpy opened(&session, &MeterSession::opened);
     QVERIFY(openAtNonDefaults(session, opened));
-    QSignalSpy frequency(&session, &MeterSession::frequencyReported);
-    QSignalSpy offset(&session, &MeterSession::offsetReported);
-    QSignalSpy frequencyUnknown(&session, &MeterSession::frequencyUnknown);
-    QSignalSpy offsetUnknown(&session, &MeterSession::offsetUnknown);
+    QSignalSpy frequency(session.link(), qOverload<double, QString>(&SerialLogic::updateFrequency));
+    QSignalSpy offset(session.link(), &SerialLogic::updateOffset);
+    Forgotten forgotten(session);
     QSignalSpy lost(&session, &MeterSession::lost);
 
     // Silent for less than two polls, then at its defaults, in CR LF lines.
     QVERIFY(sim.control(QStringLiteral("crlf on")));
     QVERIFY(sim.control(QStringLiteral("restart 700")));
-    QVERIFY(frequencyUnknown.wait(eventWaitMs));
-    QVERIFY(!offsetUnknown.isEmpty());
+    QVERIFY(QTest::qWaitFor([&] { return forgotten.frequency > 0; }, eventWaitMs));
+    QVERIFY(forgotten.offset > 0);
     QVERIFY(QTest::qWaitFor([&] { return !offset.isEmpty(); }, eventWaitMs));
     QCOMPARE(frequency.last().at(0).toDouble(), 50.0);
     QCOMPARE(frequency.last().at(1).toString(), QStringLiteral("MHz"));
@@ -304,9 +324,8 @@ void TestMeterSession::rowReadsBackWhatNothingConfirmed()
     MeterSession session({sim.devicePath(), QString()}, PortCandidates());
     QSignalSpy opened(&session, &MeterSession::opened);
     QVERIFY(openAtNonDefaults(session, opened));
-    QSignalSpy offset(&session, &MeterSession::offsetReported);
-    QSignalSpy frequencyUnknown(&session, &MeterSession::frequencyUnknown);
-    QSignalSpy offsetUnknown(&session, &MeterSession::offsetUnknown);
+    QSignalSpy offset(session.link(), &SerialLogic::updateOffset);
+    Forgotten forgotten(session);
 
     // Confirmed since the last row: nothing is asked.
     const QByteArray before = sim.received();
@@ -318,14 +337,14 @@ void TestMeterSession::rowReadsBackWhatNothingConfirmed()
     session.readBackForRow();
     QCOMPARE(offset.last().at(0).toDouble(), 0.0);
     QVERIFY(sim.received().endsWith("FREQ?\nOFFS?\n"));
-    QVERIFY(frequencyUnknown.isEmpty());
-    QVERIFY(offsetUnknown.isEmpty());
+    QCOMPARE(forgotten.frequency, 0);
+    QCOMPARE(forgotten.offset, 0);
 
     // Nothing can be asked of a silent instrument: both are unknown for the row.
     QVERIFY(sim.control(QStringLiteral("mute on")));
     session.readBackForRow();
-    QVERIFY(!frequencyUnknown.isEmpty());
-    QVERIFY(!offsetUnknown.isEmpty());
+    QVERIFY(forgotten.frequency > 0);
+    QVERIFY(forgotten.offset > 0);
 }
 
 void TestMeterSession::metricsLeaveOutWhatIsUnknown()
@@ -340,7 +359,7 @@ void TestMeterSession::metricsLeaveOutWhatIsUnknown()
     LoggerService service(settings, PortCandidates());
     MeterSession &session = *service.session();
     QSignalSpy opened(&session, &MeterSession::opened);
-    QSignalSpy offsetUnknown(&session, &MeterSession::offsetUnknown);
+    Forgotten forgotten(session);
     QVERIFY(openAtNonDefaults(session, opened));
     const MeterMetrics &served = service.metrics()->metrics();
     QCOMPARE(served.frequencyHz, std::optional<double>(2.4e9));
@@ -349,7 +368,7 @@ void TestMeterSession::metricsLeaveOutWhatIsUnknown()
     // A poll lost to a restart: from then on the instrument may hold its defaults, so neither
     // series is served until the instrument has told them again.
     QVERIFY(sim.control(QStringLiteral("restart 700")));
-    QVERIFY(offsetUnknown.wait(eventWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return forgotten.offset > 0; }, eventWaitMs));
     QVERIFY(!served.frequencyHz);
     QVERIFY(!served.offsetDb);
     const QString text = QString::fromStdString(served.text());
