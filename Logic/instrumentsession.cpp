@@ -97,7 +97,7 @@ bool InstrumentSession::askSettingsAgain(const Stopped &stopped)
         // No usable answer: still in doubt; the next answered poll asks once more.
         if (!usable) {
             inDoubt = true;
-            forgetSettings();
+            held.forgetSettings();
             break;
         }
     }
@@ -214,15 +214,6 @@ void InstrumentSession::readTimedOutSlot(const QString &command)
     // Silent for a moment, the instrument may have restarted and dropped every setting: none is
     // known until it has told them again.
     inDoubt = true;
-    forgetSettings();
+    held.forgetSettings();
     emit readTimedOut(command);
-}
-
-void InstrumentSession::forgetSettings()
-{
-    held.setFrequency(std::nullopt);
-    held.setOffset(std::nullopt);
-    held.setAverageCount(std::nullopt);
-    held.setRelative(std::nullopt);
-    held.setDbmUnit(std::nullopt);
 }

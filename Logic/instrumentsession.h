@@ -96,7 +96,6 @@ private:
     void powerUnitSlot(const QString &unit);
     void powerSlot(double dialValue, const QString &text);
     void readTimedOutSlot(const QString &command);
-    void forgetSettings();
 
     SerialLogic *serialLink;
     MeterState held;

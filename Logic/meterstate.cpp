@@ -62,6 +62,11 @@ void MeterState::endReading()
 void MeterState::forget()
 {
     endReading();
+    forgetSettings();
+}
+
+void MeterState::forgetSettings()
+{
     setFrequency(std::nullopt);
     setOffset(std::nullopt);
     setAverageCount(std::nullopt);

@@ -57,6 +57,8 @@ public:
     void takeReading(double dBm, const QString &display);
     // No current reading: none came for the latest poll, or what was measured no longer holds.
     void endReading();
+    // None of the five settings is known (the instrument may have restarted to its defaults).
+    void forgetSettings();
     // Nothing is known of an instrument no longer open.
     void forget();
 
