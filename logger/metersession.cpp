@@ -226,7 +226,7 @@ void MeterSession::poll()
     const InstrumentSession::Poll outcome = core->poll();
     inExchange = false;
     if (!linkError.isEmpty() || !serialLink->isOpen() || !powerAnswered) {
-        loseLink(linkError.isEmpty() ? QStringLiteral("the port closed") : linkError);
+        loseLink(exchangeFailure());
         return;
     }
     if (outcome == InstrumentSession::Poll::Silent) {
@@ -255,7 +255,7 @@ bool MeterSession::askSettingsAgain()
     const bool asked = core->askSettingsAgain([this] { return !linkError.isEmpty(); });
     inExchange = false;
     if (!asked) {
-        loseLink(linkError.isEmpty() ? QStringLiteral("the port closed") : linkError);
+        loseLink(exchangeFailure());
         return false;
     }
     return true;
@@ -263,7 +263,7 @@ bool MeterSession::askSettingsAgain()
 
 void MeterSession::readBackForRow()
 {
-    // In doubt, the instrument is asked everything after its next answered poll instead.
+    // Only between two exchanges of a polled link.
     const bool mayAsk = state == State::Polling && !inExchange;
     linkError.clear();
     inExchange = true;
@@ -271,7 +271,12 @@ void MeterSession::readBackForRow()
     inExchange = false;
     core->rowTaken();
     if (mayAsk && (!linkError.isEmpty() || !serialLink->isOpen()))
-        loseLink(linkError.isEmpty() ? QStringLiteral("the port closed") : linkError);
+        loseLink(exchangeFailure());
+}
+
+QString MeterSession::exchangeFailure() const
+{
+    return linkError.isEmpty() ? QStringLiteral("the port closed") : linkError;
 }
 
 void MeterSession::loseLink(const QString &reason)

@@ -93,6 +93,8 @@ private:
     void candidateFailed(const QString &reason);
     void attemptFailed(const QString &reason);
     void loseLink(const QString &reason);
+    // Why an exchange that failed did: the link's error, or the port it found closed.
+    QString exchangeFailure() const;
     void closePortNow();
     void scheduleStep();
     // Starts the wait before the next try, looking for new ports meanwhile when it is long.
