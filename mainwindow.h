@@ -298,9 +298,9 @@ private:
     // The unit the frequency field's value is in.
     InstrumentFrequency::Unit frequencyFieldUnit = InstrumentFrequency::Unit::GHz;
 
-    // A reading arrived since the last clock tick; only such a reading becomes a trend point,
+    // The sequence number of the reading plotted last: only a later one becomes a trend point,
     // so a stopped poll does not plot the last value again and again.
-    bool freshReading = false;
+    quint64 plottedReading = 0;
     // Counts error boxes, so that a setting exchange can tell whether it ended in one.
     int errorBoxCount = 0;
     // The setting exchange under way was not confirmed.

@@ -132,7 +132,6 @@ bool MainWindow::openPort(const QString &port, const int &baudRate)
     operatorTools->linkOpened(demoChosen ? QString() : port);
     metrics->setIdentity(session->state().identity());
     trendRunning = true;
-    freshReading = false;
     return true;
 }
 

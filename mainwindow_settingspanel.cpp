@@ -58,7 +58,6 @@ void MainWindow::exchangeSetting(const NoteText &refusedNote, Exchange exchange,
     // What is shown was measured at the old setting: no row, point or readout may pair it with
     // the new one. The first reading answered after the exchange is current again.
     showNoReading();
-    freshReading = false;
     showSettingNote(QString());
     settingRefused = false;
     const int errorBoxesBefore = errorBoxCount;

@@ -50,7 +50,6 @@ void MainWindow::updatePower(const double &dialValue, const QString &)
     } else {
         ui->labelCurrentPower->setText(reading->powerText());
         ui->labelShowText->setText(reading->display);
-        freshReading = true;
         fitReadout();
         operatorTools->readingShown(reading->dBm, true);
     }
@@ -92,12 +91,12 @@ void MainWindow::timerOut()
     // The chart gets the session's reading as the readout shows it, two decimals. Time
     // advances also when there is nothing new to plot: no reading, a stopped poll.
     const std::optional<MeterReading> &reading = session->state().reading();
-    if (reading && freshReading) {
+    if (reading && reading->sequence != plottedReading) {
+        plottedReading = reading->sequence;
         const double power = reading->powerText().toDouble();
         trendChart->updateChart(trendSeries, QPointF(trendSeconds / 60.0, power));
         operatorTools->readingPlotted(power, reading->display);
     }
-    freshReading = false;
     trendSeconds += 1.0;
 }
 
