@@ -238,18 +238,8 @@ void ScpiSession::finishLine()
     nextCommand = 0;
     if (replies.isEmpty())
         return;
-    // The line in one piece of the size it takes, rather than a string joined, converted and
-    // grown by its line end.
-    int size = replies.size(); // the separators and the line end
-    for (const QByteArray &r : replies)
-        size += r.size();
-    QByteArray line;
-    line.reserve(size);
-    for (int i = 0; i < replies.size(); ++i) {
-        if (i > 0)
-            line += ';';
-        line += replies.at(i);
-    }
+    // Already bytes: joined once, not built as a string and converted.
+    QByteArray line = replies.join(';');
     line += '\n';
     replies.clear();
     emit output(line);
