@@ -76,12 +76,8 @@ bool readHeader(QStringView header, ScpiCommand &command)
         command.absolute = true;
         rest = rest.mid(1);
     }
-    // Each mnemonic between colons; an empty one (a colon doubled or at an end) is no header.
-    int start = 0;
-    for (;;) {
-        const int colon = int(rest.indexOf(QLatin1Char(':'), start));
-        const int end = colon < 0 ? int(rest.size()) : colon;
-        const QStringView mnemonic = rest.mid(start, end - start);
+    // An empty mnemonic (a colon doubled or at an end) is no header.
+    for (const QStringView mnemonic : rest.split(QLatin1Char(':'))) {
         if (mnemonic.isEmpty() || !isLetter(mnemonic.at(0)))
             return false;
         for (const QChar c : mnemonic) {
@@ -89,10 +85,8 @@ bool readHeader(QStringView header, ScpiCommand &command)
                 return false;
         }
         command.mnemonics << mnemonic.toString().toUpper();
-        if (colon < 0)
-            return true;
-        start = colon + 1;
     }
+    return true;
 }
 
 ScpiCommand readUnit(QStringView unit)
