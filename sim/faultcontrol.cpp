@@ -130,6 +130,13 @@ FaultControl::Instruction FaultControl::apply(const std::string &line)
         return {};
     if (name == "deaf" && one && parseSwitch(first, m_deaf))
         return {};
+    if (name == "hold" && one && parseSwitch(first, m_holding)) {
+        if (m_holding)
+            return {};
+        return {Instruction::Action::Release, {}, 0, 0};
+    }
+    if (name == "release" && one && parseCount(first, 1 << 20, number) && number > 0)
+        return {Instruction::Action::Release, {}, std::size_t(number), 0};
     if (name == "micro" && one && parseSwitch(first, m_micro))
         return {};
     if (name == "delay" && one && parseCount(first, maxDelayMs, number)) {

@@ -6,7 +6,7 @@
 
 // The control language read from standard input: the faults and surprises a test asks of the
 // meter. Holds the state that shapes the coming replies; the caller carries out the instructions
-// that act at once (send, stream, trickle, vanish).
+// that act at once (send, stream, trickle, vanish, release).
 class FaultControl
 {
 public:
@@ -14,10 +14,12 @@ public:
 
     struct Instruction
     {
-        enum class Action { None, Send, Stream, Trickle, Vanish, Restart, Invalid };
+        enum class Action { None, Send, Stream, Trickle, Vanish, Restart, Release, Invalid };
         Action action = Action::None;
         std::string bytes; // for Send and Trickle
-        std::size_t count = 0; // for Stream and Trickle (0 ends a trickle)
+        // For Stream and Trickle (0 ends a trickle); for Release, how many held replies go out
+        // (0: all of them, as "hold off" does).
+        std::size_t count = 0;
         int intervalMs = 0; // for Trickle; for Restart, how long the meter stays silent
     };
 
@@ -59,6 +61,8 @@ public:
     int delayMs() const { return m_delayMs; }
     bool settingsConfirmed() const { return !m_unconfirmed; }
     bool deaf() const { return m_deaf; }
+    // "hold on": replies are kept back until released.
+    bool holding() const { return m_holding; }
     bool micro() const { return m_micro; }
     const Dialect &dialect() const { return m_dialect; }
     // "twice MS": every "OK" is sent again MS later, and zeroing and calibration are
@@ -80,6 +84,7 @@ private:
     int m_answersBeforeMute = 0; // "mute after N": requests still answered
     bool m_unconfirmed = false;
     bool m_deaf = false;
+    bool m_holding = false;
     bool m_micro = false;
     Dialect m_dialect;
     int m_twiceMs = 0;

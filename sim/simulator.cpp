@@ -216,6 +216,13 @@ bool Simulator::handleInstruction(const std::string &line)
         m_trickle.due = Clock::now(); // the first piece at once
         serviceTrickle(m_trickle.due);
         break;
+    case FaultControl::Instruction::Action::Release:
+        // Fewer held than asked for is a test out of step: release none rather than some.
+        if (!release(instruction.count)) {
+            tell("error " + line);
+            return true;
+        }
+        break;
     case FaultControl::Instruction::Action::Restart:
         // Settings back to their defaults, procedures under way forgotten, deaf for a while.
         m_meter.restoreDefaults();
@@ -280,28 +287,55 @@ void Simulator::serviceTrickle(Clock::time_point now)
 void Simulator::deliver(std::string bytes, int delayMs, const std::string *request,
                         const CommandInterpreter::Answer *answer)
 {
+    Reply reply;
     if (m_faults.takeDouble())
         bytes += extraLine;
     // What the meter holds now is what it made the reply in, however late the reply leaves.
-    std::string note;
     if (request && !m_options.statesPath.empty()) {
-        note = answer ? replyStateNote(m_meter, *request, bytes, answer->reading, answer->display)
-                      : replyStateNote(m_meter, *request, bytes);
+        reply.note = answer
+            ? replyStateNote(m_meter, *request, bytes, answer->reading, answer->display)
+            : replyStateNote(m_meter, *request, bytes);
     }
-    const Clock::time_point due = Clock::now() + std::chrono::milliseconds(delayMs);
     FaultControl::Split split;
-    const bool cut = m_faults.takeSplit(split);
-    if (cut && split.insideCharacter)
-        split.at = insideFirstCharacter(bytes);
+    if (m_faults.takeSplit(split)) {
+        reply.cutAt = split.insideCharacter ? insideFirstCharacter(bytes) : split.at;
+        reply.cutMs = split.delayMs;
+    }
+    reply.bytes = std::move(bytes);
+    reply.delayMs = delayMs;
+    // The one-shot settings belong to this reply even when it leaves after later ones were made.
+    if (m_faults.holding()) {
+        m_held.push_back(std::move(reply));
+        return;
+    }
+    sendOut(std::move(reply));
+}
+
+void Simulator::sendOut(Reply reply)
+{
+    const Clock::time_point due = Clock::now() + std::chrono::milliseconds(reply.delayMs);
     // The note goes with the last piece: the reply has gone out once that has.
-    if (cut && split.at < bytes.size()) {
-        m_writer.schedule(due, bytes.substr(0, split.at));
-        m_writer.schedule(due + std::chrono::milliseconds(split.delayMs), bytes.substr(split.at),
-                          std::move(note));
+    if (reply.cutAt < reply.bytes.size()) {
+        m_writer.schedule(due, reply.bytes.substr(0, reply.cutAt));
+        m_writer.schedule(due + std::chrono::milliseconds(reply.cutMs),
+                          reply.bytes.substr(reply.cutAt), std::move(reply.note));
     } else {
-        m_writer.schedule(due, std::move(bytes), std::move(note));
+        m_writer.schedule(due, std::move(reply.bytes), std::move(reply.note));
     }
     m_writer.service(Clock::now());
+}
+
+bool Simulator::release(std::size_t count)
+{
+    if (count == 0)
+        count = m_held.size();
+    if (count > m_held.size())
+        return false;
+    for (; count > 0; --count) {
+        sendOut(std::move(m_held.front()));
+        m_held.pop_front();
+    }
+    return true;
 }
 
 int Simulator::pollTimeoutMs(Clock::time_point now) const

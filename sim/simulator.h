@@ -8,6 +8,7 @@
 #include "serialwriter.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -57,10 +58,25 @@ private:
                         const char *okText, const char *failText, bool zeroesDrift);
     void finishDueProcedures(Clock::time_point now);
     void serviceTrickle(Clock::time_point now);
+    // A reply as it is to go out: its delay, its --states entry (empty for none) and, when cut
+    // ("split"), where and how long apart.
+    struct Reply
+    {
+        std::string bytes;
+        int delayMs = 0;
+        std::string note;
+        std::size_t cutAt = std::string::npos;
+        int cutMs = 0;
+    };
+
     // A reply to request (null for bytes that answer nothing) gets an entry in the --states
-    // file once it has gone out; answer gives the reading it carries.
+    // file once it has gone out; answer gives the reading it carries. Kept back while holding.
     void deliver(std::string bytes, int delayMs, const std::string *request = nullptr,
                  const CommandInterpreter::Answer *answer = nullptr);
+    // Schedules the reply, its delay counted from now.
+    void sendOut(Reply reply);
+    // Returns false when fewer than count replies are held (0: all of them).
+    bool release(std::size_t count);
     int pollTimeoutMs(Clock::time_point now) const;
     static void tell(const std::string &line);
 
@@ -77,6 +93,8 @@ private:
     LineBuffer m_requests;
     LineBuffer m_instructions;
     std::vector<Procedure> m_procedures;
+    // Replies made while holding, oldest first ("hold on").
+    std::deque<Reply> m_held;
     // Until then the meter restarts and answers nothing ("restart MS").
     Clock::time_point m_silentUntil;
 

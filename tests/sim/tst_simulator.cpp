@@ -69,6 +69,10 @@ private slots:
     void muteAfterAnswersTheFirstRequestsOnly();
     void delayHoldsBackRepliesInOrder();
     void lateHoldsBackTheNextReplyOnly();
+    void holdKeepsRepliesUntilReleased();
+    void heldRepliesGoOutAsMade_data();
+    void heldRepliesGoOutAsMade();
+    void heldReplyCountsItsDelayFromRelease();
     void replyReplacesTheNextAnswers_data();
     void replyReplacesTheNextAnswers();
     void splitCutsTheNextReply_data();
@@ -101,6 +105,9 @@ private:
     // Everything that arrives within the time.
     QByteArray readFor(int ms);
     QByteArray readBytes(int count);
+    // What the meter wrote before a mark it is told to send now (unasked bytes are never held
+    // and go out after everything already written): empty proves nothing else went out.
+    QByteArray sentBeforeMark();
     double reading();
     QVector<double> readings(int count);
     void set(const QByteArray &setting);
@@ -183,6 +190,25 @@ QByteArray TestSimulator::readBytes(int count)
     const QByteArray bytes = m_pending.left(count);
     m_pending.remove(0, count);
     return bytes;
+}
+
+QByteArray TestSimulator::sentBeforeMark()
+{
+    static const QByteArray mark = "mark\n";
+    if (!m_sim->control(R"(send mark\n)"))
+        return "(no ack for the mark)";
+    const QDeadlineTimer deadline(replyTimeoutMs);
+    while (!m_pending.contains(mark) && !deadline.hasExpired()) {
+        if (m_port->bytesAvailable() == 0)
+            m_port->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+        m_pending += m_port->readAll();
+    }
+    const int at = m_pending.indexOf(mark);
+    if (at < 0)
+        return m_pending + "(and no mark)";
+    const QByteArray before = m_pending.left(at);
+    m_pending.remove(0, at + mark.size());
+    return before;
 }
 
 double TestSimulator::reading()
@@ -542,6 +568,104 @@ void TestSimulator::lateHoldsBackTheNextReplyOnly()
 
     m_port->write("FREQ?\n");
     QCOMPARE(readFor(200), QByteArray("RETURN:FREQ 50MHz\n"));
+}
+
+void TestSimulator::holdKeepsRepliesUntilReleased()
+{
+    QTemporaryDir dir;
+    const QString statesPath = dir.filePath("states.txt");
+    startSimulator({"--states", statesPath});
+    if (QTest::currentTestFailed())
+        return;
+
+    QVERIFY(m_sim->control("hold on"));
+    const QByteArray requests = "GET?\nFREQ 2.4GHz\nFREQ?\n";
+    m_port->write(requests);
+    QVERIFY2(m_sim->waitForReceived(requests), "the held requests were not read");
+    QCOMPARE(sentBeforeMark(), QByteArray());
+
+    const qint64 releasedUs = monotonicMicroseconds();
+    QVERIFY(m_sim->control("release 1"));
+    const QByteArray reading = readLine();
+    QVERIFY2(reading.startsWith("RETURN:GET "), reading.constData());
+    QCOMPARE(sentBeforeMark(), QByteArray());
+
+    // Two are held: asking for three releases none.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("instruction refused"));
+    QVERIFY(!m_sim->control("release 3"));
+    QCOMPARE(sentBeforeMark(), QByteArray());
+
+    // The setting took effect while its confirmation was held.
+    QVERIFY(m_sim->control("hold off"));
+    QCOMPARE(readLine(), QByteArray("OK\n"));
+    QCOMPARE(readLine(), QByteArray("RETURN:FREQ 2.4GHz\n"));
+    QCOMPARE(ask("OFFS?\n"), QByteArray("RETURN:OFFS 0.00dB\n"));
+
+    QVector<SentReply> entries;
+    QVERIFY(QTest::qWaitFor([&] { return (entries = readSentReplies(statesPath)).size() >= 4; },
+                            replyTimeoutMs));
+    QCOMPARE(entries.size(), 4);
+    QCOMPARE(entries[0].request, QByteArray("GET?"));
+    QCOMPARE(entries[0].reply, reading);
+    // Stamped when it left, in the state of its request.
+    QVERIFY(entries[0].sentUs >= releasedUs);
+    QCOMPARE(entries[0].frequency, QString("50MHz"));
+    QCOMPARE(entries[2].request, QByteArray("FREQ?"));
+    QCOMPARE(entries[2].frequency, QString("2.4GHz"));
+}
+
+void TestSimulator::heldRepliesGoOutAsMade_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QByteArray>("requests");
+    QTest::addColumn<QStringList>("meanwhile");
+    QTest::addColumn<QByteArray>("held");
+
+    QTest::newRow("zero result") << QStringList{"zero ok 0"} << QByteArray("CAL:ZERO\n")
+                                 << QStringList() << QByteArray("RETURN:CAL:ZERO:OK\n");
+    QTest::newRow("replaced calibration result")
+        << QStringList{R"(reply done\n)"} << QByteArray("CAL\n") << QStringList()
+        << QByteArray("done\n");
+    QTest::newRow("doubled replacement, then a query")
+        << QStringList{R"(reply first\n)", "double"} << QByteArray("OFFS?\nAVER:COUN?\n")
+        << QStringList() << QByteArray("first\nRETURN:EXTRA\nRETURN:AVER:COUN 16\n");
+    QTest::newRow("letter case of the request")
+        << QStringList{"case lower"} << QByteArray("FREQ?\n") << QStringList{"case off"}
+        << QByteArray("return:freq 50mhz\n");
+}
+
+void TestSimulator::heldRepliesGoOutAsMade()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QByteArray, requests);
+    QFETCH(QStringList, meanwhile);
+    QFETCH(QByteArray, held);
+
+    for (const QString &instruction : before)
+        QVERIFY(m_sim->control(instruction));
+    QVERIFY(m_sim->control("hold on"));
+    m_port->write(requests);
+    QVERIFY(m_sim->waitForReceived(requests));
+    for (const QString &instruction : meanwhile)
+        QVERIFY(m_sim->control(instruction));
+    QCOMPARE(sentBeforeMark(), QByteArray());
+
+    QVERIFY(m_sim->control("hold off"));
+    QCOMPARE(readBytes(held.size()), held);
+    // Nothing else was held, and nothing is any more.
+    QCOMPARE(ask("FREQ?\n"), QByteArray("RETURN:FREQ 50MHz\n"));
+}
+
+void TestSimulator::heldReplyCountsItsDelayFromRelease()
+{
+    QVERIFY(m_sim->control("delay 500"));
+    QVERIFY(m_sim->control("hold on"));
+    m_port->write("FREQ?\n");
+    QVERIFY(m_sim->waitForReceived("FREQ?\n"));
+    QTest::qWait(600); // past the delay: only the release can start it now
+    QVERIFY(m_sim->control("hold off"));
+    QCOMPARE(sentBeforeMark(), QByteArray());
+    QCOMPARE(readLine(), QByteArray("RETURN:FREQ 50MHz\n"));
 }
 
 void TestSimulator::replyReplacesTheNextAnswers_data()
@@ -916,6 +1040,9 @@ void TestSimulator::refusesMalformedInstructions_data()
     QTest::newRow("split at a word") << "split here 5";
     QTest::newRow("late without time") << "late";
     QTest::newRow("zero duration") << "zero ok soon";
+    QTest::newRow("hold without state") << "hold";
+    QTest::newRow("release none") << "release 0";
+    QTest::newRow("release with nothing held") << "release 1";
 }
 
 void TestSimulator::refusesMalformedInstructions()
