@@ -10,7 +10,15 @@
 //     (goal: the instrument's exchange plus at most 2 ms).
 //
 // OMX_BENCH_SECONDS sets the length of each of the first two runs (default 20 s).
+//
+//   bench_remote --late-ms MS
+//
+// instead has the instrument wait MS before every reply and prints what lateinstrument.h
+// measures: *IDN? and FETCh? round trips at a script's pace (goal: p99 at most 20 ms, as the
+// logger must serve while an exchange is under way) and the poll cadence meanwhile.
+#include "../lateinstrument.h"
 #include "../procstat.h"
+#include "../scpiclient.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,6 +31,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,85 +40,12 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace {
 
 const int clients = 16;
 const qint64 pollDelayUs = 500000;
-
-qint64 monotonicUs()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
-
-// A blocking client on 127.0.0.1: one request, one reply line.
-class Client
-{
-public:
-    explicit Client(int port)
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(quint16(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        ok = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    }
-    ~Client() { ::close(fd); }
-    bool ask(const std::string &request, std::string &reply)
-    {
-        if (::send(fd, request.data(), request.size(), 0) != ssize_t(request.size()))
-            return false;
-        reply.clear();
-        for (;;) {
-            const size_t end = pending.find('\n');
-            if (end != std::string::npos) {
-                reply = pending.substr(0, end);
-                pending.erase(0, end + 1);
-                return true;
-            }
-            char buffer[4096];
-            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-            if (got <= 0)
-                return false;
-            pending.append(buffer, size_t(got));
-        }
-    }
-    bool ok = false;
-
-private:
-    int fd = -1;
-    std::string pending;
-};
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
-}
-
-// The moments the instrument's GET? replies went out (its --states file).
-std::vector<qint64> readingTimes(const QString &states)
-{
-    std::vector<qint64> times;
-    QFile file(states);
-    if (!file.open(QIODevice::ReadOnly))
-        return times;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (!line.contains("\trequest=GET?\t"))
-            continue;
-        times.push_back(line.mid(5, line.indexOf('\t') - 5).toLongLong());
-    }
-    return times;
-}
 
 // The floor of a blocking round trip on this machine: a bare thread that answers each request
 // with the identity line at once, asked the same way for a second.
@@ -136,7 +72,7 @@ double echoFloorPerSecond()
     });
     long count = 0;
     {
-        Client client(ntohs(address.sin_port));
+        ScpiClient client(ntohs(address.sin_port));
         std::string reply;
         const qint64 until = monotonicUs() + 1000000;
         while (client.ok && monotonicUs() < until && client.ask("*IDN?\n", reply))
@@ -147,54 +83,24 @@ double echoFloorPerSecond()
     return double(count);
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// One instruction on the simulator's standard input, in force once it is acknowledged.
+bool control(QProcess &sim, const QString &instruction)
 {
-    QCoreApplication app(argc, argv);
-    const int seconds = qEnvironmentVariableIntValue("OMX_BENCH_SECONDS") > 0
-        ? qEnvironmentVariableIntValue("OMX_BENCH_SECONDS")
-        : 20;
-    QTemporaryDir scratch;
-    const QString states = QDir(scratch.path()).filePath(QStringLiteral("states.txt"));
-
-    QProcess sim;
-    sim.start(QStringLiteral(OMX_SIM_PATH), {QStringLiteral("--states"), states});
-    if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
-        std::fprintf(stderr, "bench_remote: the simulated instrument does not start\n");
-        return 1;
-    }
-    const QString device = QString::fromLocal8Bit(sim.readLine()).trimmed();
-
-    QProcess logger;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("STATE_DIRECTORY"), scratch.path());
-    logger.setProcessEnvironment(env);
-    const QString log = QDir(scratch.path()).filePath(QStringLiteral("stderr.txt"));
-    logger.setStandardErrorFile(log);
-    logger.start(QStringLiteral(OMX_LOGGER_PATH),
-                 {QStringLiteral("--device"), device, QStringLiteral("--record"),
-                  QDir(scratch.path()).filePath(QStringLiteral("records")),
-                  QStringLiteral("--every"), QStringLiteral("1"), QStringLiteral("--scpi"),
-                  QStringLiteral("0")});
-    int port = 0;
-    bool open = false;
-    for (int i = 0; i < 100 && !(port && open); ++i) {
-        QThread::msleep(100);
-        QFile err(log);
-        if (err.open(QIODevice::ReadOnly)) {
-            const QString text = QString::fromLocal8Bit(err.readAll());
-            static const QRegularExpression served(QStringLiteral("SCPI on [0-9.]+:(\\d+)"));
-            port = served.match(text).captured(1).toInt();
-            open = text.contains(QLatin1String("instrument open on"));
+    sim.write(instruction.toUtf8() + '\n');
+    const QByteArray ack = "ack " + instruction.toUtf8() + '\n';
+    for (int i = 0; i < 50; ++i) {
+        while (sim.canReadLine()) {
+            if (sim.readLine() == ack)
+                return true;
         }
+        sim.waitForReadyRead(100);
     }
-    if (!port || !open) {
-        std::fprintf(stderr, "bench_remote: the logger serves no SCPI or opens no instrument\n");
-        return 1;
-    }
-    QThread::msleep(1500);
+    return false;
+}
 
+// The figures with a prompt instrument: sections 1 to 3 above.
+void printPromptFigures(int port, const QString &states, int seconds, qint64 loggerPid)
+{
     // 1. FETCh? from 16 clients at once, while the logger polls.
     std::printf("bench_remote: %d clients asking FETCh? for %d s while polling\n", clients,
                 seconds);
@@ -206,7 +112,7 @@ int main(int argc, char *argv[])
         std::vector<std::thread> threads;
         for (int c = 0; c < clients; ++c) {
             threads.emplace_back([&, c] {
-                Client client(port);
+                ScpiClient client(port);
                 std::string reply;
                 while (client.ok && monotonicUs() < endUs) {
                     const qint64 before = monotonicUs();
@@ -242,16 +148,16 @@ int main(int argc, char *argv[])
 
     // 2. *IDN? from one client, each request waiting for its reply.
     {
-        Client client(port);
+        ScpiClient client(port);
         std::string reply;
         long count = 0;
-        const double cpuFrom = cpuSecondsOf(logger.processId());
+        const double cpuFrom = cpuSecondsOf(loggerPid);
         const qint64 from = monotonicUs();
         const qint64 until = from + qint64(seconds) * 1000000;
         while (client.ok && monotonicUs() < until && client.ask("*IDN?\n", reply))
             ++count;
         const double elapsed = (monotonicUs() - from) / 1e6;
-        const double cpu = cpuSecondsOf(logger.processId()) - cpuFrom;
+        const double cpu = cpuSecondsOf(loggerPid) - cpuFrom;
         std::printf("*IDN? from one client: %ld in %.1f s = %.0f a second (goal: at least 20000; "
                     "a bare echo thread on this machine: %.0f); the logger's processor time: "
                     "%.1f us each\n",
@@ -261,7 +167,7 @@ int main(int argc, char *argv[])
 
     // 3. READ? on an idle link: asked a while after the last poll's reply.
     {
-        Client client(port);
+        ScpiClient client(port);
         std::string reply;
         std::vector<double> roundTrips;
         std::vector<double> afterReply;
@@ -289,10 +195,86 @@ int main(int argc, char *argv[])
                     percentile(beforeReply, 0.5), percentile(afterReply, 0.5),
                     percentile(afterReply, 1.0));
     }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    // -1: the prompt instrument's figures.
+    int lateMs = -1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--late-ms") == 0 && i + 1 < argc && std::atoi(argv[i + 1]) >= 0)
+            lateMs = std::atoi(argv[++i]);
+        else {
+            std::fprintf(stderr, "usage: %s [--late-ms MS]\n", argv[0]);
+            return 2;
+        }
+    }
+    const int seconds = qEnvironmentVariableIntValue("OMX_BENCH_SECONDS") > 0
+        ? qEnvironmentVariableIntValue("OMX_BENCH_SECONDS")
+        : 20;
+    QTemporaryDir scratch;
+    const QString states = QDir(scratch.path()).filePath(QStringLiteral("states.txt"));
+
+    QProcess sim;
+    sim.start(QStringLiteral(OMX_SIM_PATH), {QStringLiteral("--states"), states});
+    if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
+        std::fprintf(stderr, "bench_remote: the simulated instrument does not start\n");
+        return 1;
+    }
+    const QString device = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    if (lateMs > 0 && !control(sim, QStringLiteral("delay %1").arg(lateMs))) {
+        std::fprintf(stderr, "bench_remote: the simulated instrument takes no delay\n");
+        return 1;
+    }
+
+    QProcess logger;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("STATE_DIRECTORY"), scratch.path());
+    logger.setProcessEnvironment(env);
+    const QString log = QDir(scratch.path()).filePath(QStringLiteral("stderr.txt"));
+    logger.setStandardErrorFile(log);
+    // With a late instrument, rows at the default interval: each row's read-back is exchanges
+    // of its own, and the cadence measured is the poll's.
+    const QString every = lateMs >= 0 ? QStringLiteral("60") : QStringLiteral("1");
+    logger.start(QStringLiteral(OMX_LOGGER_PATH),
+                 {QStringLiteral("--device"), device, QStringLiteral("--record"),
+                  QDir(scratch.path()).filePath(QStringLiteral("records")),
+                  QStringLiteral("--every"), every, QStringLiteral("--scpi"), QStringLiteral("0")});
+    int port = 0;
+    bool open = false;
+    // The open asks its questions one by one, each answered late.
+    const int tries = 100 + qMax(lateMs, 0) / 4;
+    for (int i = 0; i < tries && !(port && open); ++i) {
+        QThread::msleep(100);
+        QFile err(log);
+        if (err.open(QIODevice::ReadOnly)) {
+            const QString text = QString::fromLocal8Bit(err.readAll());
+            static const QRegularExpression served(QStringLiteral("SCPI on [0-9.]+:(\\d+)"));
+            port = served.match(text).captured(1).toInt();
+            open = text.contains(QLatin1String("instrument open on"));
+        }
+    }
+    if (!port || !open) {
+        std::fprintf(stderr, "bench_remote: the logger serves no SCPI or opens no instrument\n");
+        return 1;
+    }
+    QThread::msleep(1500);
+
+    int status = 0;
+    if (lateMs >= 0) {
+        std::printf("bench_remote: the logger's SCPI server, %s\n",
+                    qPrintable(instrumentPace(lateMs)));
+        status = printLateRoundTrips(port, states) ? 0 : 1;
+    } else {
+        printPromptFigures(port, states, seconds, logger.processId());
+    }
 
     logger.terminate();
     logger.waitForFinished(5000);
     sim.terminate();
     sim.waitForFinished(5000);
-    return 0;
+    return status;
 }
