@@ -6,7 +6,8 @@
 #include "demoinstrument.h"
 #include "graphicsbase.h"
 #include "helpmenu.h"
-#include "instrumentsession.h"
+#include "meterstate.h"
+#include "metercontrol.h"
 #include "keyboardaccess.h"
 #include "loadingdialog.h"
 #include "metricspublisher.h"
@@ -62,11 +63,13 @@ MainWindow::~MainWindow()
     writeConfig();
     // Nothing the link, a timer or the remote server reports may reach this window while its
     // children go.
+    disconnect(control, nullptr, this, nullptr);
     disconnect(link, nullptr, this, nullptr);
+    disconnect(&control->state(), nullptr, this, nullptr);
     disconnect(remoteServer, nullptr, this, nullptr);
     disconnect(remoteServer->lock(), nullptr, this, nullptr);
     clockTimer->stop();
-    readTimer->stop();
+    control->stopPolling();
     loadingTimer->stop();
     saveTimer->stop();
     delete ui;
@@ -99,19 +102,25 @@ void MainWindow::initForm()
     KeyboardAccess::addButtonKey(this, ui->btnSetZero, QKeySequence(Qt::CTRL + Qt::Key_0));
     KeyboardAccess::addButtonKey(this, ui->btnCalibration, QKeySequence(Qt::CTRL + Qt::Key_K));
     KeyboardAccess::addMenuBarKey(this);
-    new HelpMenu(this, link, [this] { return link->isOpen(); });
+    new HelpMenu(this, link, [this] { return control->isOpen(); });
     initRemote();
 }
 
 void MainWindow::initLink()
 {
-    link = new SerialLogic(this);
-    // First, so that its account of the instrument is up to date when the window's slots run.
-    session = new InstrumentSession(link, this);
-    // Before the error box, so that no countdown runs on behind it.
-    connect(link, SIGNAL(errors(QString)), this, SLOT(endSensorWaitIfPortLost()));
-    connect(link, SIGNAL(errors(QString)), this, SLOT(errorMessageBox(QString)));
-    connect(link, SIGNAL(updateSetFailed(QString)), this, SLOT(errorMessageBox(QString)));
+    // The one control that drives the instrument; the window asks it and follows what it and
+    // its link report.
+    control = new MeterControl(this);
+    link = control->link();
+    connect(control, &MeterControl::opened, this, &MainWindow::openedSlot);
+    connect(control, &MeterControl::openFailed, this, &MainWindow::openFailedSlot);
+    connect(control, &MeterControl::lost, this, &MainWindow::lostSlot);
+    connect(control, &MeterControl::silent, this, &MainWindow::silentSlot);
+    connect(control, &MeterControl::settingsAskedAgain, this, [this] { sendTableOffset(); });
+    connect(control, &MeterControl::procedureStarted, this, &MainWindow::procedureStartedSlot);
+    connect(control, &MeterControl::procedureEnded, this, &MainWindow::procedureEndedSlot);
+    // Whatever ended the reading (a setting, a procedure, the link), the readout says so.
+    connect(&control->state(), &MeterState::readingEnded, this, &MainWindow::showNoReading);
     connect(link, SIGNAL(updateIDN(QString)), this, SLOT(updateIDN(QString)));
     connect(link, SIGNAL(updateFrequency(double, QString)), this,
             SLOT(updateFrequency(double, QString)));
@@ -120,14 +129,6 @@ void MainWindow::initLink()
     connect(link, SIGNAL(updateAverageCount(int)), this, SLOT(updateAverageCount(int)));
     connect(link, SIGNAL(updateMeasureState(QString)), this, SLOT(updateRelState(QString)));
     connect(link, SIGNAL(updatePower(double, QString)), this, SLOT(updatePower(double, QString)));
-    connect(link, SIGNAL(updateSetZeroSuccess()), this, SLOT(updateSetZeroSuccess()));
-    connect(link, SIGNAL(updateSetZeroFailed()), this, SLOT(updateSetZeroFailed()));
-    connect(link, SIGNAL(updateCalibrationSuccess()), this, SLOT(updateCalibrationSuccess()));
-    connect(link, SIGNAL(updateCalibrationFailed()), this, SLOT(updateCalibrationFailed()));
-    connect(link, SIGNAL(updateProcedureUnrecognised(QString)), this,
-            SLOT(updateProcedureUnrecognised(QString)));
-    connect(link, SIGNAL(settingNotConfirmed(QString)), this,
-            SLOT(settingNotConfirmedSlot(QString)));
 
     // Created after the link, so that at destruction the link lets go of the demo's device
     // before the demo program ends.
@@ -147,7 +148,7 @@ void MainWindow::initChart()
                                       AppFolders::current().configFolder());
     // The figures follow the session; the tools serve them where the operator chose.
     metrics = new MetricsPublisher(QStringLiteral(OMX_VERSION), this);
-    metrics->follow(*session);
+    metrics->follow(control->session());
     operatorTools->setMetricsPublisher(metrics);
     connect(operatorTools, SIGNAL(reopenRequested(QString)), this, SLOT(reopenPortSlot(QString)));
     connect(operatorTools, SIGNAL(tableOffsetDue()), this, SLOT(applyTableOffsetSlot()));
@@ -220,9 +221,6 @@ void MainWindow::initTimers()
     clockTimer = new QTimer(this);
     clockTimer->setObjectName(QStringLiteral("clockTimer"));
     connect(clockTimer, SIGNAL(timeout()), this, SLOT(timerOut()));
-    readTimer = new QTimer(this);
-    readTimer->setObjectName(QStringLiteral("readTimer"));
-    connect(readTimer, SIGNAL(timeout()), this, SLOT(readValue()));
     loadingTimer = new QTimer(this);
     loadingTimer->setObjectName(QStringLiteral("loadingTimer"));
     loadingTimer->setInterval(1000);

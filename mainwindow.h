@@ -1,6 +1,8 @@
 #pragma once
 
 #include "instrumentfrequency.h"
+#include "linkresult.h"
+#include "metercontrol.h"
 
 #include <QDeadlineTimer>
 #include <QMainWindow>
@@ -14,11 +16,10 @@ class ConnectDialog;
 class DataRecorder;
 class DemoInstrument;
 class GraphicsBase;
-class InstrumentSession;
 class LoadingDialog;
 class MetricsPublisher;
 class OperatorTools;
-class PanelRemoteMeter;
+class ControlRemoteMeter;
 class PortWatcher;
 class QAbstractSpinBox;
 class QEvent;
@@ -32,12 +33,12 @@ namespace Ui {
 class MainWindow;
 }
 
-// The controller of the whole interface: it owns the link, the chart, both dialogs and the four
-// timers, turns the operator's actions into calls on the link and shows what the link reports.
-// It does not speak the command language itself; that is SerialLogic's job. What the instrument
-// holds, and the rules of its session (the questions of an open, the poll, the doubt after a
-// lost reply, the read-back before a row), are the InstrumentSession's, which the logger shares;
-// the readout, chart, record, metrics and remote clients read its state, never a label.
+// The controller of the whole interface: it owns the meter control, the chart, both dialogs and
+// the timers, turns the operator's actions into calls on the control and shows what it and its
+// link report. It neither speaks the command language (SerialLogic's job) nor drives the
+// session: the open, the poll, the doubt after a lost reply, the read-back before a row, zero
+// and calibration are the MeterControl's, which the logger and remote clients share; the
+// readout, chart, record, metrics and remote clients read its state, never a label.
 //
 // The behaviour is split by workflow: construction here (mainwindow.cpp), the connection
 // (mainwindow_connection.cpp), the measurement settings (mainwindow_settingspanel.cpp), the live
@@ -72,19 +73,10 @@ public slots:
 
     void updatePower(const double &dialValue, const QString &showText);
 
-    void updateSetZeroSuccess();
-    void updateSetZeroFailed();
-    void updateCalibrationSuccess();
-    void updateCalibrationFailed();
-    // The instrument answered a zero or calibration with something that is no result.
-    void updateProcedureUnrecognised(const QString &line);
-
 private slots:
     void timerOut();
     void readValue();
     void loadingTimerOut();
-    // A link error that closed the port ends a zero or calibration wait before its box shows.
-    void endSensorWaitIfPortLost();
     void saveValue();
 
     bool openPort(const QString &port, const int &baudRate);
@@ -130,8 +122,6 @@ private slots:
     void refreshPortList(const QStringList &present);
     // Tries the record rows the folder did not take yet.
     void retryRecordSlot();
-    // The setting under way was not confirmed by the instrument.
-    void settingNotConfirmedSlot(const QString &command);
     // An offset table chosen while the link is open: its offset goes out at once.
     void applyTableOffsetSlot();
 
@@ -143,8 +133,15 @@ private slots:
     void remoteLockChanged(const QString &holder);
 
 private:
-    // Remote clients set through the window's own fields and actions.
-    friend class PanelRemoteMeter;
+    // What the control reports of the link (mainwindow_connection.cpp).
+    void openedSlot();
+    void openFailedSlot(MeterControl::OpenEnd end, const QString &reason);
+    void lostSlot(const QString &reason);
+    void silentSlot();
+    // A procedure under way, the operator's or a client's (mainwindow_sensor.cpp).
+    void procedureStartedSlot(bool zeroing, const QString &client);
+    void procedureEndedSlot(bool zeroing, const LinkResult &result, const QString &client);
+
     void initRemote();
     bool remoteLocked() const;
     void lockSettingGroups();
@@ -165,17 +162,10 @@ private:
     // After a close or a failed open no identity or port of an earlier instrument stays shown.
     void forgetInstrumentShown();
     void retranslateStatusBar();
-    // The six questions of an open, in their order. False, with the rest not asked, when the
-    // identity got no usable answer (shown as a failed open) or when an error box came up.
-    bool askOpeningQueries(const QString &port);
     // Ends an open that did not get through its questions: the port closes at once.
     void abandonOpen(const QString &port, const int &baudRate, const bool &demoChosen);
     void scheduleDemoStop();
 
-    // Restarts the poll, but only on an open link the window shows open: a reply slot run
-    // without one (the frequency preset at construction, a reply after an error box) must not
-    // start polling.
-    void resumePolling();
     // Opens port at the button's baud rate and, on success, gives the connection row the open
     // look, as the Open button does.
     void openWithButton(const QString &port);
@@ -187,23 +177,20 @@ private:
     // just enough when it would not, so a long display text is never cut off.
     void fitReadout();
     static constexpr int readoutPixelSize = 120;
-    // Runs one setting exchange with the poll stopped and resumes the poll afterwards, whether
-    // the instrument confirmed the setting or not; a send failure ends in the error box, which
-    // keeps the poll stopped. The reading shown was taken before the setting and ends with it;
-    // refusedNote goes into the status bar when the instrument does not confirm.
-    // asked is the value sent as the status bar names it; heldIfOther tells, once the
-    // instrument reported the setting back, what it holds when that is not what was asked.
+    // Runs one setting through the control, queued behind whatever is under way. The reading
+    // shown was taken before the setting and ends with it; refusedNote goes into the status bar
+    // when the instrument does not confirm. asked is the value sent as the status bar names it;
+    // heldIfOther tells, once the instrument reported the setting back, what it holds when that
+    // is not what was asked.
     using HeldIfOther = std::function<QString()>;
-    template<typename Exchange>
-    void exchangeSetting(const NoteText &refusedNote, Exchange exchange,
+    using Exchange = std::function<void(const LinkDone &)>;
+    void exchangeSetting(const NoteText &refusedNote, const Exchange &exchange,
                          const QString &asked = QString(),
                          const HeldIfOther &heldIfOther = HeldIfOther());
-    // After a command that went unanswered the instrument may have restarted to its defaults:
-    // the questions of an open after the identity are asked again once it answers.
-    void askSettingsAgain();
     // Before a record row: the frequency and offset nothing confirmed since the previous row are
-    // read back, so a row never carries a value the instrument may have dropped meanwhile.
-    void readBackForRow();
+    // read back, so a row never carries a value the instrument may have dropped meanwhile; then
+    // runs once they are in.
+    void readBackForRow(const std::function<void()> &then);
     // The status bar's note about a setting; built anew at a language switch while it shows.
     void showSettingNote(const NoteText &note, int ms = -1);
     void showSettingNote(const QString &note);
@@ -213,16 +200,19 @@ private:
     void askRelative(bool on);
     void askPowerUnit(bool dBm);
     // Sends the offset table's loss at the frequency the instrument confirmed last, if one is
-    // due; called once the exchange that confirmed it is over. False when it ended in an error
-    // box. onlyWhereItDiffers: not when the instrument confirmed that offset already.
-    bool sendTableOffset(bool onlyWhereItDiffers = false);
+    // due; called once the exchange that confirmed it is over. onlyWhereItDiffers: not when the
+    // instrument confirmed that offset already.
+    void sendTableOffset(bool onlyWhereItDiffers = false);
 
-    // Zero and calibration share one start: the poll stops while the instrument is busy.
-    void startSensorTask(const QString &task, const QString &failure,
-                         void (SerialLogic::*command)());
-    // answer: what the instrument sent, when it was no result.
-    void finishSensorTask(const bool &success, const QString &text,
-                          const QString &answer = QString());
+    // Zero and calibration share one start; the control sends nothing else meanwhile.
+    void startSensorTask(bool zeroing);
+    QString sensorTaskName(bool zeroing) const;
+    void showCountdown(bool zeroing);
+    void closeCountdown();
+    // What a procedure's box or note says of its end; empty when it says nothing.
+    QString procedureText(bool zeroing, const LinkResult &result) const;
+    // The operator's own procedure ended: its box.
+    void finishSensorTask(bool zeroing, const LinkResult &result);
 
     void initRecorder();
     // The status-bar note while record rows wait for a writable folder.
@@ -259,8 +249,9 @@ private:
     void rebuildUnitList();
 
     Ui::MainWindow *ui = nullptr;
+    MeterControl *control = nullptr;
+    // The control's link, whose reports the fields follow.
     SerialLogic *link = nullptr;
-    InstrumentSession *session = nullptr;
     MetricsPublisher *metrics = nullptr;
     ConnectDialog *connectDialog = nullptr;
     GraphicsBase *trendChart = nullptr;
@@ -276,7 +267,6 @@ private:
     QLabel *labelTime = nullptr;
 
     QTimer *clockTimer = nullptr;
-    QTimer *readTimer = nullptr;
     QTimer *loadingTimer = nullptr;
     QTimer *saveTimer = nullptr;
 
@@ -288,10 +278,6 @@ private:
     QString ipAddress;
     QString languageCode;
     int waitSeconds = 30;
-    // The waiting dialog is up (or about to be) for a zero or calibration.
-    bool sensorWaiting = false;
-    // The failure text of the procedure started last, for an answer that is no result.
-    QString sensorFailure;
     QStringList portNames;
     double trendSeconds = 0.0;
     bool trendRunning = false;
@@ -301,21 +287,17 @@ private:
     // The sequence number of the reading plotted last: only a later one becomes a trend point,
     // so a stopped poll does not plot the last value again and again.
     quint64 plottedReading = 0;
-    // Counts error boxes, so that a setting exchange can tell whether it ended in one.
-    int errorBoxCount = 0;
-    // The setting exchange under way was not confirmed.
-    bool settingRefused = false;
     // The port as the operator chose it and the device the link opened for it; they differ for
     // the demo instrument, whose pseudo-terminal the operator never chose.
     QString chosenPort;
     QString openedDevice;
-    PanelRemoteMeter *remoteMeter = nullptr;
+    int openingBaudRate = 0;
+    ControlRemoteMeter *remoteMeter = nullptr;
     RemoteServer *remoteServer = nullptr;
     QString servedRemoteAddress;
     QLabel *labelRemote = nullptr;
     QPushButton *btnLocal = nullptr;
     // What the status bar shows, as data rather than as label text.
-    bool linkShownOpen = false;
     QString shownPort;
     int shownBaudRate = 0;
     NoteText settingNote;

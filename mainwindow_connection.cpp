@@ -6,7 +6,7 @@
 #include "connectdialog.h"
 #include "demoinstrument.h"
 #include "graphicsbase.h"
-#include "instrumentsession.h"
+#include "metercontrol.h"
 #include "metricspublisher.h"
 #include "operatortools.h"
 #include "portbox.h"
@@ -41,10 +41,8 @@ void MainWindow::openWithButton(const QString &port)
 
 void MainWindow::on_btnClose_clicked()
 {
-    readTimer->stop();
     saveTimer->stop();
-    link->closePort();
-    session->end();
+    control->close();
     setGroupsEnabled(false);
     showLinkState(false);
     forgetInstrumentShown();
@@ -65,8 +63,8 @@ void MainWindow::on_actionOpen_triggered()
 
 void MainWindow::on_actionClose_triggered()
 {
-    link->closePort();
-    session->end();
+    // The connection buttons and the record stay as they are; the instrument is let go of.
+    control->close();
     setGroupsEnabled(false);
     showLinkState(false);
     forgetInstrumentShown();
@@ -97,8 +95,9 @@ bool MainWindow::openPort(const QString &port, const int &baudRate)
         }
     }
 
-    // On failure the link has already reported why, through the error box.
-    const bool ok = link->openPort(openedDevice, baudRate);
+    // On failure the control has already reported why, through the error box.
+    openingBaudRate = baudRate;
+    const bool ok = control->open(openedDevice, baudRate);
     // The link has let go of any earlier device; a demo that is no longer in use ends.
     if (demo->isRunning() && (!demoChosen || !ok))
         demo->stop();
@@ -107,8 +106,7 @@ bool MainWindow::openPort(const QString &port, const int &baudRate)
         return false;
     }
 
-    qDebug() << "open success: " << port << baudRate;
-    session->begin(); // the questions of the open ask everything anew
+    qDebug() << "port open, asking the instrument: " << port << baudRate;
     showSettingNote(QString());
     setGroupsEnabled(true);
     showPort(port, baudRate);
@@ -116,69 +114,66 @@ bool MainWindow::openPort(const QString &port, const int &baudRate)
     ui->actionStart->setEnabled(true);
     ui->actionStop->setEnabled(true);
     ui->actionIP_Config->setEnabled(true);
+    return true;
+}
 
-    // The table's offset goes out after the questions, which read the frequency it needs.
-    if (!askOpeningQueries(port) || !sendTableOffset()) {
-        abandonOpen(port, baudRate, demoChosen);
-        return false;
-    }
-
-    readTimer->start(500);
+void MainWindow::openedSlot()
+{
+    const bool demoChosen = PortCatalogue::isDemoEntry(chosenPort);
+    qDebug() << "open success: " << chosenPort << openingBaudRate;
+    // The table's offset goes out after the questions, which read the frequency it needs, and
+    // before the first poll.
+    sendTableOffset();
+    control->startPolling();
     saveTimer->start(ui->spinBoxInterval->value() * 60000);
     QTimer::singleShot(1000, this, SLOT(saveValue()));
     restartTrend();
     // Remembered for the next start; the demo's pseudo-terminal is never what was chosen.
-    ipAddress = port;
-    operatorTools->linkOpened(demoChosen ? QString() : port);
-    metrics->setIdentity(session->state().identity());
+    ipAddress = chosenPort;
+    operatorTools->linkOpened(demoChosen ? QString() : chosenPort);
+    metrics->setIdentity(control->state().identity());
     trendRunning = true;
-    return true;
 }
 
-bool MainWindow::askOpeningQueries(const QString &port)
+void MainWindow::openFailedSlot(MeterControl::OpenEnd end, const QString &reason)
 {
-    // A box shown during the questions (a vanished device, a send that failed) has told the
-    // operator; the open then ends without a second one.
-    const int boxesBefore = errorBoxCount;
-    const auto failed = [&] {
-        return errorBoxCount != boxesBefore || !link->isOpen();
-    };
-
-    // Whatever is on this port, it is no instrument the panel can show: the port did not open.
-    // Shown as it stands, the construction values would pass for the instrument's settings.
-    const auto notAnInstrument = [&] {
-        link->closePort();
-        link->delayClose();
-        errorMessageBox(QStringLiteral("Failed to open %1").arg(port) + QLatin1Char('\n')
+    switch (end) {
+    case MeterControl::OpenEnd::PortNotOpened:
+        // openPort() shows the failed open once this returns.
+        errorMessageBox(reason);
+        return;
+    case MeterControl::OpenEnd::NoAnswer:
+    case MeterControl::OpenEnd::Refused:
+        // Whatever is on this port, it is no instrument the panel can show: the port did not
+        // open. Shown as it stands, the construction values would pass for its settings.
+        errorMessageBox(QStringLiteral("Failed to open %1").arg(chosenPort) + QLatin1Char('\n')
                         + tr("The device on this port did not answer as the power meter does."));
-        return false;
-    };
-
-    const bool identified = session->askIdentity();
-    if (failed())
-        return false;
-    if (!identified)
-        return notAnInstrument();
-
-    for (const InstrumentSession::Question &question : InstrumentSession::settingQuestions) {
-        const bool answered = session->ask(question);
-        if (failed())
-            return false;
-        if (!answered)
-            return notAnInstrument();
+        break;
+    case MeterControl::OpenEnd::LinkFailed:
+        // A vanished device, a send that failed: the box says so, and the open ends there.
+        errorMessageBox(reason);
+        break;
     }
-    return true;
+    abandonOpen(chosenPort, openingBaudRate, PortCatalogue::isDemoEntry(chosenPort));
+}
+
+void MainWindow::lostSlot(const QString &reason)
+{
+    // The port went away (an unplug) or could not be written: the control has closed it.
+    operatorTools->linkLost();
+    errorMessageBox(reason);
+}
+
+void MainWindow::silentSlot()
+{
+    // Each further poll would wait for another read wait, for ever: the link ends as after any
+    // link error, the record goes on with empty power fields.
+    errorMessageBox(tr("The instrument does not answer."));
 }
 
 void MainWindow::abandonOpen(const QString &port, const int &baudRate, const bool &demoChosen)
 {
-    // Reply slots of the questions may have restarted the poll.
-    readTimer->stop();
-    if (link->isOpen()) {
-        link->closePort();
-        link->delayClose();
-    }
-    session->end();
+    control->close();
     // Only after the port has let go, so the demo's end is no hang-up on an open port.
     if (demoChosen)
         demo->stop();
@@ -203,7 +198,6 @@ void MainWindow::showFailedOpen(const QString &port, const int &baudRate)
 
 void MainWindow::showLinkState(const bool &open)
 {
-    linkShownOpen = open;
     labelState->setText(open ? tr("<font color = blue>Open</font>")
                              : tr("<font color = red>Close</font>"));
 }
@@ -223,7 +217,7 @@ void MainWindow::forgetInstrumentShown()
 
 void MainWindow::retranslateStatusBar()
 {
-    showLinkState(linkShownOpen);
+    showLinkState(control->isOpen() || control->isOpening());
     showPort(shownPort, shownBaudRate);
     if (settingNote)
         showSettingNote(settingNote, settingNoteDeadline.remainingTime());
@@ -238,40 +232,37 @@ void MainWindow::scheduleDemoStop()
 void MainWindow::stopDemoIfClosedSlot()
 {
     // A reopen in the meantime keeps the demo in use.
-    if (!link->isOpen())
+    if (!control->link()->isOpen())
         demo->stop();
 }
 
 void MainWindow::updateIDN(const QString &idn)
 {
     labelIdn->setText(idn);
-    resumePolling();
 }
 
 void MainWindow::errorMessageBox(const QString &error)
 {
-    readTimer->stop();
+    // The closed look always means a closed port: no face may go on talking to an instrument
+    // the operator was told is gone.
+    const bool wasOpen = control->isOpen() || control->isOpening();
+    control->close();
     setGroupsEnabled(false);
     showLinkState(false);
     ui->comboBoxCom->setEnabled(true);
     ui->btnOpen->setEnabled(true);
     ui->btnClose->setEnabled(false);
     showNoReading();
-    ++errorBoxCount;
+    if (wasOpen || !control->link()->isOpen())
+        forgetInstrumentShown();
     // The link names the device it opened, by path or by the port's short name; for the demo
     // that is a pseudo-terminal the operator never saw, so the box names the entry chosen.
     QString text = error;
     if (!openedDevice.isEmpty() && openedDevice != chosenPort) {
         text.replace(openedDevice, chosenPort);
-        const QString shortName = link->portName();
+        const QString shortName = control->portName();
         if (!shortName.isEmpty() && openedDevice.endsWith(shortName))
             text.replace(shortName, chosenPort);
-    }
-    // A box that leaves the port closed ends the link: an unplug, when it was open.
-    if (!link->isOpen()) {
-        session->end();
-        operatorTools->linkLost();
-        forgetInstrumentShown();
     }
     QMessageBox::warning(this, tr("Note"), text, QMessageBox::Ok);
 }

@@ -5,7 +5,8 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "instrumentsession.h"
+#include "metercontrol.h"
+#include "meterstate.h"
 
 #include "settingranges.h"
 
@@ -187,7 +188,7 @@ void MainWindow::noteHeldOutsideRange(const QString &held, const NoteText &range
 
 QString MainWindow::frequencyHeldIfOther(const InstrumentFrequency &asked) const
 {
-    const std::optional<InstrumentFrequency> &confirmedFrequency = session->state().frequency();
+    const std::optional<InstrumentFrequency> &confirmedFrequency = control->state().frequency();
     if (!confirmedFrequency || *confirmedFrequency == asked)
         return QString();
     return frequencyText(*confirmedFrequency);
@@ -195,7 +196,7 @@ QString MainWindow::frequencyHeldIfOther(const InstrumentFrequency &asked) const
 
 QString MainWindow::offsetHeldIfOther(const double &asked) const
 {
-    const std::optional<double> &confirmedOffset = session->state().offset();
+    const std::optional<double> &confirmedOffset = control->state().offset();
     if (!confirmedOffset || offsetText(*confirmedOffset) == offsetText(asked))
         return QString();
     return offsetText(*confirmedOffset);
@@ -203,7 +204,7 @@ QString MainWindow::offsetHeldIfOther(const double &asked) const
 
 QString MainWindow::averageCountHeldIfOther(const int &asked) const
 {
-    const std::optional<int> &reportedAverageCount = session->state().averageCount();
+    const std::optional<int> &reportedAverageCount = control->state().averageCount();
     if (!reportedAverageCount || *reportedAverageCount == asked)
         return QString();
     return QString::number(*reportedAverageCount);
@@ -211,7 +212,7 @@ QString MainWindow::averageCountHeldIfOther(const int &asked) const
 
 QString MainWindow::relativeHeldIfOther(const bool &askedOn) const
 {
-    const std::optional<bool> &reportedRelative = session->state().relative();
+    const std::optional<bool> &reportedRelative = control->state().relative();
     if (!reportedRelative || *reportedRelative == askedOn)
         return QString();
     return *reportedRelative ? QStringLiteral("ON") : QStringLiteral("OFF");
@@ -219,7 +220,7 @@ QString MainWindow::relativeHeldIfOther(const bool &askedOn) const
 
 QString MainWindow::powerUnitHeldIfOther(const bool &askedDbm) const
 {
-    const std::optional<bool> &reportedDbm = session->state().dBmUnit();
+    const std::optional<bool> &reportedDbm = control->state().dBmUnit();
     if (!reportedDbm || *reportedDbm == askedDbm)
         return QString();
     return *reportedDbm ? QStringLiteral("dBm") : QStringLiteral("W");

@@ -3,7 +3,7 @@
 #include "ui_mainwindow.h"
 
 #include "datarecorder.h"
-#include "instrumentsession.h"
+#include "metercontrol.h"
 #include "metricspublisher.h"
 #include "statesample.h"
 
@@ -46,13 +46,14 @@ void MainWindow::setFolderQuestion(const FolderQuestion &question)
 
 void MainWindow::saveValue()
 {
-    readBackForRow();
-    // The settings the reading was taken at and the reading, as the session holds them.
-    const RecordSample sample = sampleOf(session->state());
-    recorder->record(ui->lineEditPath->text(), sample);
-    session->rowTaken();
-    metrics->rowRecorded(sample.readingCurrent, recorder->pendingRows());
-    showRecordState();
+    readBackForRow([this] {
+        // The settings the reading was taken at and the reading, as the control holds them.
+        const RecordSample sample = sampleOf(control->state());
+        recorder->record(ui->lineEditPath->text(), sample);
+        control->rowTaken();
+        metrics->rowRecorded(sample.readingCurrent, recorder->pendingRows());
+        showRecordState();
+    });
 }
 
 void MainWindow::retryRecordSlot()

@@ -1,11 +1,11 @@
-// Zero and calibration: the two sensor procedures, their countdown and their results.
+// Zero and calibration: the two sensor procedures, their countdown and their results. The
+// meter control runs them, the operator's and remote clients' alike; the window shows the
+// countdown for each and a box for the operator's own.
 #include "mainwindow.h"
 
-#include "instrumentsession.h"
 #include "loadingdialog.h"
+#include "metercontrol.h"
 #include "operatortools.h"
-#include "panelremotemeter.h"
-#include "seriallogic.h"
 
 #include <QDebug>
 #include <QMessageBox>
@@ -20,41 +20,58 @@ const int quotedAnswerLength = 80;
 
 void MainWindow::on_btnSetZero_clicked()
 {
-    startSensorTask(tr("Set zero"), tr("Set zero failed!"), &SerialLogic::setZero);
+    startSensorTask(true);
 }
 
 void MainWindow::on_btnCalibration_clicked()
 {
-    startSensorTask(tr("Calibration"), tr("Calibration failed!"), &SerialLogic::calibrate);
+    startSensorTask(false);
 }
 
-void MainWindow::startSensorTask(const QString &task, const QString &failure,
-                                 void (SerialLogic::*command)())
+QString MainWindow::sensorTaskName(bool zeroing) const
 {
-    readTimer->stop();
-    // The readout keeps its text, but while the sensor is busy it is no current measurement.
-    session->endReading();
-    sensorFailure = failure;
-    sensorWaiting = true;
-    // Returns at once: the result arrives through the link's signals while the dialog waits.
-    (link->*command)();
-    // Over already when the port was lost on the way (that box was the one report) or the
-    // answer came while the command was being written.
-    if (!sensorWaiting)
+    return zeroing ? tr("Set zero") : tr("Calibration");
+}
+
+void MainWindow::startSensorTask(bool zeroing)
+{
+    if (!control->isOpen())
         return;
-    loadingDialog->setTaskLabelText(task);
+    // The countdown starts with the press; the command goes out as soon as the exchange under
+    // way (if any) has ended. Shown before its loop starts: a splash-screen window processes
+    // events while it is first shown outside the application's own loop, and a result taken
+    // then would close the dialog before exec() could see it.
+    showCountdown(zeroing);
+    const LinkDone done = [this, zeroing](const LinkResult &result) {
+        finishSensorTask(zeroing, result);
+    };
+    // The countdown ends the wait, not the control.
+    if (zeroing)
+        control->zero(QString(), 0, done);
+    else
+        control->calibrate(QString(), 0, done);
+    if (loadingDialog->isVisible())
+        loadingDialog->exec();
+}
+
+void MainWindow::showCountdown(bool zeroing)
+{
+    waitSeconds = countdownSeconds;
+    // The operator cannot act on the window meanwhile, whoever asked for the procedure.
+    loadingDialog->setWindowModality(Qt::ApplicationModal);
+    loadingDialog->setTaskLabelText(sensorTaskName(zeroing));
     loadingTimerOut();
     // One second per step, as set at construction.
     loadingTimer->start();
-    // Shown before its loop starts: a splash-screen window processes events while it is first
-    // shown outside the application's own loop, and a result taken then would close the dialog
-    // before exec() could see it, leaving exec() waiting on a hidden dialog for good.
     loadingDialog->show();
-    // A client's procedure shows the dialog (modal all the same) but runs in the event loop the
-    // other clients are served from; its result ends it there.
-    if (!sensorWaiting || remoteMeter->procedureIsRemote())
-        return;
-    loadingDialog->exec();
+}
+
+void MainWindow::procedureStartedSlot(bool zeroing, const QString &client)
+{
+    // A client's procedure shows the same countdown as the operator's own, without a loop of
+    // its own; the operator's is up already.
+    if (!client.isEmpty())
+        showCountdown(zeroing);
 }
 
 void MainWindow::loadingTimerOut()
@@ -63,87 +80,78 @@ void MainWindow::loadingTimerOut()
     --waitSeconds;
     if (waitSeconds > 0)
         return;
-    sensorWaiting = false;
+    // The wait is over: the procedure ends unanswered, and whoever asked for it hears so.
+    closeCountdown();
+    control->abandonProcedure();
+}
+
+void MainWindow::closeCountdown()
+{
     waitSeconds = countdownSeconds;
     loadingTimer->stop();
     loadingDialog->close();
-    const QString timedOut = tr("%1 time out!").arg(loadingDialog->getTaskLabelText());
-    // A client's procedure: the client is told, the window keeps polling, and the polls' own
-    // silence rule judges an instrument that stopped answering.
-    if (remoteMeter->procedureTimedOut(timedOut)) {
-        resumePolling();
-        return;
+}
+
+QString MainWindow::procedureText(bool zeroing, const LinkResult &result) const
+{
+    const QString failure = zeroing ? tr("Set zero failed!") : tr("Calibration failed!");
+    switch (result.outcome) {
+    case LinkResult::Confirmed:
+        return zeroing ? tr("Set zero success!") : tr("Calibration success!");
+    case LinkResult::Unanswered:
+        return tr("%1 time out!").arg(sensorTaskName(zeroing));
+    case LinkResult::Refused:
+        break;
+    case LinkResult::LinkLost:
+    case LinkResult::Stopped:
+        return QString();
     }
-    // A result that comes later is only logged (finishSensorTask). Any command sent before
-    // then gives the link's wait up, so the next exchange reads its own reply.
-    errorMessageBox(timedOut);
-}
-
-void MainWindow::endSensorWaitIfPortLost()
-{
-    // A closed port brings no result; the error box that follows is the one report.
-    if (!sensorWaiting || link->isOpen())
-        return;
-    sensorWaiting = false;
-    waitSeconds = countdownSeconds;
-    loadingTimer->stop();
-    loadingDialog->close();
-    remoteMeter->procedureLost();
-}
-
-void MainWindow::finishSensorTask(const bool &success, const QString &text, const QString &answer)
-{
-    // The operator was told that the procedure timed out and the window shows the state the
-    // time-out left; a result that comes only now changes neither.
-    if (!sensorWaiting) {
-        qWarning() << "result after the time-out, ignored:" << text;
-        return;
-    }
-    sensorWaiting = false;
-    loadingTimer->stop();
-    loadingDialog->close();
-    waitSeconds = countdownSeconds;
-    if (remoteMeter->finishProcedure(success, text, answer)) {
-        resumePolling();
-        return;
-    }
-    if (success)
-        infoMessageBox(text);
-    else
-        QMessageBox::warning(this, tr("Warning"), text, QMessageBox::Ok);
-    resumePolling();
-}
-
-void MainWindow::updateSetZeroSuccess()
-{
-    // Also after the time-out: the instrument says it is zeroed, and the zero's age says so.
-    operatorTools->zeroSucceeded();
-    finishSensorTask(true, tr("Set zero success!"));
-}
-
-void MainWindow::updateSetZeroFailed()
-{
-    finishSensorTask(false, tr("Set zero failed!"));
-}
-
-void MainWindow::updateCalibrationSuccess()
-{
-    finishSensorTask(true, tr("Calibration success!"));
-}
-
-void MainWindow::updateCalibrationFailed()
-{
-    finishSensorTask(false, tr("Calibration failed!"));
-}
-
-void MainWindow::updateProcedureUnrecognised(const QString &line)
-{
-    // No result follows such an answer: the procedure failed, and the box says what came.
-    QString answer = line.trimmed();
+    // The instrument's failure line says no more than the box does; anything else it sent
+    // instead of a result is quoted.
+    const bool ownFailure = result.answer.compare(zeroing ? QLatin1String("RETURN:CAL:ZERO:FAIL")
+                                                          : QLatin1String("RETURN:CAL:FAIL"),
+                                                  Qt::CaseInsensitive)
+        == 0;
+    if (ownFailure || result.answer.isEmpty())
+        return failure;
+    QString answer = result.answer.trimmed();
     if (answer.size() > quotedAnswerLength)
         answer = answer.left(quotedAnswerLength) + QStringLiteral("...");
-    finishSensorTask(false,
-                     sensorFailure + QLatin1Char('\n')
-                         + tr("The instrument answered \"%1\".").arg(answer),
-                     answer);
+    return failure + QLatin1Char('\n') + tr("The instrument answered \"%1\".").arg(answer);
+}
+
+void MainWindow::procedureEndedSlot(bool zeroing, const LinkResult &result, const QString &client)
+{
+    closeCountdown();
+    // Only a zero the instrument confirmed as a zero starts the zero's age.
+    if (zeroing && result.confirmed())
+        operatorTools->zeroSucceeded();
+    // A client's outcome goes into the status bar, naming the client; the client hears it
+    // itself.
+    const QString text = procedureText(zeroing, result);
+    if (!client.isEmpty() && !text.isEmpty())
+        showSettingNote(tr("%1 (remote %2)").arg(text.simplified(), client));
+}
+
+void MainWindow::finishSensorTask(bool zeroing, const LinkResult &result)
+{
+    // Also for a procedure that never started (the link lost while it waited its turn).
+    closeCountdown();
+    const QString text = procedureText(zeroing, result);
+    switch (result.outcome) {
+    case LinkResult::Confirmed:
+        infoMessageBox(text);
+        return;
+    case LinkResult::Refused:
+        QMessageBox::warning(this, tr("Warning"), text, QMessageBox::Ok);
+        return;
+    case LinkResult::Unanswered:
+        // A result that comes later belongs to no one: the port closes with the box.
+        errorMessageBox(text);
+        return;
+    case LinkResult::LinkLost:
+    case LinkResult::Stopped:
+        // A lost port has its own box; a close was the operator's.
+        return;
+    }
 }

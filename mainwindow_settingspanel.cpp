@@ -4,9 +4,9 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "instrumentsession.h"
+#include "metercontrol.h"
+#include "meterstate.h"
 #include "operatortools.h"
-#include "seriallogic.h"
 
 #include <QDebug>
 #include <QStatusBar>
@@ -42,80 +42,51 @@ QString MainWindow::powerUnitRefusedNote() const
     return tr("The instrument did not accept the power unit.");
 }
 
-void MainWindow::resumePolling()
-{
-    // Nor after an error box (a time-out, a silent instrument): the window shows the closed
-    // look until the next open, and a reply that comes meanwhile must not start polling again.
-    if (link->isOpen() && linkShownOpen)
-        readTimer->start(500);
-}
-
-template<typename Exchange>
-void MainWindow::exchangeSetting(const NoteText &refusedNote, Exchange exchange,
+void MainWindow::exchangeSetting(const NoteText &refusedNote, const Exchange &exchange,
                                  const QString &asked, const HeldIfOther &heldIfOther)
 {
-    readTimer->stop();
+    if (!control->isOpen() && !control->isOpening())
+        return;
     // What is shown was measured at the old setting: no row, point or readout may pair it with
     // the new one. The first reading answered after the exchange is current again.
     showNoReading();
     showSettingNote(QString());
-    settingRefused = false;
-    const int errorBoxesBefore = errorBoxCount;
-    const int reportsBefore = session->reports();
-    exchange();
-    if (errorBoxCount != errorBoxesBefore)
-        return;
-    // Wherever the read-back is not what was asked, the status bar says what the instrument
-    // holds; the field already shows it.
-    const QString held
-        = heldIfOther && session->reports() != reportsBefore ? heldIfOther() : QString();
-    if (!held.isEmpty())
-        showSettingNote(heldNote(settingRefused ? refusedNote : NoteText(), asked, held));
-    else if (settingRefused)
-        showSettingNote(refusedNote);
-    // A reply lost in the exchange (the setting's or its read-back's) left the settings in
-    // doubt: the session asks them again after the next answered poll.
-    if (!sendTableOffset())
-        return;
-    // An unconfirmed setting may produce no reply slot, which would leave the poll stopped.
-    resumePolling();
+    const int reportsBefore = control->session().reports();
+    exchange([this, refusedNote, asked, heldIfOther, reportsBefore](const LinkResult &result) {
+        // A lost link has its box; a close was the operator's.
+        if (!result.answered() && result.outcome != LinkResult::Unanswered)
+            return;
+        const bool refused = !result.confirmed();
+        // Wherever the read-back is not what was asked, the status bar says what the
+        // instrument holds; the field already shows it.
+        const QString held = heldIfOther && control->session().reports() != reportsBefore
+            ? heldIfOther()
+            : QString();
+        if (!held.isEmpty())
+            showSettingNote(heldNote(refused ? refusedNote : NoteText(), asked, held));
+        else if (refused)
+            showSettingNote(refusedNote);
+        // A reply lost in the exchange (the setting's or its read-back's) left the settings in
+        // doubt: the control asks them again after the next answered poll.
+        sendTableOffset();
+    });
 }
 
-void MainWindow::askSettingsAgain()
+void MainWindow::readBackForRow(const std::function<void()> &then)
 {
-    readTimer->stop();
-    const int errorBoxesBefore = errorBoxCount;
-    if (!session->askSettingsAgain([&] { return errorBoxCount != errorBoxesBefore; }))
-        return;
-    if (!sendTableOffset())
-        return;
-    resumePolling();
-}
-
-void MainWindow::readBackForRow()
-{
-    // Never during a zero or calibration wait, which a query would end; the row then leaves
-    // what nothing confirmed empty.
-    // Nor while the window shows the closed look after an error box: nothing is asked of an
-    // instrument the panel has stopped talking to.
-    const bool canAsk = link->isOpen() && !sensorWaiting && linkShownOpen;
-    const int errorBoxesBefore = errorBoxCount;
-    const auto mayAsk = [&] {
-        return canAsk && errorBoxCount == errorBoxesBefore;
-    };
-    session->readBackForRow(mayAsk);
-    // A frequency read back anew makes the offset table's loss due; it goes out only where the
-    // instrument holds another offset (a restart nobody saw).
-    if (mayAsk() && link->isOpen() && !session->settingsInDoubt())
-        sendTableOffset(true);
-    else if (canAsk)
-        operatorTools->takeTableOffset();
-}
-
-void MainWindow::settingNotConfirmedSlot(const QString &command)
-{
-    qInfo() << "the instrument did not confirm" << command;
-    settingRefused = true;
+    // Nothing is asked of an instrument the panel has stopped talking to; the control itself
+    // asks nothing during a zero or calibration. The row then leaves what nothing confirmed
+    // empty.
+    const bool canAsk = control->isOpen();
+    control->readBackForRow(canAsk, [this, canAsk, then] {
+        // A frequency read back anew makes the offset table's loss due; it goes out only where
+        // the instrument holds another offset (a restart nobody saw).
+        if (canAsk && control->isOpen() && !control->session().settingsInDoubt())
+            sendTableOffset(true);
+        else if (canAsk)
+            operatorTools->takeTableOffset();
+        then();
+    });
 }
 
 void MainWindow::showSettingNote(const QString &note)
@@ -139,33 +110,30 @@ void MainWindow::showSettingNote(const NoteText &note, int ms)
     ui->statusBar->showMessage(note(), ms);
 }
 
-bool MainWindow::sendTableOffset(bool onlyWhereItDiffers)
+void MainWindow::sendTableOffset(bool onlyWhereItDiffers)
 {
     const std::optional<double> offset = operatorTools->takeTableOffset();
-    if (!offset || !link->isOpen())
-        return true;
-    const std::optional<double> &held = session->state().offset();
+    if (!offset || !control->isOpen())
+        return;
+    const std::optional<double> &held = control->state().offset();
     if (onlyWhereItDiffers && held && std::lround(*held * 100.0) == std::lround(*offset * 100.0))
-        return true;
+        return;
     // The table's offset is a setting of its own: noted when refused, left out of the record
     // when a reply was lost; a note of the setting before it stays unless this one has its own.
-    settingRefused = false;
-    const int errorBoxesBefore = errorBoxCount;
-    link->setOffset(*offset);
-    if (errorBoxCount != errorBoxesBefore)
-        return false;
-    if (settingRefused)
-        showSettingNote(tr("The instrument did not accept the offset."));
-    return true;
+    control->setOffset(*offset, [this](const LinkResult &result) {
+        if (result.outcome == LinkResult::Refused || result.outcome == LinkResult::Unanswered)
+            showSettingNote(tr("The instrument did not accept the offset."));
+    });
 }
 
 void MainWindow::applyTableOffsetSlot()
 {
-    // Only on a live link between readings: after an error box, or with a zero waiting for its
-    // result, the offset stays due and goes out after the next setting or open. The reading
-    // shown ends with it, as with any setting.
-    if (link->isOpen() && readTimer->isActive())
-        exchangeSetting(NoteText(), [] {});
+    // Only on a live link: with a zero waiting for its result the offset stays due and goes out
+    // after the next setting. The reading shown ends with it, as with any setting.
+    if (control->isOpen() && !control->procedureRunning()) {
+        showNoReading();
+        sendTableOffset();
+    }
 }
 
 void MainWindow::on_btnSetFreq_clicked()
@@ -178,7 +146,10 @@ void MainWindow::on_btnSetFreq_clicked()
     const QString value = asked.valueText();
     const QString unit = ui->comboBoxUnit->currentText();
     exchangeSetting([] { return tr("The instrument did not accept the frequency."); },
-                    [&] { link->setFrequency(value, unit); }, askedFrequencyText(asked),
+                    [this, value, unit](const LinkDone &done) {
+                        control->setFrequency(value, unit, done);
+                    },
+                    askedFrequencyText(asked),
                     [this, asked] { return frequencyHeldIfOther(asked); });
 }
 
@@ -188,7 +159,8 @@ void MainWindow::on_btnSetOffset_clicked()
         return;
     const double offset = ui->doubleSpinBoxOffset->value();
     exchangeSetting([] { return tr("The instrument did not accept the offset."); },
-                    [&] { link->setOffset(offset); }, askedOffsetText(offset),
+                    [this, offset](const LinkDone &done) { control->setOffset(offset, done); },
+                    askedOffsetText(offset),
                     [this, offset] { return offsetHeldIfOther(offset); });
 }
 
@@ -198,34 +170,35 @@ void MainWindow::on_btnSetAverageCount_clicked()
         return;
     const int count = ui->spinBoxAverageCount->value();
     exchangeSetting([] { return tr("The instrument did not accept the averaging count."); },
-                    [&] { link->setAverageCount(count); }, QString::number(count),
+                    [this, count](const LinkDone &done) { control->setAverageCount(count, done); },
+                    QString::number(count),
                     [this, count] { return averageCountHeldIfOther(count); });
 }
 
 void MainWindow::askRelative(bool on)
 {
     const QString state = on ? QStringLiteral("ON") : QStringLiteral("OFF");
-    exchangeSetting([this] { return relativeRefusedNote(); }, [&] { link->setMeasureState(state); },
-                    state, [this, on] { return relativeHeldIfOther(on); });
+    exchangeSetting([this] { return relativeRefusedNote(); },
+                    [this, on](const LinkDone &done) { control->setRelative(on, done); }, state,
+                    [this, on] { return relativeHeldIfOther(on); });
 }
 
 void MainWindow::askPowerUnit(bool dBm)
 {
     const QString unit = dBm ? QStringLiteral("dBm") : QStringLiteral("W");
-    exchangeSetting([this] { return powerUnitRefusedNote(); }, [&] { link->setPowerUnit(unit); },
-                    unit, [this, dBm] { return powerUnitHeldIfOther(dBm); });
+    exchangeSetting([this] { return powerUnitRefusedNote(); },
+                    [this, dBm](const LinkDone &done) { control->setPowerUnit(dBm, done); }, unit,
+                    [this, dBm] { return powerUnitHeldIfOther(dBm); });
 }
 
 void MainWindow::on_radioButtonRelativeON_toggled(const bool &checked)
 {
-    readTimer->stop();
     if (checked)
         askRelative(true);
 }
 
 void MainWindow::on_radioButtonRelativeOFF_toggled(const bool &checked)
 {
-    readTimer->stop();
     if (checked)
         askRelative(false);
 }
@@ -239,14 +212,12 @@ void MainWindow::on_radioButtonRelativeON_clicked()
 
 void MainWindow::on_radioButtondBm_toggled(const bool &checked)
 {
-    readTimer->stop();
     if (checked)
         askPowerUnit(true);
 }
 
 void MainWindow::on_radioButtonW_toggled(const bool &checked)
 {
-    readTimer->stop();
     if (checked)
         askPowerUnit(false);
 }
@@ -283,23 +254,20 @@ void MainWindow::updateFrequency(const double &freq, const QString &unit)
     ui->comboBoxUnit->setCurrentText(shown.isValid() ? shown.unitText() : unit);
     ui->doubleSpinBoxFreq->setValue(shown.isValid() ? shown.value() : freq);
     noteFrequencyHeld(freq, unit);
-    if (link->isOpen())
+    if (control->isOpen() || control->isOpening())
         operatorTools->frequencyConfirmed(freq, unit);
-    resumePolling();
 }
 
 void MainWindow::updateOffset(const double &offset)
 {
     ui->doubleSpinBoxOffset->setValue(offset);
     noteOffsetHeld(offset);
-    resumePolling();
 }
 
 void MainWindow::updateAverageCount(const int &count)
 {
     ui->spinBoxAverageCount->setValue(count);
     noteAverageCountHeld(count);
-    resumePolling();
 }
 
 void MainWindow::updateRelState(const QString &state)
@@ -311,7 +279,6 @@ void MainWindow::updateRelState(const QString &state)
     shown->blockSignals(wasBlocked);
     // The power unit cannot change while a reference level is in use.
     ui->groupBoxUnit->setEnabled(!relative && !remoteLocked());
-    resumePolling();
 }
 
 void MainWindow::updatePowerUnit(const QString &unit)
@@ -321,5 +288,4 @@ void MainWindow::updatePowerUnit(const QString &unit)
     const bool wasBlocked = shown->blockSignals(true);
     shown->setChecked(true);
     shown->blockSignals(wasBlocked);
-    resumePolling();
 }

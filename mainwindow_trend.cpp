@@ -4,10 +4,10 @@
 #include "ui_mainwindow.h"
 
 #include "graphicsbase.h"
-#include "instrumentsession.h"
+#include "metercontrol.h"
+#include "meterstate.h"
 #include "operatortools.h"
 #include "portwatcher.h"
-#include "seriallogic.h"
 
 #include <QDateTime>
 #include <QFontMetrics>
@@ -24,26 +24,15 @@ const int minimumReadoutPixelSize = 24;
 
 void MainWindow::readValue()
 {
-    switch (session->poll()) {
-    case InstrumentSession::Poll::Answered:
-        if (session->settingsInDoubt())
-            askSettingsAgain();
-        return;
-    case InstrumentSession::Poll::Unanswered:
-        return;
-    case InstrumentSession::Poll::Silent:
-        // Each further poll would block the window for another wait, for ever: the link ends as
-        // after any link error, the record goes on with empty power fields.
-        errorMessageBox(tr("The instrument does not answer."));
-        return;
-    }
+    // The control polls on its own cadence; this brings the next poll forward.
+    control->pollNow();
 }
 
 void MainWindow::updatePower(const double &dialValue, const QString &)
 {
     // The session took what the link reported first: the readout shows the reading it holds,
     // or none.
-    const std::optional<MeterReading> &reading = session->state().reading();
+    const std::optional<MeterReading> &reading = control->state().reading();
     if (!reading) {
         showNoReading();
         operatorTools->readingShown(dialValue, false);
@@ -53,13 +42,12 @@ void MainWindow::updatePower(const double &dialValue, const QString &)
         fitReadout();
         operatorTools->readingShown(reading->dBm, true);
     }
-    resumePolling();
 }
 
 void MainWindow::showNoReading()
 {
-    // Not a measurement: the session holds no reading, and the readout says so.
-    session->endReading();
+    // Not a measurement, and the readout says so; the control's state holds no reading either
+    // once a setting or procedure starts or the link ends.
     ui->labelCurrentPower->setText(QStringLiteral("--"));
     ui->labelShowText->setText(tr("No reading"));
     fitReadout();
@@ -90,7 +78,7 @@ void MainWindow::timerOut()
         restartTrend();
     // The chart gets the session's reading as the readout shows it, two decimals. Time
     // advances also when there is nothing new to plot: no reading, a stopped poll.
-    const std::optional<MeterReading> &reading = session->state().reading();
+    const std::optional<MeterReading> &reading = control->state().reading();
     if (reading && reading->sequence != plottedReading) {
         plottedReading = reading->sequence;
         const double power = reading->powerText().toDouble();

@@ -7,8 +7,6 @@
 
 namespace {
 
-const QString measurementRequest = QStringLiteral("GET?");
-
 // true and false for the two words the link gives (ReplyRules reads any letter case), none for
 // any other text.
 std::optional<bool> eitherWord(const QString &text, const QString &yes, const QString &no)
@@ -30,7 +28,6 @@ const InstrumentSession::Question InstrumentSession::settingQuestions[5] = {
 
 InstrumentSession::InstrumentSession(SerialLogic *link, QObject *parent)
     : QObject(parent)
-    , serialLink(link)
 {
     // Connected before any face's own slots, so that each of them finds the state up to date.
     connect(link, &SerialLogic::updateIDN, this, &InstrumentSession::identitySlot);
@@ -59,25 +56,9 @@ void InstrumentSession::end()
     silentPolls = 0;
 }
 
-bool InstrumentSession::askIdentity()
+InstrumentSession::Poll InstrumentSession::pollEnded(const LinkResult &result)
 {
-    identityAnswered = false;
-    serialLink->queryIDN();
-    return identityAnswered;
-}
-
-bool InstrumentSession::ask(const Question &question)
-{
-    answered = false;
-    (serialLink->*question.ask)();
-    return answered;
-}
-
-InstrumentSession::Poll InstrumentSession::poll()
-{
-    measurementTimedOut = false;
-    serialLink->readMesureData();
-    if (!measurementTimedOut) {
+    if (result.outcome != LinkResult::Unanswered) {
         silentPolls = 0;
         return Poll::Answered;
     }
@@ -87,62 +68,43 @@ InstrumentSession::Poll InstrumentSession::poll()
     return Poll::Silent;
 }
 
-bool InstrumentSession::askSettingsAgain(const Stopped &stopped)
+void InstrumentSession::settingsAskedAgain(bool allAnswered)
 {
-    inDoubt = false;
-    for (const Question &question : settingQuestions) {
-        const bool usable = ask(question);
-        if (stopped() || !serialLink->isOpen())
-            return false;
-        // No usable answer: still in doubt; the next answered poll asks once more.
-        if (!usable) {
-            inDoubt = true;
-            held.forgetSettings();
-            break;
-        }
-    }
+    inDoubt = !allAnswered;
+    // No usable answer: still in doubt; the next answered poll asks once more.
+    if (inDoubt)
+        held.forgetSettings();
     qInfo().noquote() << (inDoubt ? QStringLiteral("settings still in doubt")
                                   : QStringLiteral("settings asked again"));
-    return true;
 }
 
-bool InstrumentSession::readBackForRow(const Stopped &mayAsk)
+InstrumentSession::RowReadBack InstrumentSession::rowReadBack() const
 {
-    const auto canAsk = [&] {
-        return mayAsk() && serialLink->isOpen() && !inDoubt;
-    };
-    const std::optional<InstrumentFrequency> frequencyBefore = held.frequency();
-    const std::optional<double> offsetBefore = held.offset();
-    const bool askFrequency = !frequencySinceRow;
-    const bool askOffset = !offsetSinceRow;
-    bool askedAny = false;
-    if (askFrequency && canAsk()) {
-        serialLink->queryFrequency();
-        askedAny = true;
-    }
-    if (askOffset && canAsk()) {
-        serialLink->queryOffset();
-        askedAny = true;
-    }
-    const bool changedUnseen = (askFrequency && frequencySinceRow && frequencyBefore
-                                && frequencyBefore != held.frequency())
-        || (askOffset && offsetSinceRow && offsetBefore && offsetBefore != held.offset());
-    if (changedUnseen) {
-        qInfo() << "a setting changed unseen: the frequency and the offset are read back";
-        if (!askFrequency && canAsk()) {
-            frequencySinceRow = false;
-            serialLink->queryFrequency();
-        }
-        if (!askOffset && canAsk()) {
-            offsetSinceRow = false;
-            serialLink->queryOffset();
-        }
-    }
+    return {!frequencySinceRow, !offsetSinceRow, held.frequency(), held.offset()};
+}
+
+bool InstrumentSession::changedUnseen(const RowReadBack &asked) const
+{
+    return (asked.frequency && frequencySinceRow && asked.frequencyBefore
+            && asked.frequencyBefore != held.frequency())
+        || (asked.offset && offsetSinceRow && asked.offsetBefore
+            && asked.offsetBefore != held.offset());
+}
+
+void InstrumentSession::unconfirmForRow(bool frequency, bool offset)
+{
+    if (frequency)
+        frequencySinceRow = false;
+    if (offset)
+        offsetSinceRow = false;
+}
+
+void InstrumentSession::forgetUnconfirmedForRow()
+{
     if (!frequencySinceRow)
         held.setFrequency(std::nullopt);
     if (!offsetSinceRow)
         held.setOffset(std::nullopt);
-    return askedAny;
 }
 
 void InstrumentSession::rowTaken()
@@ -153,8 +115,6 @@ void InstrumentSession::rowTaken()
 
 void InstrumentSession::identitySlot(const QString &identity)
 {
-    if (!identity.trimmed().isEmpty())
-        identityAnswered = true;
     held.setIdentity(identity);
 }
 
@@ -165,7 +125,6 @@ void InstrumentSession::frequencySlot(double value, const QString &unit)
     held.setFrequency(named ? std::optional<InstrumentFrequency>(InstrumentFrequency(value, *named))
                             : std::nullopt);
     frequencySinceRow = true;
-    answered = true;
     ++reportCount;
 }
 
@@ -173,14 +132,12 @@ void InstrumentSession::offsetSlot(double dB)
 {
     held.setOffset(dB);
     offsetSinceRow = true;
-    answered = true;
     ++reportCount;
 }
 
 void InstrumentSession::averageCountSlot(int count)
 {
     held.setAverageCount(count);
-    answered = true;
     ++reportCount;
 }
 
@@ -188,14 +145,12 @@ void InstrumentSession::relativeSlot(const QString &state)
 {
     // A state word the link could not read answers the question, but holds neither state.
     held.setRelative(eitherWord(state, QStringLiteral("ON"), QStringLiteral("OFF")));
-    answered = true;
     ++reportCount;
 }
 
 void InstrumentSession::powerUnitSlot(const QString &unit)
 {
     held.setDbmUnit(eitherWord(unit, QStringLiteral("dBm"), QStringLiteral("W")));
-    answered = true;
     ++reportCount;
 }
 
@@ -209,8 +164,6 @@ void InstrumentSession::powerSlot(double dialValue, const QString &text)
 
 void InstrumentSession::readTimedOutSlot(const QString &command)
 {
-    if (command == measurementRequest)
-        measurementTimedOut = true;
     // Silent for a moment, the instrument may have restarted and dropped every setting: none is
     // known until it has told them again.
     inDoubt = true;

@@ -1,29 +1,25 @@
 #pragma once
 
+#include "linkresult.h"
 #include "meterstate.h"
 
 #include <QObject>
 #include <QString>
 
-#include <functional>
+#include <optional>
 
 class SerialLogic;
 
-// The instrument's session over one link, shared by the panel and the logger: the questions of
-// an open, the poll and its silence rule, what a reply tells (into MeterState), the doubt a lost
-// reply leaves and the read-back before a record row. It opens and closes nothing and shows
-// nothing; each program decides when to open, what a failure does and how to tell it.
-//
-// Every call is a blocking exchange on the link in the calling thread, as the link's own are.
-// Where a call takes `stopped`, it gives up once that says the program has let go of the link
-// meanwhile (an error box, a lost port).
+// The instrument's session over one link, shared by the panel and the logger: what a reply
+// tells (into MeterState), the poll's silence rule, the doubt a lost reply leaves and which
+// settings a record row needs read back. It sends nothing itself and waits for nothing:
+// MeterControl drives the link and tells it how each exchange ended.
 class InstrumentSession : public QObject
 {
     Q_OBJECT
 
 public:
-    using Query = void (SerialLogic::*)();
-    using Stopped = std::function<bool()>;
+    using Query = void (SerialLogic::*)(const LinkDone &);
 
     struct Question
     {
@@ -41,7 +37,6 @@ public:
 
     explicit InstrumentSession(SerialLogic *link, QObject *parent = nullptr);
 
-    SerialLogic *link() const { return serialLink; }
     const MeterState &state() const { return held; }
 
     // An open starts asking: nothing of an earlier instrument is known.
@@ -49,30 +44,39 @@ public:
     // The link was closed or lost.
     void end();
 
-    // "*IDN?": true when the instrument gave an identity that is not blank.
-    bool askIdentity();
-    // One question of the open: true when it got a usable answer.
-    bool ask(const Question &question);
-
     enum class Poll {
         Answered, // a reply line came (a reading or none)
         Unanswered, // no reply line, but the instrument is not yet silent
         Silent, // silentPollLimit requests in a row got no reply line
     };
-    Poll poll();
+    // How a "GET?" ended.
+    Poll pollEnded(const LinkResult &result);
 
     // A command went unanswered since the settings were last asked: what the instrument holds
     // is not known until they are asked again, after its next answered poll.
     bool settingsInDoubt() const { return inDoubt; }
-    // Asks the settings after the identity again. Stops at the first without a usable answer,
-    // the doubt staying; false when stopped.
-    bool askSettingsAgain(const Stopped &stopped);
+    // The settings were asked again: all gave a usable answer, or the doubt stays.
+    void settingsAskedAgain(bool allAnswered);
 
-    // Before a record row: reads back the frequency and offset nothing confirmed since the
-    // previous row, and both when one read back is not what was held (a restart nobody saw, the
-    // front panel). mayAsk: whether the program lets anything be asked now. What is still not
-    // confirmed is then unknown. True when something was read back.
-    bool readBackForRow(const Stopped &mayAsk);
+    // Before a record row: what to read back (the frequency and offset nothing confirmed since
+    // the previous row) and what was held before.
+    struct RowReadBack
+    {
+        bool frequency = false;
+        bool offset = false;
+        std::optional<InstrumentFrequency> frequencyBefore;
+        std::optional<double> offsetBefore;
+    };
+    RowReadBack rowReadBack() const;
+    // One of them read back is not what was held (a restart nobody saw, the front panel): both
+    // are read back.
+    bool changedUnseen(const RowReadBack &asked) const;
+    bool frequencyConfirmedSinceRow() const { return frequencySinceRow; }
+    bool offsetConfirmedSinceRow() const { return offsetSinceRow; }
+    // These are read back again: until they are, they count as not confirmed since the row.
+    void unconfirmForRow(bool frequency, bool offset);
+    // What is still not confirmed since the previous row is unknown for this one.
+    void forgetUnconfirmedForRow();
     // The row is taken: from now on, what is confirmed is confirmed since it.
     void rowTaken();
 
@@ -97,11 +101,7 @@ private:
     void powerSlot(double dialValue, const QString &text);
     void readTimedOutSlot(const QString &command);
 
-    SerialLogic *serialLink;
     MeterState held;
-    bool identityAnswered = false;
-    bool answered = false;
-    bool measurementTimedOut = false;
     int silentPolls = 0;
     bool inDoubt = false;
     bool frequencySinceRow = false;

@@ -3,7 +3,6 @@
 #include "openfailure.h"
 #include "replyrules.h"
 
-#include <QDeadlineTimer>
 #include <QDebug>
 #include <QScopedValueRollback>
 #include <QTimer>
@@ -17,25 +16,42 @@ QString twoDecimals(double value)
     return QString::number(value, 'f', 2);
 }
 
+QTimer *singleShotTimer(QObject *parent)
+{
+    auto *timer = new QTimer(parent);
+    timer->setSingleShot(true);
+    return timer;
+}
+
 } // namespace
 
 SerialLogic::SerialLogic(QObject *parent)
     : QObject(parent)
     , serialPort(new QSerialPort(this))
-    , closeTimer(new QTimer(this))
+    , closeTimer(singleShotTimer(this))
+    , writeTimer(singleShotTimer(this))
+    , readTimer(singleShotTimer(this))
 {
     // The port's own buffer is bounded too, so a device that streams while nobody reads cannot
     // fill memory; the port resumes reading as soon as its buffer is emptied.
     serialPort->setReadBufferSize(receiveBufferLimit);
-    closeTimer->setSingleShot(true);
     closeTimer->setInterval(1000);
     connect(closeTimer, SIGNAL(timeout()), this, SLOT(delayClose()));
+    connect(writeTimer, SIGNAL(timeout()), this, SLOT(writeTimedOutSlot()));
+    connect(readTimer, SIGNAL(timeout()), this, SLOT(readTimedOutSlot()));
     connect(serialPort, SIGNAL(readyRead()), this, SLOT(readDataSlot()));
+    connect(serialPort, SIGNAL(bytesWritten(qint64)), this, SLOT(bytesWrittenSlot()));
     connect(serialPort, SIGNAL(errorOccurred(QSerialPort::SerialPortError)), this,
             SLOT(portErrorSlot(QSerialPort::SerialPortError)));
 }
 
-SerialLogic::~SerialLogic() = default;
+SerialLogic::~SerialLogic()
+{
+    // Nobody may be called back from a link that is going.
+    operations.clear();
+    currentDone = nullptr;
+    replyHandler = nullptr;
+}
 
 bool SerialLogic::openPort(const QString &port, const int &baudRate)
 {
@@ -43,9 +59,10 @@ bool SerialLogic::openPort(const QString &port, const int &baudRate)
     emit displayLog(QStringLiteral("Open serial port"));
 
     // A close requested for the previous session must not end this one, nor may a zero or
-    // calibration result it was waiting for be taken as this one's.
+    // calibration result it was waiting for, or a reply it was reading, be taken as this one's.
     closeTimer->stop();
     awaitingAsyncResult = false;
+    stopAll();
     if (serialPort->isOpen())
         serialPort->close();
     receiveBuffer.clear();
@@ -56,7 +73,8 @@ bool SerialLogic::openPort(const QString &port, const int &baudRate)
         const QString reason = OpenFailure::reasonText(OpenFailure::classify(*serialPort),
                                                        serialPort->errorString());
         qWarning() << "failed to open" << port << serialPort->errorString() << "-" << reason;
-        emit errors(QStringLiteral("Failed to open %1").arg(port) + QLatin1Char('\n') + reason);
+        lastError = QStringLiteral("Failed to open %1").arg(port) + QLatin1Char('\n') + reason;
+        emit errors(lastError);
         return false;
     }
     serialPort->setBaudRate(baudRate, QSerialPort::AllDirections);
@@ -70,14 +88,17 @@ bool SerialLogic::openPort(const QString &port, const int &baudRate)
 void SerialLogic::closePort()
 {
     emit displayLog(QStringLiteral("Close serial port"));
-    // A result that comes after the operator closed the port belongs to no one.
+    // A result that comes after the operator closed the port belongs to no one, and neither
+    // does the reply of an exchange still in flight.
     awaitingAsyncResult = false;
+    stopAll();
     closeTimer->start();
 }
 
 void SerialLogic::delayClose()
 {
     awaitingAsyncResult = false;
+    stopAll();
     // QSerialPort reports closing a closed port as an error; there is nothing to close then.
     if (serialPort->isOpen())
         serialPort->close();
@@ -99,13 +120,88 @@ void SerialLogic::setTimeouts(int writeTimeoutMs, int readTimeoutMs)
     this->readTimeoutMs = qMax(0, readTimeoutMs);
 }
 
-bool SerialLogic::sendCmd(const QByteArray &cmd)
+void SerialLogic::stopAll()
+{
+    if (!operationRunning && operations.isEmpty())
+        return;
+    if (phase != Phase::Idle)
+        qDebug() << "exchange given up: " << lastRequest;
+    phase = Phase::Idle;
+    writeTimer->stop();
+    readTimer->stop();
+    replyHandler = nullptr;
+    // Taken out first: a caller told may queue anew, which then runs as usual.
+    QList<LinkDone> told;
+    if (operationRunning && currentDone)
+        told << currentDone;
+    operationRunning = false;
+    currentDone = nullptr;
+    while (!operations.isEmpty()) {
+        const Operation dropped = operations.dequeue();
+        if (dropped.done)
+            told << dropped.done;
+    }
+    for (const LinkDone &done : told)
+        done({LinkResult::Stopped, QString()});
+    if (!isBusy())
+        emit idle();
+}
+
+void SerialLogic::submit(const Body &body, const LinkDone &done)
+{
+    operations.enqueue({body, done});
+    startNextOperation();
+}
+
+void SerialLogic::startNextOperation()
+{
+    if (operationRunning || operations.isEmpty())
+        return;
+    const Operation next = operations.dequeue();
+    operationRunning = true;
+    currentDone = next.done;
+    next.body();
+}
+
+void SerialLogic::finishOperation(const LinkResult &result)
+{
+    if (!operationRunning)
+        return;
+    const LinkDone done = currentDone;
+    currentDone = nullptr;
+    operationRunning = false;
+    if (done)
+        done(result);
+    if (operationRunning)
+        return; // done started the next one itself
+    if (operations.isEmpty()) {
+        emit idle();
+        return;
+    }
+    // In a turn of its own, so that a long queue never deepens the stack.
+    if (nextScheduled)
+        return;
+    nextScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        nextScheduled = false;
+        startNextOperation();
+    });
+}
+
+LinkResult SerialLogic::notSentResult() const
+{
+    return {LinkResult::LinkLost,
+            lastError.isEmpty() ? QStringLiteral("the serial port is closed") : lastError};
+}
+
+bool SerialLogic::writeCommand(const QByteArray &cmd)
 {
     qDebug() << "send cmd: " << cmd << cmd.size();
     emit displayLog(QString::fromLatin1(cmd));
 
     if (!serialPort->isOpen()) {
-        emit errors(tr("Please open the serial port first."));
+        lastError = tr("Please open the serial port first.");
+        emit errors(lastError);
         return false;
     }
 
@@ -113,30 +209,107 @@ bool SerialLogic::sendCmd(const QByteArray &cmd)
     if (!serialPort->isOpen())
         return false; // the port failed while draining; portErrorSlot has reported it
 
-    serialPort->write(cmd);
-    if (serialPort->waitForBytesWritten(writeTimeoutMs))
-        return true;
-    // A port that failed during the wait is closed and already reported: say it only once.
-    if (!serialPort->isOpen())
-        return false;
-    // What is still unsent must not go out later, just before the next command, where the
-    // instrument would act on it and its reply would shift every later one.
-    qDebug() << "drop unsent bytes: " << serialPort->bytesToWrite();
-    serialPort->clear(QSerialPort::Output);
-    emit errors(tr("Failed to send cmd."));
-    return false;
+    if (serialPort->write(cmd) != cmd.size())
+        qDebug() << "write took less than the command";
+    return true;
 }
 
-bool SerialLogic::sendRequest(const QByteArray &cmd)
+void SerialLogic::exchange(const QByteArray &cmd, const QString &header, const ReplyHandler &then)
 {
-    // A blocking exchange reads its own reply; a zero or calibration result that arrives later
-    // must not be taken for it, nor be dispatched in the middle of it.
+    // A zero or calibration result that arrives later must not be taken for this exchange's
+    // reply, nor be dispatched in the middle of it.
     if (awaitingAsyncResult) {
         qDebug() << "stop waiting for the zero or calibration result";
         awaitingAsyncResult = false;
     }
     lastRequest = QString::fromLatin1(cmd).trimmed();
-    return sendCmd(cmd);
+    expectedHeader = header;
+    replyHandler = then;
+    phase = Phase::Writing;
+    if (!writeCommand(cmd)) {
+        // portErrorSlot may have ended the exchange already.
+        if (phase != Phase::Idle)
+            endExchange(Reply::NotSent, QString());
+        return;
+    }
+    if (phase != Phase::Writing)
+        return;
+    writeTimer->start(writeTimeoutMs);
+    bytesWrittenSlot();
+}
+
+void SerialLogic::bytesWrittenSlot()
+{
+    if (phase != Phase::Writing || serialPort->bytesToWrite() > 0)
+        return;
+    // Written: the read wait starts now and bounds the whole read, however the reply trickles in.
+    writeTimer->stop();
+    phase = Phase::Reading;
+    readTimer->start(readTimeoutMs);
+    takeReplyLine();
+}
+
+void SerialLogic::writeTimedOutSlot()
+{
+    if (phase != Phase::Writing)
+        return;
+    // What is still unsent must not go out later, just before the next command, where the
+    // instrument would act on it and its reply would shift every later one.
+    qDebug() << "drop unsent bytes: " << serialPort->bytesToWrite();
+    serialPort->clear(QSerialPort::Output);
+    lastError = tr("Failed to send cmd.");
+    emit errors(lastError);
+    if (phase == Phase::Writing)
+        endExchange(Reply::NotSent, QString());
+}
+
+void SerialLogic::readTimedOutSlot()
+{
+    if (phase != Phase::Reading)
+        return;
+    qDebug() << "Read time out";
+    emit readTimedOut(lastRequest);
+    if (phase == Phase::Reading)
+        endExchange(Reply::NoLine, QString());
+}
+
+void SerialLogic::endExchange(Reply reply, const QString &line)
+{
+    phase = Phase::Idle;
+    writeTimer->stop();
+    readTimer->stop();
+    const ReplyHandler then = replyHandler;
+    replyHandler = nullptr;
+    if (then)
+        then(reply, line);
+}
+
+void SerialLogic::takeReplyLine()
+{
+    if (serialPort->bytesAvailable() > 0) {
+        receiveBuffer.append(serialPort->readAll());
+        qDebug() << "read data: " << receiveBuffer.text();
+    }
+    QString line;
+    // The port may tell of the reply before it tells that the command left: what came before the
+    // command was discarded, so either way the line answers it.
+    if (receiveBuffer.takeReply(expectedHeader, line)) {
+        endExchange(Reply::Line, line.remove(QLatin1Char('\n')));
+        return;
+    }
+    if (receiveBuffer.overflowed()) {
+        emit readTimedOut(lastRequest);
+        if (phase != Phase::Idle)
+            endExchange(Reply::NoLine, QString());
+    }
+}
+
+bool SerialLogic::readData(QString &str)
+{
+    // What the port holds now, for a caller outside an exchange; never waits.
+    if (serialPort->bytesAvailable() > 0)
+        receiveBuffer.append(serialPort->readAll());
+    return receiveBuffer.takeReply(QString(), str);
 }
 
 void SerialLogic::discardStaleInput()
@@ -147,8 +320,9 @@ void SerialLogic::discardStaleInput()
     const QScopedValueRollback<bool> holdAsyncPath(awaitingAsyncResult, false);
 
     QByteArray unread = serialPort->readAll();
-    // Bytes still in the driver have not reached the port's buffer yet; take them as well, but
-    // never more than one buffer's worth from a device that keeps streaming.
+    // Bytes still in the driver have not reached the port's buffer yet; take them as well (a
+    // wait of 0 only looks), but never more than one buffer's worth from a device that keeps
+    // streaming.
     while (unread.size() <= receiveBufferLimit && serialPort->waitForReadyRead(0))
         unread += serialPort->readAll();
 
@@ -159,50 +333,14 @@ void SerialLogic::discardStaleInput()
     receiveBuffer.clear();
 }
 
-bool SerialLogic::readData(QString &str)
-{
-    return readReply(QString(), str);
-}
-
-bool SerialLogic::readReply(const QString &header, QString &str)
-{
-    // One deadline for the whole read: a device that sends a byte now and then without a line
-    // end must not hold the caller for longer than one wait.
-    const QDeadlineTimer deadline(readTimeoutMs);
-    for (;;) {
-        if (!serialPort->isOpen())
-            return false;
-        if (serialPort->bytesAvailable() <= 0
-            && (deadline.hasExpired()
-                || !serialPort->waitForReadyRead(int(deadline.remainingTime())))) {
-            if (serialPort->isOpen()) {
-                qDebug() << "Read time out";
-                emit readTimedOut(lastRequest);
-            } else {
-                qDebug() << "Read ended: the serial port was closed";
-            }
-            return false;
-        }
-        receiveBuffer.append(serialPort->readAll());
-        qDebug() << "read data: " << receiveBuffer.text();
-
-        if (receiveBuffer.takeReply(header, str))
-            return true;
-        if (receiveBuffer.overflowed()) {
-            emit readTimedOut(lastRequest);
-            return false;
-        }
-        if (deadline.hasExpired()) {
-            qDebug() << "Read time out";
-            emit readTimedOut(lastRequest);
-            return false;
-        }
-    }
-}
-
 void SerialLogic::readDataSlot()
 {
-    // Ordinary replies stay in the port for the synchronous read.
+    if (phase != Phase::Idle) {
+        takeReplyLine();
+        return;
+    }
+    // Between exchanges what comes stays in the port: the discard before the next command logs
+    // it. Only a zero or calibration result is taken as it comes.
     if (!awaitingAsyncResult)
         return;
 
@@ -244,8 +382,9 @@ void SerialLogic::dispatchAsyncResult(const QString &line)
 
 void SerialLogic::portErrorSlot(QSerialPort::SerialPortError error)
 {
-    // Time-outs of the blocking waits and errors of a failed open are handled where they occur.
-    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
+    // Errors of a failed open are handled where they occur.
+    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError
+        && error != QSerialPort::WriteError)
         return;
     if (!serialPort->isOpen())
         return;
@@ -253,109 +392,287 @@ void SerialLogic::portErrorSlot(QSerialPort::SerialPortError error)
     // A vanished device keeps the port readable for ever: unless it is closed here, inside the
     // notification, the port reports the same error again at once and the thread spins. Closing
     // from here is safe: the port deletes its notifier through the event dispatcher's own
-    // unregistering, and a blocking wait in progress returns false and finds the port closed.
+    // unregistering.
     const QString name = serialPort->portName();
     qWarning() << "serial port failed:" << name << serialPort->errorString();
     serialPort->close();
     closeTimer->stop();
     receiveBuffer.clear();
     awaitingAsyncResult = false;
-    emit errors(tr("The serial port %1 stopped working and has been closed. "
+    lastError = tr("The serial port %1 stopped working and has been closed. "
                    "Check the connection and open the port again.")
-                    .arg(name));
-}
-
-bool SerialLogic::exchange(const QByteArray &cmd, const QString &header, QString &reply)
-{
-    if (!sendRequest(cmd))
-        return false;
-    QString line;
-    if (!readReply(header, line))
-        return false;
-    reply = line.remove(QLatin1Char('\n'));
-    return true;
-}
-
-SerialLogic::SettingReply SerialLogic::sendSetting(const QString &cmd)
-{
-    if (!sendRequest(cmd.toLatin1()))
-        return SettingReply::NotSent;
-    QString reply;
-    if (!readData(reply))
-        return SettingReply::Unanswered;
-    emit settingReplied(reply);
-    return confirmsSetting(reply) ? SettingReply::Confirmed : SettingReply::Refused;
-}
-
-void SerialLogic::finishSetting(SettingReply reply, const QString &cmd,
-                                void (SerialLogic::*query)())
-{
-    // A port that failed during the exchange has been reported and closed.
-    if (reply == SettingReply::NotSent || !serialPort->isOpen())
-        return;
-    if (reply != SettingReply::Unanswered)
-        (this->*query)();
-    if (reply != SettingReply::Confirmed && serialPort->isOpen()) {
-        qDebug() << "setting not confirmed: " << cmd.trimmed();
-        emit settingNotConfirmed(cmd.trimmed());
+                    .arg(name);
+    // Reported once, before the exchange in flight and the queued ones end: each of them finds
+    // the port closed and adds no report of its own.
+    emit errors(lastError);
+    if (phase != Phase::Idle)
+        endExchange(Reply::NotSent, QString());
+    const LinkResult lost = notSentResult();
+    QList<LinkDone> told;
+    while (!operations.isEmpty()) {
+        const Operation dropped = operations.dequeue();
+        if (dropped.done)
+            told << dropped.done;
     }
+    for (const LinkDone &done : told)
+        done(lost);
 }
 
-void SerialLogic::queryIDN()
+// Queries.
+
+void SerialLogic::query(const QByteArray &cmd, const QString &header,
+                        const std::function<bool(const QString &)> &value, const Finish &finish)
 {
-    QString text;
-    if (!exchange(QByteArrayLiteral("*IDN?\n"), idnHeader(), text))
-        return;
-    emit updateIDN(identity(text));
+    exchange(cmd, header, [this, value, finish](Reply reply, const QString &line) {
+        switch (reply) {
+        case Reply::NotSent:
+            finish(notSentResult());
+            return;
+        case Reply::NoLine:
+            finish({LinkResult::Unanswered, QString()});
+            return;
+        case Reply::Line:
+            finish(value(line) ? LinkResult{LinkResult::Confirmed, line}
+                               : LinkResult{LinkResult::Refused, line});
+            return;
+        }
+    });
 }
 
-void SerialLogic::queryFrequency()
+SerialLogic::Finish SerialLogic::operationEnd()
 {
-    QString text;
-    if (!exchange(QByteArrayLiteral("FREQ?\n"), frequencyHeader(), text))
-        return;
+    return [this](const LinkResult &result) { finishOperation(result); };
+}
+
+void SerialLogic::askIdentity(const Finish &finish)
+{
+    query("*IDN?\n", idnHeader(), [this](auto &t) { return emitIdentity(t); }, finish);
+}
+
+void SerialLogic::askFrequency(const Finish &finish)
+{
+    query("FREQ?\n", frequencyHeader(), [this](auto &t) { return emitFrequency(t); }, finish);
+}
+
+void SerialLogic::askOffset(const Finish &finish)
+{
+    query("OFFS?\n", offsetHeader(), [this](auto &t) { return emitOffset(t); }, finish);
+}
+
+void SerialLogic::askPowerUnit(const Finish &finish)
+{
+    query("UNIT:POW?\n", powerUnitHeader(), [this](auto &t) { return emitPowerUnit(t); }, finish);
+}
+
+void SerialLogic::askMeasureState(const Finish &finish)
+{
+    query("REL?\n", measureStateHeader(), [this](auto &t) { return emitMeasureState(t); },
+          finish);
+}
+
+void SerialLogic::askAverageCount(const Finish &finish)
+{
+    query("AVER:COUN?\n", averageCountHeader(), [this](auto &t) { return emitAverageCount(t); },
+          finish);
+}
+
+void SerialLogic::queryIDN(const LinkDone &done)
+{
+    submit([this] { askIdentity(operationEnd()); }, done);
+}
+
+bool SerialLogic::emitIdentity(const QString &text)
+{
+    const QString idn = identity(text);
+    emit updateIDN(idn);
+    return !idn.trimmed().isEmpty();
+}
+
+void SerialLogic::queryFrequency(const LinkDone &done)
+{
+    submit([this] { askFrequency(operationEnd()); }, done);
+}
+
+bool SerialLogic::emitFrequency(const QString &text)
+{
     const std::optional<InstrumentFrequency> reply = frequency(text);
     if (!reply) {
         // A bare number is reported with no unit: the value is told, but not what it measures.
         if (const std::optional<double> bare = frequencyWithoutUnit(text)) {
             qDebug() << "read frequency without unit: " << *bare;
             emit updateFrequency(*bare, QString());
-            return;
+            return true;
         }
         qDebug() << "no frequency in reply: " << text;
-        return;
+        return false;
     }
     qDebug() << "read frequency: " << reply->valueText() << reply->unitText();
     emit updateFrequency(reply->value(), reply->unitText());
+    return true;
 }
 
-void SerialLogic::setFrequency(const QString &value, const QString &unit)
+void SerialLogic::queryOffset(const LinkDone &done)
 {
-    qDebug() << "send frequency: " << value << unit;
-    const QString cmd = QStringLiteral("FREQ %1%2\n").arg(value, unit);
-    SettingReply reply = sendSetting(cmd);
-    // Older firmware refuses the unit and takes the frequency in GHz as a bare number. An
-    // instrument that did not answer at all is silent, not old: it is not asked again.
-    if (reply == SettingReply::Refused) {
-        const std::optional<InstrumentFrequency::Unit> known
-            = InstrumentFrequency::unitFromText(unit);
-        // Only the units a setting takes have an older form; "Hz" never had one.
-        const std::optional<InstrumentFrequency> asked
-            = known && InstrumentFrequency::settingUnits().contains(*known)
-            ? InstrumentFrequency::fromValueText(value, *known)
-            : std::optional<InstrumentFrequency>();
-        if (asked)
-            reply = sendOlderFrequency(*asked);
+    submit([this] { askOffset(operationEnd()); }, done);
+}
+
+bool SerialLogic::emitOffset(const QString &text)
+{
+    const std::optional<double> value = offset(text);
+    if (!value) {
+        qDebug() << "no offset in reply: " << text;
+        return false;
     }
-    finishSetting(reply, cmd, &SerialLogic::queryFrequency);
+    emit updateOffset(*value);
+    return true;
 }
 
-void SerialLogic::setFrequency(const double &value)
+void SerialLogic::queryPowerUnit(const LinkDone &done)
 {
-    const InstrumentFrequency asked(value, InstrumentFrequency::Unit::GHz);
-    finishSetting(sendOlderFrequency(asked),
-                  QStringLiteral("FREQ %1").arg(olderFrequencyText(asked)),
-                  &SerialLogic::queryFrequency);
+    submit([this] { askPowerUnit(operationEnd()); }, done);
+}
+
+bool SerialLogic::emitPowerUnit(const QString &text)
+{
+    emit updatePowUnit(powerUnit(text));
+    return true;
+}
+
+void SerialLogic::queryMeasureState(const LinkDone &done)
+{
+    submit([this] { askMeasureState(operationEnd()); }, done);
+}
+
+bool SerialLogic::emitMeasureState(const QString &text)
+{
+    emit updateMeasureState(measureState(text));
+    return true;
+}
+
+void SerialLogic::queryAverageCount(const LinkDone &done)
+{
+    submit([this] { askAverageCount(operationEnd()); }, done);
+}
+
+bool SerialLogic::emitAverageCount(const QString &text)
+{
+    const std::optional<int> count = averageCount(text);
+    if (!count) {
+        qDebug() << "no averaging count in reply: " << text;
+        return false;
+    }
+    emit updateAverageCount(*count);
+    return true;
+}
+
+void SerialLogic::readMesureData(const LinkDone &done)
+{
+    submit([this] {
+        exchange("GET?\n", measurementHeader(), [this](Reply reply, const QString &line) {
+            if (reply == Reply::NotSent) {
+                finishOperation(notSentResult());
+                return;
+            }
+            // 100.0 with an empty text tells the window that no valid reading was obtained.
+            PowerReading reading;
+            if (reply == Reply::Line) {
+                reading = measurement(line);
+                if (!isReading(reading.dialValue, reading.text))
+                    qDebug() << "no reading in reply: " << line;
+            }
+            emit updatePower(reading.dialValue, reading.text);
+            if (reply == Reply::NoLine)
+                finishOperation({LinkResult::Unanswered, QString()});
+            else if (isReading(reading.dialValue, reading.text))
+                finishOperation({LinkResult::Confirmed, line});
+            else
+                finishOperation({LinkResult::Refused, line});
+        });
+    },
+           done);
+}
+
+// Settings.
+
+void SerialLogic::setting(const QString &cmd, const Query &readBack,
+                          const std::function<bool()> &olderForm)
+{
+    exchange(cmd.toLatin1(), QString(),
+             [this, cmd, readBack, olderForm](Reply reply, const QString &line) {
+                 if (reply == Reply::Line) {
+                     emit settingReplied(line);
+                     if (!confirmsSetting(line) && olderForm && olderForm())
+                         return; // the older form goes on from here
+                 }
+                 finishSetting(reply, line, cmd, readBack);
+             });
+}
+
+void SerialLogic::finishSetting(Reply reply, const QString &line, const QString &cmd,
+                                const Query &readBack)
+{
+    // A port that failed during the exchange has been reported and closed.
+    if (reply == Reply::NotSent || !serialPort->isOpen()) {
+        finishOperation(notSentResult());
+        return;
+    }
+    const bool confirmed = reply == Reply::Line && confirmsSetting(line);
+    const LinkResult result = reply == Reply::NoLine ? LinkResult{LinkResult::Unanswered, QString()}
+        : confirmed                                  ? LinkResult{LinkResult::Confirmed, line}
+                                                     : LinkResult{LinkResult::Refused, line};
+    const auto end = [this, confirmed, cmd, result](const LinkResult &) {
+        if (!confirmed && serialPort->isOpen()) {
+            qDebug() << "setting not confirmed: " << cmd.trimmed();
+            emit settingNotConfirmed(cmd.trimmed());
+        }
+        // Whatever the read-back got, the outcome is the setting's own.
+        finishOperation(serialPort->isOpen() ? result : notSentResult());
+    };
+    if (reply == Reply::NoLine) {
+        end(result);
+        return;
+    }
+    // Within the same operation: nothing may come between the setting and its read-back.
+    (this->*readBack)(end);
+}
+
+void SerialLogic::setFrequency(const QString &value, const QString &unit, const LinkDone &done)
+{
+    submit(
+        [this, value, unit] {
+            qDebug() << "send frequency: " << value << unit;
+            const QString cmd = QStringLiteral("FREQ %1%2\n").arg(value, unit);
+            // Older firmware refuses the unit and takes the frequency in GHz as a bare number.
+            // An instrument that did not answer at all is silent, not old: it is not asked again.
+            setting(cmd, &SerialLogic::askFrequency, [this, value, unit, cmd] {
+                const std::optional<InstrumentFrequency::Unit> known
+                    = InstrumentFrequency::unitFromText(unit);
+                // Only the units a setting takes have an older form; "Hz" never had one.
+                const std::optional<InstrumentFrequency> asked
+                    = known && InstrumentFrequency::settingUnits().contains(*known)
+                    ? InstrumentFrequency::fromValueText(value, *known)
+                    : std::optional<InstrumentFrequency>();
+                if (!asked)
+                    return false;
+                sendOlderFrequency(*asked, cmd);
+                return true;
+            });
+        },
+        done);
+}
+
+void SerialLogic::sendOlderFrequency(const InstrumentFrequency &frequency, const QString &firstCmd)
+{
+    const QString text = olderFrequencyText(frequency);
+    qDebug() << "send old frequency: " << text;
+    const QString cmd = QStringLiteral("FREQ %1\n").arg(text);
+    // Reported as the setting first sent, whichever form the instrument took.
+    const QString named = firstCmd.isEmpty() ? cmd : firstCmd;
+    exchange(cmd.toLatin1(), QString(), [this, named](Reply reply, const QString &line) {
+        if (reply == Reply::Line)
+            emit settingReplied(line);
+        finishSetting(reply, line, named, &SerialLogic::askFrequency);
+    });
 }
 
 QString SerialLogic::olderFrequencyText(const InstrumentFrequency &frequency)
@@ -373,106 +690,130 @@ QString SerialLogic::olderFrequencyText(const InstrumentFrequency &frequency)
     return text;
 }
 
-SerialLogic::SettingReply SerialLogic::sendOlderFrequency(const InstrumentFrequency &frequency)
+void SerialLogic::setOffset(const double &value, const LinkDone &done)
 {
-    const QString text = olderFrequencyText(frequency);
-    qDebug() << "send old frequency: " << text;
-    return sendSetting(QStringLiteral("FREQ %1\n").arg(text));
+    const QString cmd = QStringLiteral("OFFS %1\n").arg(twoDecimals(value));
+    submit([this, cmd] { setting(cmd, &SerialLogic::askOffset); }, done);
+}
+
+void SerialLogic::setPowerUnit(const QString &unit, const LinkDone &done)
+{
+    const QString cmd = QStringLiteral("UNIT:POW %1\n").arg(unit);
+    submit([this, cmd] { setting(cmd, &SerialLogic::askPowerUnit); }, done);
+}
+
+void SerialLogic::setMeasureState(const QString &state, const LinkDone &done)
+{
+    const QString cmd = QStringLiteral("REL %1\n").arg(state);
+    submit([this, cmd] { setting(cmd, &SerialLogic::askMeasureState); }, done);
+}
+
+void SerialLogic::setAverageCount(const int &count, const LinkDone &done)
+{
+    const QString cmd = QStringLiteral("AVER:COUN %1\n").arg(count);
+    submit([this, cmd] { setting(cmd, &SerialLogic::askAverageCount); }, done);
+}
+
+// Zero and calibration.
+
+void SerialLogic::procedure(const QByteArray &cmd)
+{
+    // Not an exchange: the result is no reply and comes when it comes. Raised before the write,
+    // so a result that arrives at once is not missed.
+    lastRequest = QString::fromLatin1(cmd).trimmed();
+    awaitingAsyncResult = true;
+    if (!writeCommand(cmd)) {
+        awaitingAsyncResult = false;
+        finishOperation(notSentResult());
+        return;
+    }
+    finishOperation({LinkResult::Confirmed, QString()});
+}
+
+void SerialLogic::setZero(const LinkDone &done)
+{
+    submit([this] { procedure("CAL:ZERO\n"); }, done);
+}
+
+void SerialLogic::calibrate(const LinkDone &done)
+{
+    submit([this] { procedure("CAL\n"); }, done);
+}
+
+// The slots of the command set, for callers that follow the signals only.
+
+void SerialLogic::queryIDN()
+{
+    queryIDN(LinkDone());
+}
+
+void SerialLogic::queryFrequency()
+{
+    queryFrequency(LinkDone());
+}
+
+void SerialLogic::setFrequency(const QString &value, const QString &unit)
+{
+    setFrequency(value, unit, LinkDone());
+}
+
+void SerialLogic::setFrequency(const double &value)
+{
+    const InstrumentFrequency asked(value, InstrumentFrequency::Unit::GHz);
+    submit([this, asked] { sendOlderFrequency(asked, QString()); }, LinkDone());
 }
 
 void SerialLogic::queryOffset()
 {
-    QString text;
-    if (!exchange(QByteArrayLiteral("OFFS?\n"), offsetHeader(), text))
-        return;
-    const std::optional<double> value = offset(text);
-    if (!value) {
-        qDebug() << "no offset in reply: " << text;
-        return;
-    }
-    emit updateOffset(*value);
+    queryOffset(LinkDone());
 }
 
 void SerialLogic::setOffset(const double &value)
 {
-    const QString cmd = QStringLiteral("OFFS %1\n").arg(twoDecimals(value));
-    finishSetting(sendSetting(cmd), cmd, &SerialLogic::queryOffset);
+    setOffset(value, LinkDone());
 }
 
 void SerialLogic::queryPowerUnit()
 {
-    QString text;
-    if (!exchange(QByteArrayLiteral("UNIT:POW?\n"), powerUnitHeader(), text))
-        return;
-    emit updatePowUnit(powerUnit(text));
+    queryPowerUnit(LinkDone());
 }
 
 void SerialLogic::setPowerUnit(const QString &unit)
 {
-    const QString cmd = QStringLiteral("UNIT:POW %1\n").arg(unit);
-    finishSetting(sendSetting(cmd), cmd, &SerialLogic::queryPowerUnit);
+    setPowerUnit(unit, LinkDone());
 }
 
 void SerialLogic::queryMeasureState()
 {
-    QString text;
-    if (!exchange(QByteArrayLiteral("REL?\n"), measureStateHeader(), text))
-        return;
-    emit updateMeasureState(measureState(text));
+    queryMeasureState(LinkDone());
 }
 
 void SerialLogic::setMeasureState(const QString &state)
 {
-    const QString cmd = QStringLiteral("REL %1\n").arg(state);
-    finishSetting(sendSetting(cmd), cmd, &SerialLogic::queryMeasureState);
+    setMeasureState(state, LinkDone());
 }
 
 void SerialLogic::queryAverageCount()
 {
-    QString text;
-    if (!exchange(QByteArrayLiteral("AVER:COUN?\n"), averageCountHeader(), text))
-        return;
-    const std::optional<int> count = averageCount(text);
-    if (!count) {
-        qDebug() << "no averaging count in reply: " << text;
-        return;
-    }
-    emit updateAverageCount(*count);
+    queryAverageCount(LinkDone());
 }
 
 void SerialLogic::setAverageCount(const int &count)
 {
-    const QString cmd = QStringLiteral("AVER:COUN %1\n").arg(count);
-    finishSetting(sendSetting(cmd), cmd, &SerialLogic::queryAverageCount);
+    setAverageCount(count, LinkDone());
 }
 
 void SerialLogic::readMesureData()
 {
-    if (!sendRequest(QByteArrayLiteral("GET?\n")))
-        return;
-
-    // 100.0 with an empty text tells the window that no valid reading was obtained.
-    PowerReading reading;
-    QString line;
-    if (readReply(measurementHeader(), line)) {
-        reading = measurement(line);
-        if (!isReading(reading.dialValue, reading.text))
-            qDebug() << "no reading in reply: " << line;
-    }
-    emit updatePower(reading.dialValue, reading.text);
+    readMesureData(LinkDone());
 }
 
 void SerialLogic::setZero()
 {
-    // Raised before the write, so a result that arrives at once is not missed.
-    awaitingAsyncResult = true;
-    if (!sendCmd(QByteArrayLiteral("CAL:ZERO\n")))
-        awaitingAsyncResult = false;
+    setZero(LinkDone());
 }
 
 void SerialLogic::calibrate()
 {
-    awaitingAsyncResult = true;
-    if (!sendCmd(QByteArrayLiteral("CAL\n")))
-        awaitingAsyncResult = false;
+    calibrate(LinkDone());
 }

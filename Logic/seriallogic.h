@@ -2,20 +2,26 @@
 
 #include "instrumentfrequency.h"
 #include "linereceiver.h"
+#include "linkresult.h"
 
 #include <QByteArray>
 #include <QObject>
+#include <QQueue>
 #include <QSerialPort>
 #include <QString>
+
+#include <functional>
 
 class QTimer;
 
 // The one link to the instrument over a serial port.
 //
-// Every exchange is a blocking request in the calling (GUI) thread: a command is written, then
-// one reply line is awaited. Values reach the caller only through the update... signals and
-// problems only through errors(); the link shows nothing itself. Only the zero and calibration
-// results arrive asynchronously, through the port's readyRead() while awaitingAsyncResult is up.
+// Nothing here waits on the port: a command is written and returns at once; its reply line is
+// taken when readyRead() brings it, and the write and read waits are timers. One exchange is in
+// flight at a time; what is asked meanwhile runs after it, in the order asked. Values reach the
+// caller through the update... signals, problems through errors(), and each operation given a
+// LinkDone ends in exactly one LinkResult. The zero and calibration results arrive on their own,
+// while awaitingAsyncResult is up and no exchange is in flight.
 //
 // The link keeps no connection state of its own: whether it is usable is whether the port is open.
 class SerialLogic : public QObject
@@ -27,9 +33,14 @@ public:
     ~SerialLogic() override;
 
     bool openPort(const QString &port, const int &baudRate);
+    // Ends what is in flight and queued (Stopped, no value taken); the port closes 1000 ms later.
     void closePort();
     bool isOpen() const;
     QString portName() const;
+    // An exchange is in flight or waits for one.
+    bool isBusy() const { return operationRunning || !operations.isEmpty(); }
+    // Ends what is in flight and queued with Stopped; the port stays as it is.
+    void stopAll();
 
     // Waits of one exchange. The instrument's figures are the defaults; tests shorten them. The
     // read wait bounds one whole read, however the reply trickles in.
@@ -44,6 +55,25 @@ public:
     // The older frequency form's number: the frequency in GHz with at least two decimals and
     // every digit it needs ("2.40", "0.0075").
     static QString olderFrequencyText(const InstrumentFrequency &frequency);
+
+    // The operations of the slots below, each ending in done. A query is Confirmed by a usable
+    // value, Refused by a reply line without one; a setting by what its own reply line said (its
+    // read-back follows within the same operation); a zero or calibration once the command is
+    // written, its result coming later through the signals.
+    void queryIDN(const LinkDone &done);
+    void queryFrequency(const LinkDone &done);
+    void setFrequency(const QString &value, const QString &unit, const LinkDone &done);
+    void queryOffset(const LinkDone &done);
+    void setOffset(const double &value, const LinkDone &done);
+    void queryPowerUnit(const LinkDone &done);
+    void setPowerUnit(const QString &unit, const LinkDone &done);
+    void queryMeasureState(const LinkDone &done);
+    void setMeasureState(const QString &state, const LinkDone &done);
+    void queryAverageCount(const LinkDone &done);
+    void setAverageCount(const int &count, const LinkDone &done);
+    void readMesureData(const LinkDone &done);
+    void setZero(const LinkDone &done);
+    void calibrate(const LinkDone &done);
 
 signals:
     void errors(QString err);
@@ -75,6 +105,8 @@ signals:
     void settingNotConfirmed(QString command);
     // The reply line a setting got, confirming or not; for callers that pass a refusal on.
     void settingReplied(QString reply);
+    // The last operation ended and none waits.
+    void idle();
 
 public slots:
     void delayClose();
@@ -99,35 +131,86 @@ public slots:
 private slots:
     bool readData(QString &str);
     void readDataSlot();
+    void bytesWrittenSlot();
+    void writeTimedOutSlot();
+    void readTimedOutSlot();
     void portErrorSlot(QSerialPort::SerialPortError error);
 
 private:
-    bool sendCmd(const QByteArray &cmd);
+    // How one exchange (a command and its reply line) ended.
+    enum class Reply { Line, NoLine, NotSent };
+    using ReplyHandler = std::function<void(Reply, const QString &line)>;
+    using Body = std::function<void()>;
 
-    // A blocking exchange: ends any wait for an asynchronous result, then sends.
-    bool sendRequest(const QByteArray &cmd);
-    // Sends a query and reads the reply line that carries its header; false when either step
-    // failed.
-    bool exchange(const QByteArray &cmd, const QString &header, QString &reply);
-    // Reads one line within one read wait, passing over stale lines (see
-    // ReplyRules::isStaleLine); an empty header is a setting's.
-    bool readReply(const QString &header, QString &str);
+    // Queues one operation; body starts its exchanges and ends in finishOperation().
+    void submit(const Body &body, const LinkDone &done);
+    void startNextOperation();
+    void finishOperation(const LinkResult &result);
+    // The result of an operation that could not send: the link's error, or the port closed.
+    LinkResult notSentResult() const;
 
-    enum class SettingReply { NotSent, Unanswered, Confirmed, Refused };
-    // Sends a setting and reads its reply line.
-    SettingReply sendSetting(const QString &cmd);
-    SettingReply sendOlderFrequency(const InstrumentFrequency &frequency);
-    // Ends a setting: whatever the instrument answered, confirmed or not, its query shows the
-    // value it holds now. An unanswered setting asks nothing more of a silent instrument.
-    void finishSetting(SettingReply reply, const QString &cmd, void (SerialLogic::*query)());
+    // Writes cmd and takes the first line not stale for header (empty: a setting's).
+    void exchange(const QByteArray &cmd, const QString &header, const ReplyHandler &then);
+    void endExchange(Reply reply, const QString &line);
+    bool writeCommand(const QByteArray &cmd);
+    void takeReplyLine();
+
+    // How a step within an operation hands on its result; operationEnd() ends the operation.
+    using Finish = std::function<void(const LinkResult &)>;
+    Finish operationEnd();
+    // A query: value reads the reply line and emits it, true when usable.
+    void query(const QByteArray &cmd, const QString &header,
+               const std::function<bool(const QString &)> &value, const Finish &finish);
+    using Query = void (SerialLogic::*)(const Finish &);
+    void askIdentity(const Finish &finish);
+    void askFrequency(const Finish &finish);
+    void askOffset(const Finish &finish);
+    void askPowerUnit(const Finish &finish);
+    void askMeasureState(const Finish &finish);
+    void askAverageCount(const Finish &finish);
+    bool emitIdentity(const QString &text);
+    bool emitFrequency(const QString &text);
+    bool emitOffset(const QString &text);
+    bool emitPowerUnit(const QString &text);
+    bool emitMeasureState(const QString &text);
+    bool emitAverageCount(const QString &text);
+
+    // A setting and its read-back; a refused frequency is tried in the older form first.
+    void setting(const QString &cmd, const Query &readBack,
+                 const std::function<bool()> &olderForm = {});
+    // firstCmd: the setting as first sent, which the reports name; empty when this is it.
+    void sendOlderFrequency(const InstrumentFrequency &frequency, const QString &firstCmd);
+    // Ends a setting: whatever the instrument answered, its query shows the value it holds now.
+    // An unanswered setting asks nothing more of a silent instrument.
+    void finishSetting(Reply reply, const QString &line, const QString &cmd,
+                       const Query &readBack);
+    void procedure(const QByteArray &cmd);
     void discardStaleInput();
     void dispatchAsyncResult(const QString &line);
 
     QSerialPort *serialPort = nullptr;
     QTimer *closeTimer = nullptr;
+    QTimer *writeTimer = nullptr;
+    QTimer *readTimer = nullptr;
     LineReceiver receiveBuffer;
     bool awaitingAsyncResult = false;
     QString lastRequest; // the request whose reply is being read, for readTimedOut
+    QString lastError; // the latest errors() text, for an operation that could not send
     int writeTimeoutMs = 3000;
     int readTimeoutMs = 5000;
+
+    struct Operation
+    {
+        Body body;
+        LinkDone done;
+    };
+    QQueue<Operation> operations;
+    bool operationRunning = false;
+    bool nextScheduled = false;
+    LinkDone currentDone;
+    // The exchange in flight: its header, and what its end does.
+    enum class Phase { Idle, Writing, Reading };
+    Phase phase = Phase::Idle;
+    QString expectedHeader;
+    ReplyHandler replyHandler;
 };

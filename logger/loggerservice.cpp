@@ -1,6 +1,6 @@
 #include "loggerservice.h"
 
-#include "instrumentsession.h"
+#include "meterstate.h"
 #include "metricspublisher.h"
 #include "statesample.h"
 
@@ -12,7 +12,7 @@ LoggerService::LoggerService(const Settings &settings, const PortCandidates &can
     : QObject(parent)
     , settings(settings)
     , clock(clock)
-    , meter(new MeterSession(settings.target, candidates, this))
+    , meter(new MeterConnection(settings.target, candidates, this))
     , publisher(new MetricsPublisher(settings.version, this))
     , rows(new DataRecorder(this, clock))
     , rowTimer(new QTimer(this))
@@ -23,12 +23,12 @@ LoggerService::LoggerService(const Settings &settings, const PortCandidates &can
     rowTimer->setInterval(settings.everySeconds * 1000);
     connect(rowTimer, SIGNAL(timeout()), this, SLOT(rowTick()));
 
-    connect(meter, &MeterSession::opened, this, &LoggerService::openedSlot);
-    connect(meter, &MeterSession::openFailed, this, &LoggerService::openFailedSlot);
-    connect(meter, &MeterSession::lost, this, &LoggerService::lostSlot);
-    connect(meter, &MeterSession::reading, this, &LoggerService::readingSlot);
-    connect(meter, &MeterSession::noReading, this, &LoggerService::readingGone);
-    publisher->follow(*meter->instrument());
+    connect(meter, &MeterConnection::opened, this, &LoggerService::openedSlot);
+    connect(meter, &MeterConnection::openFailed, this, &LoggerService::openFailedSlot);
+    connect(meter, &MeterConnection::lost, this, &LoggerService::lostSlot);
+    connect(meter, &MeterConnection::reading, this, &LoggerService::readingSlot);
+    connect(meter, &MeterConnection::noReading, this, &LoggerService::readingGone);
+    publisher->follow(meter->control()->session());
 
     // The series are named by what the instrument was asked for, from the start.
     if (!settings.target.serial.isEmpty()) {
@@ -88,15 +88,24 @@ void LoggerService::rowTick()
     const qint64 due = runTime.elapsed() / rowTimer->interval();
     if (rowsTaken >= due)
         return;
-    // The rows of one tick are taken at one moment: the instrument is asked once for them all.
-    meter->readBackForRow();
-    // A row carries only what the instrument confirmed since the previous one, and its reading
-    // only while that is current.
-    const RecordSample sample = sampleOf(meter->instrument()->state());
-    for (; rowsTaken < due; ++rowsTaken) {
-        rows->record(settings.recordFolder, sample);
-        publisher->rowRecorded(sample.readingCurrent, rows->pendingRows());
-    }
+    // The rows of one tick are taken at one moment: the instrument is asked once for them all,
+    // and a tick while that read-back is under way adds its rows to it.
+    if (rowReadBackPending)
+        return;
+    rowReadBackPending = true;
+    meter->readBackForRow([this] {
+        rowReadBackPending = false;
+        if (stopped)
+            return;
+        const qint64 dueNow = runTime.elapsed() / rowTimer->interval();
+        // A row carries only what the instrument confirmed since the previous one, and its
+        // reading only while that is current.
+        const RecordSample sample = sampleOf(meter->instrument());
+        for (; rowsTaken < dueNow; ++rowsTaken) {
+            rows->record(settings.recordFolder, sample);
+            publisher->rowRecorded(sample.readingCurrent, rows->pendingRows());
+        }
+    });
 }
 
 void LoggerService::openedSlot(const QString &port, const QString &identity)

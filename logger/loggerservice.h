@@ -2,7 +2,7 @@
 
 #include "datarecorder.h"
 #include "gapjournal.h"
-#include "metersession.h"
+#include "meterconnection.h"
 #include "metricsaddress.h"
 
 #include <QElapsedTimer>
@@ -14,7 +14,7 @@
 class MetricsPublisher;
 class QTimer;
 
-// The logger's work: one instrument kept open (MeterSession), one record row each interval
+// The logger's work: one instrument kept open (MeterConnection), one record row each interval
 // whether or not there is a reading (DataRecorder, the panel's rows and day files), the gaps
 // told in the log, and the figures for Prometheus when an address is given.
 class LoggerService : public QObject
@@ -24,7 +24,7 @@ class LoggerService : public QObject
 public:
     struct Settings
     {
-        MeterSession::Target target;
+        MeterConnection::Target target;
         QString recordFolder;
         int everySeconds = 60;
         std::optional<MetricsAddress> metrics;
@@ -42,7 +42,7 @@ public:
     // Writes the rows still waiting, ends an open gap in the log and closes the port.
     void stop();
 
-    MeterSession *session() const { return meter; }
+    MeterConnection *session() const { return meter; }
     MetricsPublisher *metrics() const { return publisher; }
     const DataRecorder *recorder() const { return rows; }
 
@@ -58,7 +58,7 @@ private:
 
     Settings settings;
     DataRecorder::Clock clock;
-    MeterSession *meter = nullptr;
+    MeterConnection *meter = nullptr;
     MetricsPublisher *publisher = nullptr;
     DataRecorder *rows = nullptr;
     QTimer *rowTimer = nullptr;
@@ -66,6 +66,7 @@ private:
     qint64 rowsTaken = 0;
     GapJournal gaps;
     bool stopped = false;
+    bool rowReadBackPending = false; // a row tick waits for its read-back
     // Failed opens in a row that gave the same reason, told once and then summed up.
     QString lastFailure;
     qint64 failedTries = 0;

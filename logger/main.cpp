@@ -2,7 +2,7 @@
 #include "appfolders.h"
 #include "loggerlog.h"
 #include "loggeroptions.h"
-#include "loggerremotemeter.h"
+#include "controlremotemeter.h"
 #include "loggerservice.h"
 #include "messagehandler.h"
 #include "portcandidates.h"
@@ -146,10 +146,10 @@ int main(int argc, char *argv[])
     if (!service.start())
         return 1;
     // Remote control, when asked: the server ends before the session it serves.
-    std::unique_ptr<LoggerRemoteMeter> remoteMeter;
+    std::unique_ptr<ControlRemoteMeter> remoteMeter;
     std::unique_ptr<RemoteServer> remote;
     if (options.scpi) {
-        remoteMeter = std::make_unique<LoggerRemoteMeter>(service.session());
+        remoteMeter = std::make_unique<ControlRemoteMeter>(service.session()->control());
         remote = std::make_unique<RemoteServer>(remoteMeter.get());
         if (!remote->listen(QHostAddress(options.scpi->host), quint16(options.scpi->port))) {
             qCritical().noquote() << QStringLiteral("cannot serve SCPI on %1: %2")

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instrumentsession.h"
+#include "metercontrol.h"
 #include "portcandidates.h"
 #include "portwatch.h"
 #include "retrydelay.h"
@@ -9,22 +9,20 @@
 #include <QString>
 #include <QStringList>
 
-class QTimer;
-class SerialLogic;
+#include <functional>
 
-// One instrument, kept open for as long as the logger runs: the logger's way of opening and
-// keeping the instrument session (InstrumentSession, the panel's too). It opens the port named,
-// or finds the one whose instrument has the serial number asked for, asks the opening questions
-// ("*IDN?", "FREQ?", "AVER:COUN?", "REL?", "OFFS?", "UNIT:POW?"), then polls with "GET?", at
-// once and then 500 ms after each reply. An open whose first unanswered question ends it, an
-// unplug, a failed send and two "GET?" in a row without a reply line (a silent instrument) all end
-// in the same way: the port closes and the same instrument is opened again: soon while its port is
-// there and the instrument may answer again at any moment, at once when its port appears
-// (RetryDelay).
-//
-// Every exchange blocks for at most one write wait and one read wait; between exchanges the
-// event loop runs, so a stop request is never held up for longer than that.
-class MeterSession : public QObject
+class MeterState;
+class QTimer;
+
+// What is the logger's own in keeping one instrument open for as long as it runs: which port to
+// open (the one named, or the one whose instrument has the serial number asked for), and when to
+// try again. Everything said to the instrument is the MeterControl's, the panel's too: the
+// opening questions, the poll ("GET?" at once and then 500 ms after each reply), the doubt and
+// the read-back. An open whose question goes unanswered, an unplug, a failed send and a silent
+// instrument all end alike: the port is closed and the same instrument is opened again, soon
+// while its port is there and the instrument may answer again at any moment, at once when its
+// port appears (RetryDelay).
+class MeterConnection : public QObject
 {
     Q_OBJECT
 
@@ -36,8 +34,9 @@ public:
         QString serial;
     };
 
-    MeterSession(const Target &target, const PortCandidates &candidates, QObject *parent = nullptr);
-    ~MeterSession() override;
+    MeterConnection(const Target &target, const PortCandidates &candidates,
+                    QObject *parent = nullptr);
+    ~MeterConnection() override;
 
     // The waits of one exchange and between tries; tests shorten them.
     void setTimeouts(int writeTimeoutMs, int readTimeoutMs);
@@ -46,21 +45,15 @@ public:
     void start();
     void stop();
     // Before a record row: reads back the frequency and offset nothing confirmed since the last
-    // call; what cannot be read back is reported unknown.
-    void readBackForRow();
-    bool isPolling() const { return state == State::Polling; }
+    // row, then runs then; what could not be read back is unknown by then.
+    void readBackForRow(const std::function<void()> &then);
+    bool isPolling() const { return state == State::Polling && meter->isOpen(); }
     QString port() const { return openedPort; }
-    SerialLogic *link() const { return serialLink; }
+    // The one control of the instrument, which remote clients share.
+    MeterControl *control() const { return meter; }
     // What the instrument holds and its reading, read by the record, the metrics and remote
     // clients.
-    const InstrumentSession *instrument() const { return core; }
-
-    // For remote control (logger/loggerremotemeter): one poll at once, between two exchanges;
-    // the poll held while a zero or calibration waits for its result; and the reading taken
-    // before a setting told as no longer current.
-    void pollNow();
-    void holdPolling(bool hold);
-    void readingOutdated();
+    const MeterState &instrument() const { return meter->state(); }
 
     static constexpr int pollDelayMs = InstrumentSession::pollIntervalMs;
     static constexpr int silentPollLimit = InstrumentSession::silentPollLimit;
@@ -76,39 +69,27 @@ signals:
     void noReading();
     void readTimedOut(const QString &command);
 
-private slots:
-    void step();
-    void poll();
-    void lookForPorts();
-    void errorSlot(const QString &error);
-
 private:
     enum class State { Stopped, Opening, Polling, Waiting };
 
     void beginAttempt();
     // Opens the next candidate; false when none is left.
     bool openNextCandidate();
-    void askIdentity();
-    void askSetting();
+    void openedSlot();
+    void openFailedSlot(MeterControl::OpenEnd end, const QString &reason);
+    void polledSlot(const LinkResult &result);
     void candidateFailed(const QString &reason);
     void attemptFailed(const QString &reason);
     void loseLink(const QString &reason);
-    // Why an exchange that failed did: the link's error, or the port it found closed.
-    QString exchangeFailure() const;
-    void closePortNow();
-    void scheduleStep();
     // Starts the wait before the next try, looking for new ports meanwhile when it is long.
     void waitForRetry(int delayMs);
-    // Asks the opening questions after the identity again; false when the link was lost.
-    bool askSettingsAgain();
+    void lookForPorts();
 
     Target target;
     PortCandidates candidates;
     RetryDelay retryDelay;
-    SerialLogic *serialLink = nullptr;
-    InstrumentSession *core = nullptr;
+    MeterControl *meter = nullptr;
     QTimer *stepTimer = nullptr;
-    QTimer *pollTimer = nullptr;
     QTimer *retryTimer = nullptr;
     QTimer *lookTimer = nullptr;
     PortWatch portWatch;
@@ -119,9 +100,4 @@ private:
     QString openedPort; // its stable name once open
     QStringList rejected; // what the candidates of this try said, for the log
     bool reachedInstrument = false; // a port of this try opened and gave no usable answer
-    int settingIndex = -1; // -1: the identity is asked next
-    QString linkError;
-    bool inExchange = false; // a poll's exchange is under way
-    bool powerAnswered = false;
-    bool pollingHeld = false;
 };

@@ -4,7 +4,7 @@
 // metrics, which serve a frequency and offset only while they are known.
 #include "instrumentsession.h"
 #include "loggerservice.h"
-#include "metersession.h"
+#include "meterconnection.h"
 #include "metricspublisher.h"
 #include "seriallogic.h"
 #include "simulatedinstrument.h"
@@ -25,7 +25,7 @@ QString identityOf(const QString &serial)
     return QStringLiteral("OMX731 RF Power Meter,%1,FW 1.0 (simulated)").arg(serial);
 }
 
-void shorten(MeterSession &session)
+void shorten(MeterConnection &session)
 {
     session.setTimeouts(500, readWaitMs);
     session.setRetryDelay(RetryDelay(100, 400));
@@ -35,9 +35,9 @@ void shorten(MeterSession &session)
 class Forgotten
 {
 public:
-    explicit Forgotten(const MeterSession &session)
+    explicit Forgotten(const MeterConnection &session)
     {
-        const MeterState *state = &session.instrument()->state();
+        const MeterState *state = &session.instrument();
         QObject::connect(
             state, &MeterState::frequencyChanged, &context,
             [this](const std::optional<InstrumentFrequency> &held) { frequency += held ? 0 : 1; });
@@ -61,7 +61,7 @@ void catchMessage(QtMsgType, const QMessageLogContext &, const QString &msg)
 
 } // namespace
 
-class TestMeterSession : public QObject
+class TestMeterConnection : public QObject
 {
     Q_OBJECT
 
@@ -81,15 +81,15 @@ private slots:
     void stopEndsTheGapInTheLog();
 };
 
-void TestMeterSession::opensAndPolls()
+void TestMeterConnection::opensAndPolls()
 {
     SimulatedInstrument sim;
     QVERIFY(sim.start());
-    MeterSession session({sim.devicePath(), QString()}, PortCandidates());
+    MeterConnection session({sim.devicePath(), QString()}, PortCandidates());
     shorten(session);
-    QSignalSpy opened(&session, &MeterSession::opened);
-    QSignalSpy frequency(session.link(), qOverload<double, QString>(&SerialLogic::updateFrequency));
-    QSignalSpy readings(&session, &MeterSession::reading);
+    QSignalSpy opened(&session, &MeterConnection::opened);
+    QSignalSpy frequency(session.control()->link(), qOverload<double, QString>(&SerialLogic::updateFrequency));
+    QSignalSpy readings(&session, &MeterConnection::reading);
     session.start();
     QVERIFY(opened.wait(eventWaitMs));
     QCOMPARE(opened.first().at(0).toString(), sim.devicePath());
@@ -103,7 +103,7 @@ void TestMeterSession::opensAndPolls()
     QVERIFY2(dBm < -15 && dBm > -25, qPrintable(QString::number(dBm)));
 }
 
-void TestMeterSession::openEndsAtTheFirstUnusableReply_data()
+void TestMeterConnection::openEndsAtTheFirstUnusableReply_data()
 {
     QTest::addColumn<QStringList>("faults");
     QTest::addColumn<QString>("reason");
@@ -124,7 +124,7 @@ void TestMeterSession::openEndsAtTheFirstUnusableReply_data()
         << "no usable reply to REL?" << QByteArray("*IDN?\nFREQ?\nAVER:COUN?\nREL?\n");
 }
 
-void TestMeterSession::openEndsAtTheFirstUnusableReply()
+void TestMeterConnection::openEndsAtTheFirstUnusableReply()
 {
     QFETCH(QStringList, faults);
     QFETCH(QString, reason);
@@ -133,22 +133,22 @@ void TestMeterSession::openEndsAtTheFirstUnusableReply()
     QVERIFY(sim.start());
     for (const QString &fault : faults)
         QVERIFY(sim.control(fault));
-    MeterSession session({sim.devicePath(), QString()}, PortCandidates());
+    MeterConnection session({sim.devicePath(), QString()}, PortCandidates());
     shorten(session);
     session.setRetryDelay(RetryDelay(60000, 60000, 60000)); // one try only
-    QSignalSpy failed(&session, &MeterSession::openFailed);
-    QSignalSpy opened(&session, &MeterSession::opened);
+    QSignalSpy failed(&session, &MeterConnection::openFailed);
+    QSignalSpy opened(&session, &MeterConnection::opened);
     session.start();
     QVERIFY(failed.wait(eventWaitMs));
     QVERIFY2(failed.first().at(0).toString().endsWith(reason),
              qPrintable(failed.first().at(0).toString()));
     QCOMPARE(failed.first().at(1).toInt(), 60000);
     QCOMPARE(opened.count(), 0);
-    QVERIFY(!session.link()->isOpen());
+    QVERIFY(!session.control()->link()->isOpen());
     QCOMPARE(sim.received(), asked);
 }
 
-void TestMeterSession::unusableMeasurementIsNoReading_data()
+void TestMeterConnection::unusableMeasurementIsNoReading_data()
 {
     QTest::addColumn<QString>("reply");
     QTest::newRow("first field no number") << "RETURN:GET abc,-1.00 dBm\\n";
@@ -158,17 +158,17 @@ void TestMeterSession::unusableMeasurementIsNoReading_data()
     QTest::newRow("garbage") << "#%&!\\n";
 }
 
-void TestMeterSession::unusableMeasurementIsNoReading()
+void TestMeterConnection::unusableMeasurementIsNoReading()
 {
     QFETCH(QString, reply);
     SimulatedInstrument sim;
     QVERIFY(sim.start());
-    MeterSession session({sim.devicePath(), QString()}, PortCandidates());
+    MeterConnection session({sim.devicePath(), QString()}, PortCandidates());
     shorten(session);
-    QSignalSpy opened(&session, &MeterSession::opened);
-    QSignalSpy noReading(&session, &MeterSession::noReading);
-    QSignalSpy readings(&session, &MeterSession::reading);
-    QSignalSpy lost(&session, &MeterSession::lost);
+    QSignalSpy opened(&session, &MeterConnection::opened);
+    QSignalSpy noReading(&session, &MeterConnection::noReading);
+    QSignalSpy readings(&session, &MeterConnection::reading);
+    QSignalSpy lost(&session, &MeterConnection::lost);
     session.start();
     QVERIFY(opened.wait(eventWaitMs));
     QVERIFY(readings.wait(eventWaitMs));
@@ -184,16 +184,16 @@ void TestMeterSession::unusableMeasurementIsNoReading()
     QCOMPARE(lost.count(), 0);
 }
 
-void TestMeterSession::oneLateReplyIsNoLoss()
+void TestMeterConnection::oneLateReplyIsNoLoss()
 {
     SimulatedInstrument sim;
     QVERIFY(sim.start());
-    MeterSession session({sim.devicePath(), QString()}, PortCandidates());
+    MeterConnection session({sim.devicePath(), QString()}, PortCandidates());
     shorten(session);
-    QSignalSpy opened(&session, &MeterSession::opened);
-    QSignalSpy lost(&session, &MeterSession::lost);
-    QSignalSpy noReading(&session, &MeterSession::noReading);
-    QSignalSpy readings(&session, &MeterSession::reading);
+    QSignalSpy opened(&session, &MeterConnection::opened);
+    QSignalSpy lost(&session, &MeterConnection::lost);
+    QSignalSpy noReading(&session, &MeterConnection::noReading);
+    QSignalSpy readings(&session, &MeterConnection::reading);
     session.start();
     QVERIFY(opened.wait(eventWaitMs));
     QVERIFY(sim.control(QStringLiteral("late %1").arg(readWaitMs + 300)));
@@ -204,24 +204,24 @@ void TestMeterSession::oneLateReplyIsNoLoss()
     QCOMPARE(noReading.count(), 1);
 }
 
-void TestMeterSession::silentInstrumentIsLostAndOpenedAgain()
+void TestMeterConnection::silentInstrumentIsLostAndOpenedAgain()
 {
     SimulatedInstrument sim;
     QVERIFY(sim.start());
-    MeterSession session({sim.devicePath(), QString()}, PortCandidates());
+    MeterConnection session({sim.devicePath(), QString()}, PortCandidates());
     shorten(session);
-    QSignalSpy opened(&session, &MeterSession::opened);
-    QSignalSpy lost(&session, &MeterSession::lost);
-    QSignalSpy timeouts(&session, &MeterSession::readTimedOut);
-    QSignalSpy failed(&session, &MeterSession::openFailed);
+    QSignalSpy opened(&session, &MeterConnection::opened);
+    QSignalSpy lost(&session, &MeterConnection::lost);
+    QSignalSpy timeouts(&session, &MeterConnection::readTimedOut);
+    QSignalSpy failed(&session, &MeterConnection::openFailed);
     session.start();
     QVERIFY(opened.wait(eventWaitMs));
     QVERIFY(sim.control(QStringLiteral("mute on")));
     QVERIFY(lost.wait(eventWaitMs));
     QVERIFY2(lost.first().at(0).toString().contains(QLatin1String("silent")),
              qPrintable(lost.first().at(0).toString()));
-    QCOMPARE(timeouts.count(), MeterSession::silentPollLimit);
-    QVERIFY(!session.link()->isOpen());
+    QCOMPARE(timeouts.count(), MeterConnection::silentPollLimit);
+    QVERIFY(!session.control()->link()->isOpen());
     // Tries go on while it stays silent, then it is opened again.
     QVERIFY(failed.wait(eventWaitMs));
     QVERIFY(sim.control(QStringLiteral("mute off")));
@@ -229,7 +229,7 @@ void TestMeterSession::silentInstrumentIsLostAndOpenedAgain()
     QVERIFY(session.isPolling());
 }
 
-void TestMeterSession::findsItsInstrumentBySerialAgainAfterReplug()
+void TestMeterConnection::findsItsInstrumentBySerialAgainAfterReplug()
 {
     // Links in a folder of the test's own play the part of /dev/serial/by-id/.
     QTemporaryDir byId;
@@ -243,15 +243,15 @@ void TestMeterSession::findsItsInstrumentBySerialAgainAfterReplug()
     QVERIFY(QFile::link(other.devicePath(), otherLink));
     QVERIFY(QFile::link(wanted->devicePath(), wantedLink));
 
-    MeterSession session({QString(), QStringLiteral("SN-WANTED")},
+    MeterConnection session({QString(), QStringLiteral("SN-WANTED")},
                          PortCandidates({byId.filePath(QStringLiteral("*"))}, byId.path()));
     shorten(session);
     // Once the try after the loss found only the other meter, the next waits a minute: only a
     // look at the ports present can find the wanted one back within the test's wait.
     session.setRetryDelay(RetryDelay(60000, 60000, 100, 100));
-    QSignalSpy opened(&session, &MeterSession::opened);
-    QSignalSpy lost(&session, &MeterSession::lost);
-    QSignalSpy failed(&session, &MeterSession::openFailed);
+    QSignalSpy opened(&session, &MeterConnection::opened);
+    QSignalSpy lost(&session, &MeterConnection::lost);
+    QSignalSpy failed(&session, &MeterConnection::openFailed);
     session.start();
     QVERIFY(opened.wait(eventWaitMs));
     QCOMPARE(opened.first().at(0).toString(), wantedLink);
@@ -280,28 +280,28 @@ void TestMeterSession::findsItsInstrumentBySerialAgainAfterReplug()
 }
 
 // Opens a session on sim and has the instrument hold 2.4 GHz and 5 dB, confirmed.
-static bool openAtNonDefaults(MeterSession &session, QSignalSpy &opened)
+static bool openAtNonDefaults(MeterConnection &session, QSignalSpy &opened)
 {
     shorten(session);
     session.start();
     if (!opened.wait(eventWaitMs))
         return false;
-    session.link()->setFrequency(QStringLiteral("2.4"), QStringLiteral("GHz"));
-    session.link()->setOffset(5.0);
+    session.control()->link()->setFrequency(QStringLiteral("2.4"), QStringLiteral("GHz"));
+    session.control()->link()->setOffset(5.0);
     return session.isPolling();
 }
 
-void TestMeterSession::restartedInstrumentIsAskedAgain()
+void TestMeterConnection::restartedInstrumentIsAskedAgain()
 {
     SimulatedInstrument sim;
     QVERIFY(sim.start());
-    MeterSession session({sim.devicePath(), QString()}, PortCandidates());
-    QSignalSpy opened(&session, &MeterSession::opened);
+    MeterConnection session({sim.devicePath(), QString()}, PortCandidates());
+    QSignalSpy opened(&session, &MeterConnection::opened);
     QVERIFY(openAtNonDefaults(session, opened));
-    QSignalSpy frequency(session.link(), qOverload<double, QString>(&SerialLogic::updateFrequency));
-    QSignalSpy offset(session.link(), &SerialLogic::updateOffset);
+    QSignalSpy frequency(session.control()->link(), qOverload<double, QString>(&SerialLogic::updateFrequency));
+    QSignalSpy offset(session.control()->link(), &SerialLogic::updateOffset);
     Forgotten forgotten(session);
-    QSignalSpy lost(&session, &MeterSession::lost);
+    QSignalSpy lost(&session, &MeterConnection::lost);
 
     // Silent for less than two polls, then at its defaults, in CR LF lines.
     QVERIFY(sim.control(QStringLiteral("crlf on")));
@@ -317,14 +317,14 @@ void TestMeterSession::restartedInstrumentIsAskedAgain()
     QCOMPARE(sim.received().count("FREQ?\nAVER:COUN?\nREL?\nOFFS?\nUNIT:POW?\n"), 2);
 }
 
-void TestMeterSession::rowReadsBackWhatNothingConfirmed()
+void TestMeterConnection::rowReadsBackWhatNothingConfirmed()
 {
     SimulatedInstrument sim;
     QVERIFY(sim.start());
-    MeterSession session({sim.devicePath(), QString()}, PortCandidates());
-    QSignalSpy opened(&session, &MeterSession::opened);
+    MeterConnection session({sim.devicePath(), QString()}, PortCandidates());
+    QSignalSpy opened(&session, &MeterConnection::opened);
     QVERIFY(openAtNonDefaults(session, opened));
-    QSignalSpy offset(session.link(), &SerialLogic::updateOffset);
+    QSignalSpy offset(session.control()->link(), &SerialLogic::updateOffset);
     Forgotten forgotten(session);
 
     // Confirmed since the last row: nothing is asked.
@@ -347,7 +347,7 @@ void TestMeterSession::rowReadsBackWhatNothingConfirmed()
     QVERIFY(forgotten.offset > 0);
 }
 
-void TestMeterSession::metricsLeaveOutWhatIsUnknown()
+void TestMeterConnection::metricsLeaveOutWhatIsUnknown()
 {
     SimulatedInstrument sim;
     QVERIFY(sim.start());
@@ -357,8 +357,8 @@ void TestMeterSession::metricsLeaveOutWhatIsUnknown()
     settings.recordFolder = records.path();
     settings.everySeconds = 3600;
     LoggerService service(settings, PortCandidates());
-    MeterSession &session = *service.session();
-    QSignalSpy opened(&session, &MeterSession::opened);
+    MeterConnection &session = *service.session();
+    QSignalSpy opened(&session, &MeterConnection::opened);
     Forgotten forgotten(session);
     QVERIFY(openAtNonDefaults(session, opened));
     const MeterMetrics &served = service.metrics()->metrics();
@@ -379,7 +379,7 @@ void TestMeterSession::metricsLeaveOutWhatIsUnknown()
     QCOMPARE(served.offsetDb, std::optional<double>(0.0));
 }
 
-void TestMeterSession::stopEndsTheGapInTheLog_data()
+void TestMeterConnection::stopEndsTheGapInTheLog_data()
 {
     QTest::addColumn<int>("gapMs");
     QTest::addColumn<QString>("logged");
@@ -389,7 +389,7 @@ void TestMeterSession::stopEndsTheGapInTheLog_data()
     QTest::newRow("shorter") << 400 << QString();
 }
 
-void TestMeterSession::stopEndsTheGapInTheLog()
+void TestMeterConnection::stopEndsTheGapInTheLog()
 {
     QFETCH(int, gapMs);
     QFETCH(QString, logged);
@@ -400,7 +400,7 @@ void TestMeterSession::stopEndsTheGapInTheLog()
     settings.everySeconds = 3600;
     QDateTime now(QDate(2026, 3, 1), QTime(10, 0));
     LoggerService service(settings, PortCandidates(), nullptr, [&] { return now; });
-    QSignalSpy failed(service.session(), &MeterSession::openFailed);
+    QSignalSpy failed(service.session(), &MeterConnection::openFailed);
     QVERIFY(service.start());
     QVERIFY(failed.wait(eventWaitMs));
 
@@ -415,5 +415,5 @@ void TestMeterSession::stopEndsTheGapInTheLog()
              logged.isNull() ? QStringList() : QStringList{logged});
 }
 
-QTEST_GUILESS_MAIN(TestMeterSession)
-#include "tst_metersession.moc"
+QTEST_GUILESS_MAIN(TestMeterConnection)
+#include "tst_meterconnection.moc"

@@ -2,6 +2,7 @@
 #include "tst_mainwindow.h"
 
 #include "graphicsbase.h"
+#include "metercontrol.h"
 #include "seriallogic.h"
 #include "simulatedinstrument.h"
 
@@ -119,6 +120,11 @@ bool TestMainWindow::openWithButton(SimulatedInstrument &sim)
     edit->clear();
     QTest::keyClicks(edit, sim.devicePath());
     QTest::mouseClick(child<QPushButton>("btnOpen"), Qt::LeftButton);
+    // The open asks its questions from the event loop; it has ended once the control is no
+    // longer opening.
+    auto *meter = window->findChild<MeterControl *>();
+    if (!QTest::qWaitFor([meter] { return !meter->isOpening(); }, 10000))
+        return false;
     return child<QPushButton>("btnClose")->isEnabled();
 }
 

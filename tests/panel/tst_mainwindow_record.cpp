@@ -1,6 +1,8 @@
 // Data recording: the rows the window writes, the record folder and its chooser, "Reset".
 #include "tst_mainwindow.h"
 
+#include "metercontrol.h"
+
 #include "seriallogic.h"
 #include "simulatedinstrument.h"
 
@@ -66,6 +68,9 @@ bool TestMainWindow::createRecordingWindow(const QString &folder)
 void TestMainWindow::saveValue()
 {
     QMetaObject::invokeMethod(window.get(), "saveValue", Qt::DirectConnection);
+    // The row is written once its read-back is in.
+    auto *meter = window->findChild<MeterControl *>();
+    QTest::qWaitFor([meter] { return !meter->isBusy(); }, 10000);
 }
 
 void TestMainWindow::firstRowFollowsOpenWithFrequencyInGigahertz()

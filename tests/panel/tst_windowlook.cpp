@@ -461,8 +461,9 @@ void TestWindowLook::aboutBoxTellsVersionsInstrumentAndLicence()
     child<QComboBox>("comboBoxCom")->setEditText(sim.devicePath());
     child<QPushButton>("btnOpen")->click();
     QTRY_VERIFY(child<QPushButton>("btnClose")->isEnabled());
+    // The identity comes with the first answer of the open.
+    QTRY_VERIFY(!child<QLabel>("labelIdn")->text().isEmpty());
     const QString identity = child<QLabel>("labelIdn")->text();
-    QVERIFY(!identity.isEmpty());
     box = answeredBox([&] { about->trigger(); });
     QVERIFY2(box.value(1).contains("Instrument: " + identity.toHtmlEscaped()),
              qPrintable(box.value(1)));

@@ -7,11 +7,13 @@
 #include "instrumentfrequency.h"
 #include "loadingdialog.h"
 #include "mainwindow.h"
+#include "metercontrol.h"
 #include "readingsafter.h"
 #include "remoteserver.h"
 #include "sentreplies.h"
 #include "simulatedinstrument.h"
 
+#include <QSignalSpy>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -108,6 +110,9 @@ void TestMainWindowRemote::initTestCase()
     QTest::keyClicks(edit, meter.devicePath());
     QTest::mouseClick(child<QPushButton>("btnOpen"), Qt::LeftButton);
     QVERIFY(child<QPushButton>("btnClose")->isEnabled());
+    // The open asks its questions from the event loop.
+    auto *control = window->findChild<MeterControl *>();
+    QVERIFY(QTest::qWaitFor([control] { return control->isOpen(); }, 10000));
     QCOMPARE(child<QLabel>("labelRemote")->text(), QStringLiteral("Remote clients: 0"));
 }
 
@@ -291,8 +296,12 @@ void TestMainWindowRemote::everyFaceReadsWhatTheInstrumentSent()
     // One poll, then none: the readout, a remote client, the record and the instrument's own
     // account of what it sent must agree on that one reading and the settings it was taken at.
     auto *readTimer = window->findChild<QTimer *>(QStringLiteral("readTimer"));
+    auto *control = window->findChild<MeterControl *>();
+    QVERIFY(QTest::qWaitFor([control] { return !control->isBusy(); }, waitMs));
     readTimer->stop();
+    QSignalSpy polled(control, &MeterControl::polled);
     QVERIFY(QMetaObject::invokeMethod(window.get(), "readValue"));
+    QVERIFY(polled.wait(waitMs));
     readTimer->stop();
     const SentReply sent = readSentReplies(scratch.filePath(QStringLiteral("states.txt"))).last();
     QCOMPARE(sent.request, QByteArray("GET?"));
@@ -310,8 +319,10 @@ void TestMainWindowRemote::everyFaceReadsWhatTheInstrumentSent()
     QVERIFY(QDir().mkpath(folder));
     child<QLineEdit>("lineEditPath")->setText(folder);
     QTest::mouseClick(child<QPushButton>("btnReset"), Qt::LeftButton);
-    readTimer->stop();
+    // The row is written once its read-back is in.
     QFile day(QDir(folder).filePath(QDate::currentDate().toString(Qt::ISODate) + ".csv"));
+    QTRY_VERIFY(day.exists());
+    readTimer->stop();
     QVERIFY(day.open(QIODevice::ReadOnly));
     const QStringList row
         = QString::fromUtf8(day.readAll()).trimmed().split('\n').last().split(',');

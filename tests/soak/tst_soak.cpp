@@ -14,6 +14,7 @@
 #include "mainwindow.h"
 #include "messagehandler.h"
 #include "sentreplies.h"
+#include "metercontrol.h"
 #include "seriallogic.h"
 #include "simulatedinstrument.h"
 
@@ -614,6 +615,9 @@ bool TestSoak::clickOpen()
     QTest::keyClicks(edit, sim->devicePath());
     endReading(QStringLiteral("an open"));
     QTest::mouseClick(child<QPushButton>(QStringLiteral("btnOpen")), Qt::LeftButton);
+    // The open asks its questions from the event loop.
+    auto *meter = window->findChild<MeterControl *>();
+    QTest::qWaitFor([meter] { return !meter->isOpening(); }, 15000);
     collectRows();
     auto *saveTimer = child<QTimer>(QStringLiteral("saveTimer"));
     if (saveTimer->isActive())

@@ -1,0 +1,569 @@
+#include "metercontrol.h"
+
+#include "meterstate.h"
+#include "replyrules.h"
+#include "seriallogic.h"
+
+#include <QDebug>
+#include <QTimer>
+
+#include <iterator>
+
+MeterControl::MeterControl(QObject *parent)
+    : QObject(parent)
+    , serialLink(new SerialLogic(this))
+    // First, so that its account of the instrument is up to date when any face's slots run.
+    , core(new InstrumentSession(serialLink, this))
+    , pollTimer(new QTimer(this))
+    , procedureTimer(new QTimer(this))
+{
+    // The window's poll timer by the name it always had.
+    pollTimer->setObjectName(QStringLiteral("readTimer"));
+    pollTimer->setSingleShot(true);
+    procedureTimer->setSingleShot(true);
+    connect(pollTimer, &QTimer::timeout, this, &MeterControl::poll);
+    connect(procedureTimer, &QTimer::timeout, this, &MeterControl::abandonProcedure);
+    connect(serialLink, &SerialLogic::errors, this, &MeterControl::linkErrorSlot);
+    connect(serialLink, &SerialLogic::updateSetZeroSuccess, this,
+            [this] { procedureResultSlot(true, true); });
+    connect(serialLink, &SerialLogic::updateSetZeroFailed, this,
+            [this] { procedureResultSlot(true, false); });
+    connect(serialLink, &SerialLogic::updateCalibrationSuccess, this,
+            [this] { procedureResultSlot(false, true); });
+    connect(serialLink, &SerialLogic::updateCalibrationFailed, this,
+            [this] { procedureResultSlot(false, false); });
+    connect(serialLink, &SerialLogic::updateProcedureUnrecognised, this,
+            &MeterControl::procedureAnswerSlot);
+}
+
+MeterControl::~MeterControl()
+{
+    // Nobody is told anything by a control that is going.
+    ++generation;
+    waiting.clear();
+    currentDone = nullptr;
+    procedureDone = nullptr;
+    disconnect(serialLink, nullptr, this, nullptr);
+}
+
+const MeterState &MeterControl::state() const
+{
+    return core->state();
+}
+
+void MeterControl::setTimeouts(int writeTimeoutMs, int readTimeoutMs)
+{
+    serialLink->setTimeouts(writeTimeoutMs, readTimeoutMs);
+}
+
+QString MeterControl::portName() const
+{
+    return serialLink->portName();
+}
+
+LinkDone MeterControl::guarded(const LinkDone &then)
+{
+    const quint64 asked = generation;
+    return [this, asked, then](const LinkResult &result) {
+        if (asked != generation)
+            return;
+        // A port that failed meanwhile has been reported through errors(); a link that lost it
+        // without a word is lost all the same.
+        if (result.outcome == LinkResult::LinkLost) {
+            loseLink(result.answer);
+            return;
+        }
+        then(result);
+    };
+}
+
+// Opening and closing.
+
+bool MeterControl::open(const QString &port, int baudRate, const IdentityCheck &check)
+{
+    shutDown({LinkResult::Stopped, QString()});
+    openError.clear();
+    openingPort = true;
+    const bool portOpened = serialLink->openPort(port, baudRate);
+    openingPort = false;
+    if (!portOpened) {
+        emit openFailed(OpenEnd::PortNotOpened, openError);
+        return false;
+    }
+    phase = Phase::Opening;
+    identityCheck = check;
+    // The questions of the open ask everything anew.
+    core->begin();
+    enqueue(
+        [this] {
+            serialLink->queryIDN(guarded([this](const LinkResult &result) {
+                if (result.outcome == LinkResult::Stopped)
+                    return;
+                if (!result.confirmed()) {
+                    failOpen(OpenEnd::NoAnswer, QStringLiteral("no identity"));
+                    return;
+                }
+                const QString refused
+                    = identityCheck ? identityCheck(core->state().identity()) : QString();
+                if (!refused.isEmpty()) {
+                    failOpen(OpenEnd::Refused, refused);
+                    return;
+                }
+                askOpeningQuestion(0);
+            }));
+        },
+        LinkDone());
+    return true;
+}
+
+void MeterControl::askOpeningQuestion(int index)
+{
+    if (index == int(std::size(InstrumentSession::settingQuestions))) {
+        phase = Phase::Open;
+        qInfo() << "instrument open:" << core->state().identity();
+        operationEnded({LinkResult::Confirmed, QString()});
+        emit opened();
+        return;
+    }
+    const InstrumentSession::Question &question = InstrumentSession::settingQuestions[index];
+    (serialLink->*question.ask)(guarded([this, index, question](const LinkResult &result) {
+        if (result.outcome == LinkResult::Stopped)
+            return;
+        if (!result.confirmed()) {
+            failOpen(OpenEnd::NoAnswer,
+                     QStringLiteral("no usable reply to %1").arg(QLatin1String(question.command)));
+            return;
+        }
+        askOpeningQuestion(index + 1);
+    }));
+}
+
+void MeterControl::failOpen(OpenEnd end, const QString &reason)
+{
+    qInfo().noquote() << QStringLiteral("open failed: %1").arg(reason);
+    shutDown({LinkResult::Stopped, QString()});
+    closePortNow();
+    emit openFailed(end, reason);
+}
+
+void MeterControl::close()
+{
+    const bool wasActive = phase != Phase::Closed;
+    shutDown({LinkResult::Stopped, QString()});
+    if (wasActive || serialLink->isOpen())
+        serialLink->closePort();
+}
+
+void MeterControl::closePortNow()
+{
+    if (!serialLink->isOpen())
+        return;
+    serialLink->closePort();
+    serialLink->delayClose();
+}
+
+void MeterControl::shutDown(const LinkResult &result)
+{
+    ++generation;
+    phase = Phase::Closed;
+    polling = false;
+    pollQueued = false;
+    pollTimer->stop();
+    serialLink->stopAll();
+    QList<LinkDone> told;
+    if (procedureDone) {
+        procedureTimer->stop();
+        told << procedureDone;
+        procedureDone = nullptr;
+        emit procedureEnded(procedureZeroing, result, procedureOwner);
+    }
+    if (currentDone)
+        told << currentDone;
+    currentDone = nullptr;
+    busy = false;
+    while (!waiting.isEmpty()) {
+        const Pending dropped = waiting.dequeue();
+        if (dropped.done)
+            told << dropped.done;
+    }
+    core->end();
+    for (const LinkDone &done : told)
+        done(result);
+}
+
+void MeterControl::loseLink(const QString &reason)
+{
+    if (phase == Phase::Opening) {
+        failOpen(OpenEnd::LinkFailed, reason);
+        return;
+    }
+    if (phase == Phase::Closed)
+        return;
+    qWarning().noquote() << QStringLiteral("link lost: %1").arg(reason);
+    shutDown({LinkResult::LinkLost, reason});
+    closePortNow();
+    emit lost(reason);
+}
+
+void MeterControl::linkErrorSlot(const QString &error)
+{
+    if (openingPort) {
+        openError = error;
+        return;
+    }
+    loseLink(error);
+}
+
+// The queue.
+
+void MeterControl::enqueue(const Step &start, const LinkDone &done)
+{
+    waiting.enqueue({start, done});
+    if (!busy)
+        runNext();
+}
+
+void MeterControl::runNext()
+{
+    if (busy || phase == Phase::Closed)
+        return;
+    if (waiting.isEmpty()) {
+        if (phase == Phase::Open && polling && !pollQueued && !pollTimer->isActive())
+            pollTimer->start(pollIntervalMs);
+        emit idle();
+        return;
+    }
+    const Pending next = waiting.dequeue();
+    busy = true;
+    currentDone = next.done;
+    next.start();
+}
+
+void MeterControl::operationEnded(const LinkResult &result)
+{
+    const LinkDone done = currentDone;
+    currentDone = nullptr;
+    busy = false;
+    // The next one goes out first: a caller's box must hold up nothing.
+    runNext();
+    if (done)
+        done(result);
+}
+
+// Polling.
+
+void MeterControl::startPolling(int firstDelayMs)
+{
+    if (phase != Phase::Open)
+        return;
+    polling = true;
+    if (!pollQueued && !procedureRunning())
+        pollTimer->start(firstDelayMs);
+}
+
+void MeterControl::stopPolling()
+{
+    polling = false;
+    pollTimer->stop();
+}
+
+void MeterControl::pollNow()
+{
+    if (phase != Phase::Open || !polling || procedureRunning())
+        return;
+    pollTimer->stop();
+    poll();
+}
+
+void MeterControl::poll()
+{
+    if (phase != Phase::Open || !polling || pollQueued || procedureRunning())
+        return;
+    pollQueued = true;
+    pollTimer->stop();
+    enqueue(
+        [this] {
+            pollQueued = false;
+            serialLink->readMesureData(guarded([this](const LinkResult &result) {
+                if (result.outcome == LinkResult::Stopped)
+                    return;
+                pollEnded(result);
+            }));
+        },
+        LinkDone());
+}
+
+void MeterControl::pollEnded(const LinkResult &result)
+{
+    const InstrumentSession::Poll outcome = core->pollEnded(result);
+    emit polled(result);
+    if (phase != Phase::Open)
+        return;
+    if (outcome == InstrumentSession::Poll::Silent) {
+        // Each further poll would wait another read wait, for ever: the link ends as after any
+        // link failure.
+        qWarning().noquote() << QStringLiteral("the instrument is silent: %1 GET? in a row "
+                                               "without a reply")
+                                    .arg(InstrumentSession::silentPollLimit);
+        shutDown({LinkResult::LinkLost, QStringLiteral("silent")});
+        closePortNow();
+        emit silent();
+        return;
+    }
+    // The instrument answers again after a command it left unanswered: it may have restarted.
+    if (outcome == InstrumentSession::Poll::Answered && core->settingsInDoubt()) {
+        askSettingsAgain(0);
+        return;
+    }
+    operationEnded(result);
+}
+
+void MeterControl::askSettingsAgain(int index)
+{
+    if (index == int(std::size(InstrumentSession::settingQuestions))) {
+        core->settingsAskedAgain(true);
+        operationEnded({LinkResult::Confirmed, QString()});
+        emit settingsAskedAgain();
+        return;
+    }
+    const InstrumentSession::Question &question = InstrumentSession::settingQuestions[index];
+    (serialLink->*question.ask)(guarded([this, index](const LinkResult &result) {
+        if (result.outcome == LinkResult::Stopped)
+            return;
+        // Stops at the first without a usable answer: the doubt stays.
+        if (!result.confirmed()) {
+            core->settingsAskedAgain(false);
+            operationEnded(result);
+            emit settingsAskedAgain();
+            return;
+        }
+        askSettingsAgain(index + 1);
+    }));
+}
+
+// Settings.
+
+void MeterControl::runSetting(const Setting &setting, const LinkDone &done)
+{
+    if (phase == Phase::Closed) {
+        if (done)
+            done({LinkResult::Stopped, QString()});
+        return;
+    }
+    enqueue(
+        [this, setting] {
+            // What is measured now was measured at the old setting.
+            core->endReading();
+            setting(guarded([this](const LinkResult &result) {
+                if (result.outcome == LinkResult::Stopped)
+                    return;
+                operationEnded(result);
+            }));
+        },
+        done);
+}
+
+void MeterControl::setFrequency(const QString &value, const QString &unit, const LinkDone &done)
+{
+    runSetting([this, value, unit](
+                   const LinkDone &end) { serialLink->setFrequency(value, unit, end); },
+               done);
+}
+
+void MeterControl::setOffset(double dB, const LinkDone &done)
+{
+    runSetting([this, dB](const LinkDone &end) { serialLink->setOffset(dB, end); }, done);
+}
+
+void MeterControl::setAverageCount(int count, const LinkDone &done)
+{
+    runSetting([this, count](const LinkDone &end) { serialLink->setAverageCount(count, end); },
+               done);
+}
+
+void MeterControl::setRelative(bool on, const LinkDone &done)
+{
+    const QString state = on ? QStringLiteral("ON") : QStringLiteral("OFF");
+    runSetting([this, state](const LinkDone &end) { serialLink->setMeasureState(state, end); },
+               done);
+}
+
+void MeterControl::setPowerUnit(bool dBm, const LinkDone &done)
+{
+    const QString unit = dBm ? QStringLiteral("dBm") : QStringLiteral("W");
+    runSetting([this, unit](const LinkDone &end) { serialLink->setPowerUnit(unit, end); }, done);
+}
+
+// The record row's read-back.
+
+void MeterControl::readBackForRow(bool mayAsk, const std::function<void()> &then)
+{
+    const auto finish = [this, then](const LinkResult &) {
+        core->forgetUnconfirmedForRow();
+        then();
+    };
+    // Never during a zero or calibration, whose result the discard before a query would throw
+    // away; never while every setting is in doubt anyway.
+    if (!mayAsk || phase != Phase::Open || procedureRunning() || core->settingsInDoubt()) {
+        finish({LinkResult::Stopped, QString()});
+        return;
+    }
+    enqueue(
+        [this] {
+            // Asked when its turn comes: what the exchanges before it confirmed counts.
+            readBackStep(core->rowReadBack(), 0);
+        },
+        finish);
+}
+
+void MeterControl::readBackStep(const InstrumentSession::RowReadBack &asked, int stage)
+{
+    const auto next = [this, asked, stage] {
+        return guarded([this, asked, stage](const LinkResult &result) {
+            if (result.outcome == LinkResult::Stopped)
+                return;
+            readBackStep(asked, stage + 1);
+        });
+    };
+    // A reply lost on the way leaves every setting in doubt: nothing more is asked.
+    const bool canAsk = phase == Phase::Open && !core->settingsInDoubt();
+    switch (stage) {
+    case 0: // what nothing confirmed since the previous row
+        if (asked.frequency && canAsk)
+            serialLink->queryFrequency(next());
+        else
+            readBackStep(asked, stage + 1);
+        return;
+    case 1:
+        if (asked.offset && canAsk)
+            serialLink->queryOffset(next());
+        else
+            readBackStep(asked, stage + 1);
+        return;
+    case 2: // one of them changed unseen: the other one is read back too
+        if (canAsk && core->changedUnseen(asked)) {
+            qInfo() << "a setting changed unseen: the frequency and the offset are read back";
+            core->unconfirmForRow(!asked.frequency, !asked.offset);
+            InstrumentSession::RowReadBack again;
+            again.frequency = !asked.frequency;
+            again.offset = !asked.offset;
+            readBackStep(again, 3);
+            return;
+        }
+        operationEnded({LinkResult::Confirmed, QString()});
+        return;
+    case 3:
+        if (asked.frequency && canAsk)
+            serialLink->queryFrequency(next());
+        else
+            readBackStep(asked, stage + 1);
+        return;
+    case 4:
+        if (asked.offset && canAsk)
+            serialLink->queryOffset(next());
+        else
+            readBackStep(asked, stage + 1);
+        return;
+    default:
+        operationEnded({LinkResult::Confirmed, QString()});
+        return;
+    }
+}
+
+void MeterControl::rowTaken()
+{
+    core->rowTaken();
+}
+
+// Zero and calibration.
+
+void MeterControl::zero(const QString &client, int waitMs, const LinkDone &done)
+{
+    startProcedure(true, client, waitMs, done);
+}
+
+void MeterControl::calibrate(const QString &client, int waitMs, const LinkDone &done)
+{
+    startProcedure(false, client, waitMs, done);
+}
+
+void MeterControl::startProcedure(bool zeroing, const QString &client, int waitMs,
+                                  const LinkDone &done)
+{
+    if (phase != Phase::Open) {
+        if (done)
+            done({LinkResult::Stopped, QString()});
+        return;
+    }
+    enqueue(
+        [this, zeroing, client, waitMs, done] {
+            // The operation stays under way until the result: nothing else goes out meanwhile,
+            // since the discard before any command would throw the result away.
+            currentDone = nullptr;
+            procedureDone = done ? done : LinkDone([](const LinkResult &) {});
+            procedureZeroing = zeroing;
+            procedureOwner = client;
+            pollTimer->stop();
+            // The readout keeps its text, but while the sensor is busy it is no measurement.
+            core->endReading();
+            emit procedureStarted(zeroing, client);
+            if (!procedureRunning())
+                return; // ended by whoever was told
+            if (waitMs > 0)
+                procedureTimer->start(waitMs);
+            const LinkDone sent = guarded([this](const LinkResult &result) {
+                if (result.outcome != LinkResult::Confirmed && procedureRunning())
+                    finishProcedure(result);
+            });
+            if (zeroing)
+                serialLink->setZero(sent);
+            else
+                serialLink->calibrate(sent);
+        },
+        done);
+}
+
+void MeterControl::procedureResultSlot(bool zeroResult, bool success)
+{
+    const QString line = zeroResult
+        ? (success ? QStringLiteral("RETURN:CAL:ZERO:OK") : QStringLiteral("RETURN:CAL:ZERO:FAIL"))
+        : (success ? QStringLiteral("RETURN:CAL:OK") : QStringLiteral("RETURN:CAL:FAIL"));
+    if (!procedureRunning()) {
+        qWarning() << "result after the wait ended, ignored:" << line;
+        return;
+    }
+    // The other procedure's result is no result of this one.
+    const bool confirmed = success && zeroResult == procedureZeroing;
+    finishProcedure(confirmed ? LinkResult{LinkResult::Confirmed, line}
+                              : LinkResult{LinkResult::Refused, line});
+}
+
+void MeterControl::procedureAnswerSlot(const QString &line)
+{
+    if (!procedureRunning()) {
+        qWarning() << "answer after the wait ended, ignored:" << line;
+        return;
+    }
+    // No result follows such an answer.
+    finishProcedure({LinkResult::Refused, line.trimmed()});
+}
+
+void MeterControl::abandonProcedure()
+{
+    if (procedureRunning())
+        finishProcedure({LinkResult::Unanswered, QString()});
+}
+
+void MeterControl::finishProcedure(const LinkResult &result)
+{
+    procedureTimer->stop();
+    const LinkDone done = procedureDone;
+    procedureDone = nullptr;
+    // Whatever was measured before no longer holds; the next poll measures anew.
+    core->endReading();
+    emit procedureEnded(procedureZeroing, result, procedureOwner);
+    busy = false;
+    runNext();
+    if (done)
+        done(result);
+}
