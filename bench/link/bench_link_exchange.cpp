@@ -1,5 +1,6 @@
-// One measurement exchange of the link (send "GET?", read the reply line, parse it, emit
-// updatePower) against the simulated instrument on a pseudo-terminal, repeated many times.
+// One measurement exchange of the link (send "GET?", take the reply line when the port brings
+// it, parse it, emit updatePower) against the simulated instrument on a pseudo-terminal,
+// repeated many times. The thread's processor time includes the event loop's share.
 //
 // Prints the wall-clock time of one exchange and the CPU time the link spends in it (median and
 // 95th percentile) beside the time the request and reply bytes would need on a real line at
@@ -13,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSerialPort>
 #include <QTextStream>
 #include <algorithm>
@@ -91,8 +93,14 @@ int main(int argc, char *argv[])
             ++readings;
     });
 
+    // One exchange: the request goes out, the event loop runs until its reply has been taken.
+    QEventLoop loop;
+    const auto exchange = [&] {
+        link.readMesureData([&](const LinkResult &) { loop.quit(); });
+        loop.exec();
+    };
     for (int i = 0; i < 50; ++i) // warm-up: first allocations, page faults, scheduler
-        link.readMesureData();
+        exchange();
     readings = 0;
 
     std::vector<double> wallMs;
@@ -103,7 +111,7 @@ int main(int argc, char *argv[])
     for (int i = 0; i < repeats; ++i) {
         const double cpuBefore = threadCpuMs();
         wall.start();
-        link.readMesureData();
+        exchange();
         wallMs.push_back(double(wall.nsecsElapsed()) / 1e6);
         cpuMs.push_back(threadCpuMs() - cpuBefore);
     }
