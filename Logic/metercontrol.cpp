@@ -168,6 +168,8 @@ void MeterControl::shutDown(const LinkResult &result)
     phase = Phase::Closed;
     polling = false;
     pollQueued = false;
+    pollRunning = false;
+    proceduresWaiting = 0;
     pollTimer->stop();
     serialLink->stopAll();
     QList<LinkDone> told;
@@ -277,13 +279,15 @@ void MeterControl::pollNow()
 
 void MeterControl::poll()
 {
-    if (phase != Phase::Open || !polling || pollQueued || procedureRunning())
+    // One "GET?" waiting or in flight answers whoever asks meanwhile.
+    if (phase != Phase::Open || !polling || pollQueued || pollRunning || procedureRunning())
         return;
     pollQueued = true;
     pollTimer->stop();
     enqueue(
         [this] {
             pollQueued = false;
+            pollRunning = true;
             serialLink->readMesureData(guarded([this](const LinkResult &result) {
                 if (result.outcome == LinkResult::Stopped)
                     return;
@@ -295,6 +299,7 @@ void MeterControl::poll()
 
 void MeterControl::pollEnded(const LinkResult &result)
 {
+    pollRunning = false;
     const InstrumentSession::Poll outcome = core->pollEnded(result);
     emit polled(result);
     if (phase != Phase::Open)
@@ -404,7 +409,8 @@ void MeterControl::readBackForRow(bool mayAsk, const std::function<void()> &then
     };
     // Never during a zero or calibration, whose result the discard before a query would throw
     // away; never while every setting is in doubt anyway.
-    if (!mayAsk || phase != Phase::Open || procedureRunning() || core->settingsInDoubt()) {
+    if (!mayAsk || phase != Phase::Open || procedureRunning() || proceduresWaiting > 0
+        || core->settingsInDoubt()) {
         finish({LinkResult::Stopped, QString()});
         return;
     }
@@ -495,8 +501,10 @@ void MeterControl::startProcedure(bool zeroing, const QString &client, int waitM
             done({LinkResult::Stopped, QString()});
         return;
     }
+    ++proceduresWaiting;
     enqueue(
         [this, zeroing, client, waitMs, done] {
+            --proceduresWaiting;
             // The operation stays under way until the result: nothing else goes out meanwhile,
             // since the discard before any command would throw the result away.
             currentDone = nullptr;

@@ -171,6 +171,7 @@ private:
     IdentityCheck identityCheck;
     bool polling = false;
     bool pollQueued = false;
+    bool pollRunning = false;
     bool busy = false;
     QQueue<Pending> waiting;
     LinkDone currentDone; // the caller of the operation under way
@@ -180,6 +181,8 @@ private:
     // after a close or a new open is no answer to anything asked now.
     quint64 generation = 0;
 
+    // Zeros and calibrations queued, not yet started: a row's read-back would wait behind them.
+    int proceduresWaiting = 0;
     LinkDone procedureDone;
     bool procedureZeroing = false;
     QString procedureOwner;

@@ -63,6 +63,8 @@ void MeterState::forget()
 {
     endReading();
     forgetSettings();
+    // An identity outlives no open: the next device may not answer at all.
+    setIdentity(QString());
 }
 
 void MeterState::forgetSettings()

@@ -59,7 +59,7 @@ public:
     void endReading();
     // None of the five settings is known (the instrument may have restarted to its defaults).
     void forgetSettings();
-    // Nothing is known of an instrument no longer open.
+    // Nothing is known of an instrument no longer open, not even its identity.
     void forget();
 
 signals:

@@ -1,8 +1,8 @@
 // omx731-logger: records an OMX731 power meter without a screen (see README.md).
 #include "appfolders.h"
+#include "controlremotemeter.h"
 #include "loggerlog.h"
 #include "loggeroptions.h"
-#include "controlremotemeter.h"
 #include "loggerservice.h"
 #include "messagehandler.h"
 #include "portcandidates.h"
@@ -16,8 +16,8 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <mutex>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -156,9 +156,8 @@ int main(int argc, char *argv[])
                                          .arg(options.scpi->text(), remote->errorString());
             return 1;
         }
-        qInfo().noquote() << QStringLiteral("SCPI on %1:%2")
-                                 .arg(options.scpi->host)
-                                 .arg(remote->servingPort());
+        qInfo().noquote()
+            << QStringLiteral("SCPI on %1:%2").arg(options.scpi->host).arg(remote->servingPort());
     }
     const int code = app.exec();
     qInfo() << "omx731-logger stopped";

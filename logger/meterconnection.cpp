@@ -95,11 +95,13 @@ bool MeterConnection::openNextCandidate()
         const QString serial = MeterMetrics::serialNumber(identity);
         if (!target.serial.isEmpty() && serial != target.serial)
             return QStringLiteral("serial %1").arg(serial);
+        identified = true;
         return QString();
     };
     while (!remainingCandidates.isEmpty()) {
         const QString path = remainingCandidates.takeFirst();
         candidate = path;
+        identified = false;
         if (meter->open(path, baudRate, serialCheck))
             return true;
         // openFailedSlot has noted why.
@@ -137,8 +139,9 @@ void MeterConnection::openFailedSlot(MeterControl::OpenEnd end, const QString &r
         return;
     case MeterControl::OpenEnd::NoAnswer:
         reachedInstrument = true;
-        // Another port may hold the instrument asked for; one that gave its identity is it.
-        if (meter->state().identity().trimmed().isEmpty())
+        // Another port may hold the instrument asked for; one that gave its identity is it. The
+        // state's identity may still be an earlier candidate's.
+        if (!identified)
             candidateFailed(reason);
         else
             attemptFailed(QStringLiteral("%1: %2").arg(candidate, reason));

@@ -100,4 +100,5 @@ private:
     QString openedPort; // its stable name once open
     QStringList rejected; // what the candidates of this try said, for the log
     bool reachedInstrument = false; // a port of this try opened and gave no usable answer
+    bool identified = false; // the candidate gave the identity asked for
 };

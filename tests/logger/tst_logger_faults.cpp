@@ -1,15 +1,17 @@
 // The logger program against the simulated instrument with faults: garbage, a silence, an
 // unplug and a return on another device path found again by --serial. Afterwards every interval
 // has its row, every reading in a row is one the instrument sent, each gap is in the log, the
-// process ran throughout and SIGTERM ends it with 0.
+// process ran throughout and SIGTERM ends it with 0. A remote client's zero while rows fall due.
 #include "loggerprocess.h"
 #include "sentreadings.h"
+#include "sentreplies.h"
 #include "simulatedinstrument.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -57,6 +59,7 @@ class TestLoggerFaults : public QObject
 
 private slots:
     void keepsRecordingThroughFaults();
+    void rowsDuringARemoteZeroAskNothing();
     void badArgumentsExitWithUsage();
 };
 
@@ -150,7 +153,8 @@ void TestLoggerFaults::keepsRecordingThroughFaults()
     // The frequency and offset the instrument holds, or nothing where no reply confirmed them
     // since the previous row (after a silence, while the link is lost).
     const QRegularExpression rowForm(QStringLiteral(
-        "^(\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2}),(?:0\\.05)?,(?:0)?,(?:(-?\\d+\\.\\d\\d)dBm,(.+)|,)$"));
+        "^(\\d{4}/\\d{2}/\\d{2} "
+        "\\d{2}:\\d{2}:\\d{2}),(?:0\\.05)?,(?:0)?,(?:(-?\\d+\\.\\d\\d)dBm,(.+)|,)$"));
     int withReading = 0;
     int without = 0;
     // A row a second carries its second: the times rise, and only rows a held-up timer wrote
@@ -196,6 +200,73 @@ void TestLoggerFaults::keepsRecordingThroughFaults()
     QVERIFY(all.contains(QLatin1String("omx731-logger stopped")));
     qInfo("%d rows in %lld ms, %d with a reading; %d log lines", int(rows.size()), ranMs,
           withReading, int(log.size()));
+}
+
+void TestLoggerFaults::rowsDuringARemoteZeroAskNothing()
+{
+    // A row's read-back during the zero would have the result thrown away with the input
+    // discarded before its query, and the client would wait for it in vain.
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QDir dir(scratch.path());
+    QVERIFY(dir.mkpath(QStringLiteral("state")));
+    const QString states = dir.filePath(QStringLiteral("states.txt"));
+    SimulatedInstrument meter;
+    QVERIFY(meter.start(
+        {QStringLiteral("--states"), states, QStringLiteral("--zero-ms"), QStringLiteral("3000")}));
+    LoggerProcess logger;
+    logger.setEnvironment(QStringLiteral("STATE_DIRECTORY"), dir.filePath("state"));
+    const QString records = dir.filePath(QStringLiteral("records"));
+    QVERIFY(logger.start({QStringLiteral("--device"), meter.devicePath(),
+                          QStringLiteral("--record"), records, QStringLiteral("--every"),
+                          QStringLiteral("1"), QStringLiteral("--scpi"), QStringLiteral("0")}));
+    static const QRegularExpression served(QStringLiteral("SCPI on 127\\.0\\.0\\.1:(\\d+)"));
+    QRegularExpressionMatch scpi;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const QString log = QString::fromLocal8Bit(logger.errorOutput());
+            scpi = served.match(log);
+            return scpi.hasMatch() && log.contains(QLatin1String("instrument open on"));
+        },
+        eventWaitMs));
+    // Rows with their read-back first.
+    QVERIFY(QTest::qWaitFor([&] { return meter.received().count("OFFS?") >= 3; }, eventWaitMs));
+
+    QTcpSocket client;
+    client.connectToHost(QStringLiteral("127.0.0.1"), quint16(scpi.captured(1).toInt()));
+    QVERIFY(client.waitForConnected(eventWaitMs));
+    const auto ask = [&client](const QByteArray &line) {
+        client.write(line);
+        if (!QTest::qWaitFor([&] { return client.canReadLine(); }, eventWaitMs))
+            return QByteArray();
+        return client.readLine();
+    };
+    QCOMPARE(ask("CAL:ZERO:AUTO ONCE;*OPC?\n"), QByteArray("1\n"));
+    QCOMPARE(ask("SYST:ERR?\n"), QByteArray("0,\"No error\"\n"));
+    // The poll after the result has been read, so every request before it is in the record.
+    const int zeroAt = meter.received().indexOf("CAL:ZERO\n");
+    QVERIFY(zeroAt >= 0);
+    QVERIFY(QTest::qWaitFor([&] { return meter.received().indexOf("GET?\n", zeroAt) >= 0; },
+                            eventWaitMs));
+    QVERIFY(logger.terminate(10000));
+    QCOMPARE(logger.exitCode(), 0);
+
+    // Each request before the zero got its reply at once, in order: the replies that went out
+    // after those and before the zero's result answer what was asked while it was awaited.
+    const int askedBefore = meter.received().left(zeroAt).count('\n');
+    const QVector<SentReply> replies = readSentReplies(states);
+    QList<QByteArray> askedDuring;
+    int result = askedBefore;
+    for (; result < replies.size() && replies.at(result).request != "CAL:ZERO"; ++result)
+        askedDuring << replies.at(result).request;
+    QCOMPARE(askedDuring, QList<QByteArray>());
+    QVERIFY(result < replies.size());
+    QCOMPARE(replies.at(result).reply, QByteArray("RETURN:CAL:ZERO:OK\n"));
+
+    // The rows due meanwhile were taken, without what nothing confirmed since the one before.
+    const QStringList rows = linesOf(filesUnder(records, QStringLiteral("*.csv")), true);
+    QVERIFY2(rows.filter(QRegularExpression(QStringLiteral("^[^,]+,,,"))).size() >= 2,
+             qPrintable(rows.join(QLatin1Char('\n'))));
 }
 
 void TestLoggerFaults::badArgumentsExitWithUsage()

@@ -1,7 +1,9 @@
-// The logger's session against the simulated instrument on a pseudo-terminal: the open
+// The logger's connection against the simulated instrument on a pseudo-terminal: the open
 // sequence and its rules, the poll, a silent instrument, an unplug, and the instrument found by
-// its serial number among two, again after a re-plug under another device path; the service's
+// its serial number among others, again after a re-plug under another device path; the row's
+// read-back, also while a zero waits for its result, and a procedure's result; the service's
 // metrics, which serve a frequency and offset only while they are known.
+#include "controlremotemeter.h"
 #include "instrumentsession.h"
 #include "loggerservice.h"
 #include "meterconnection.h"
@@ -13,6 +15,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -51,6 +57,52 @@ private:
     QObject context;
 };
 
+// Runs the read-back before a record row to its end; row, when given, runs when the row is taken.
+bool takeRow(MeterConnection &session, const std::function<void()> &row = {})
+{
+    bool taken = false;
+    session.readBackForRow([&taken, row] {
+        if (row)
+            row();
+        taken = true;
+    });
+    return QTest::qWaitFor([&] { return taken; }, eventWaitMs);
+}
+
+// Waits until the instrument has received a poll after the first from bytes of its record: what
+// the session asked before that has been read.
+bool polledAfter(const SimulatedInstrument &sim, int from)
+{
+    return QTest::qWaitFor([&] { return sim.received().indexOf("GET?\n", from) >= 0; },
+                           eventWaitMs);
+}
+
+// Simulated meters behind links in a folder of the test's own, as in /dev/serial/by-id/: the
+// candidates, in the order they were added.
+class MetersById
+{
+public:
+    bool add(const QString &serial)
+    {
+        meters.push_back(std::make_unique<SimulatedInstrument>());
+        return byId.isValid() && meters.back()->start({QStringLiteral("--serial-number"), serial})
+            && QFile::link(meters.back()->devicePath(), link(int(meters.size()) - 1));
+    }
+    SimulatedInstrument &meter(int index) { return *meters.at(index); }
+    QString link(int index) const
+    {
+        return byId.filePath(QStringLiteral("usb-meter-%1").arg(index));
+    }
+    PortCandidates candidates() const
+    {
+        return PortCandidates({byId.filePath(QStringLiteral("*"))}, byId.path());
+    }
+
+private:
+    QTemporaryDir byId;
+    std::vector<std::unique_ptr<SimulatedInstrument>> meters;
+};
+
 QStringList *caughtMessages = nullptr;
 
 void catchMessage(QtMsgType, const QMessageLogContext &, const QString &msg)
@@ -74,8 +126,14 @@ private slots:
     void oneLateReplyIsNoLoss();
     void silentInstrumentIsLostAndOpenedAgain();
     void findsItsInstrumentBySerialAgainAfterReplug();
+    void serialTryEndsAtItsOwnInstrument();
+    void serialTryPassesOverASilentPort();
     void restartedInstrumentIsAskedAgain();
     void rowReadsBackWhatNothingConfirmed();
+    void rowDuringAZeroAsksNothing_data();
+    void rowDuringAZeroAsksNothing();
+    void procedureEndsWithItsOwnResult_data();
+    void procedureEndsWithItsOwnResult();
     void metricsLeaveOutWhatIsUnknown();
     void stopEndsTheGapInTheLog_data();
     void stopEndsTheGapInTheLog();
@@ -88,7 +146,8 @@ void TestMeterConnection::opensAndPolls()
     MeterConnection session({sim.devicePath(), QString()}, PortCandidates());
     shorten(session);
     QSignalSpy opened(&session, &MeterConnection::opened);
-    QSignalSpy frequency(session.control()->link(), qOverload<double, QString>(&SerialLogic::updateFrequency));
+    QSignalSpy frequency(session.control()->link(),
+                         qOverload<double, QString>(&SerialLogic::updateFrequency));
     QSignalSpy readings(&session, &MeterConnection::reading);
     session.start();
     QVERIFY(opened.wait(eventWaitMs));
@@ -244,7 +303,7 @@ void TestMeterConnection::findsItsInstrumentBySerialAgainAfterReplug()
     QVERIFY(QFile::link(wanted->devicePath(), wantedLink));
 
     MeterConnection session({QString(), QStringLiteral("SN-WANTED")},
-                         PortCandidates({byId.filePath(QStringLiteral("*"))}, byId.path()));
+                            PortCandidates({byId.filePath(QStringLiteral("*"))}, byId.path()));
     shorten(session);
     // Once the try after the loss found only the other meter, the next waits a minute: only a
     // look at the ports present can find the wanted one back within the test's wait.
@@ -279,6 +338,51 @@ void TestMeterConnection::findsItsInstrumentBySerialAgainAfterReplug()
     QVERIFY(wanted->received().startsWith("*IDN?\nFREQ?\n"));
 }
 
+void TestMeterConnection::serialTryEndsAtItsOwnInstrument()
+{
+    // The instrument asked for gives its identity, then garbles FREQ?: no other port holds it, so
+    // the try ends there and the next one starts with it again.
+    MetersById ports;
+    QVERIFY(ports.add(QStringLiteral("SN-WANTED")));
+    QVERIFY(ports.add(QStringLiteral("SN-OTHER")));
+    QVERIFY(ports.meter(0).control(
+        QStringLiteral("reply RETURN:IDN %1\\n").arg(identityOf(QStringLiteral("SN-WANTED")))));
+    QVERIFY(ports.meter(0).control(QStringLiteral("reply #%&!\\n")));
+    MeterConnection session({QString(), QStringLiteral("SN-WANTED")}, ports.candidates());
+    shorten(session);
+    QSignalSpy opened(&session, &MeterConnection::opened);
+    QSignalSpy failed(&session, &MeterConnection::openFailed);
+    session.start();
+    QVERIFY(opened.wait(eventWaitMs));
+    QCOMPARE(opened.first().at(0).toString(), ports.link(0));
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.first().at(0).toString(),
+             ports.link(0) + QStringLiteral(": no usable reply to FREQ?"));
+    // Opened by the try after the one that failed: the other meter was never asked.
+    QCOMPARE(ports.meter(1).received(), QByteArray());
+}
+
+void TestMeterConnection::serialTryPassesOverASilentPort()
+{
+    // Between another meter and the one asked for, a port that answers nothing: the try goes on
+    // to the next port, whatever the meter before it said.
+    MetersById ports;
+    QVERIFY(ports.add(QStringLiteral("SN-OTHER")));
+    QVERIFY(ports.add(QStringLiteral("SN-SILENT")));
+    QVERIFY(ports.add(QStringLiteral("SN-WANTED")));
+    QVERIFY(ports.meter(1).control(QStringLiteral("mute on")));
+    MeterConnection session({QString(), QStringLiteral("SN-WANTED")}, ports.candidates());
+    shorten(session);
+    QSignalSpy opened(&session, &MeterConnection::opened);
+    QSignalSpy failed(&session, &MeterConnection::openFailed);
+    session.start();
+    QVERIFY(opened.wait(eventWaitMs));
+    QCOMPARE(opened.first().at(0).toString(), ports.link(2));
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(ports.meter(0).received(), QByteArray("*IDN?\n"));
+    QCOMPARE(ports.meter(1).received(), QByteArray("*IDN?\n"));
+}
+
 // Opens a session on sim and has the instrument hold 2.4 GHz and 5 dB, confirmed.
 static bool openAtNonDefaults(MeterConnection &session, QSignalSpy &opened)
 {
@@ -286,9 +390,15 @@ static bool openAtNonDefaults(MeterConnection &session, QSignalSpy &opened)
     session.start();
     if (!opened.wait(eventWaitMs))
         return false;
-    session.control()->link()->setFrequency(QStringLiteral("2.4"), QStringLiteral("GHz"));
-    session.control()->link()->setOffset(5.0);
-    return session.isPolling();
+    QList<LinkResult> settled;
+    const LinkDone done = [&settled](const LinkResult &result) {
+        settled << result;
+    };
+    session.control()->setFrequency(QStringLiteral("2.4"), QStringLiteral("GHz"), done);
+    session.control()->setOffset(5.0, done);
+    if (!QTest::qWaitFor([&] { return settled.size() == 2; }, eventWaitMs))
+        return false;
+    return settled.at(0).confirmed() && settled.at(1).confirmed() && session.isPolling();
 }
 
 void TestMeterConnection::restartedInstrumentIsAskedAgain()
@@ -298,10 +408,12 @@ void TestMeterConnection::restartedInstrumentIsAskedAgain()
     MeterConnection session({sim.devicePath(), QString()}, PortCandidates());
     QSignalSpy opened(&session, &MeterConnection::opened);
     QVERIFY(openAtNonDefaults(session, opened));
-    QSignalSpy frequency(session.control()->link(), qOverload<double, QString>(&SerialLogic::updateFrequency));
+    QSignalSpy frequency(session.control()->link(),
+                         qOverload<double, QString>(&SerialLogic::updateFrequency));
     QSignalSpy offset(session.control()->link(), &SerialLogic::updateOffset);
     Forgotten forgotten(session);
     QSignalSpy lost(&session, &MeterConnection::lost);
+    QSignalSpy askedAgain(session.control(), &MeterControl::settingsAskedAgain);
 
     // Silent for less than two polls, then at its defaults, in CR LF lines.
     QVERIFY(sim.control(QStringLiteral("crlf on")));
@@ -309,6 +421,7 @@ void TestMeterConnection::restartedInstrumentIsAskedAgain()
     QVERIFY(QTest::qWaitFor([&] { return forgotten.frequency > 0; }, eventWaitMs));
     QVERIFY(forgotten.offset > 0);
     QVERIFY(QTest::qWaitFor([&] { return !offset.isEmpty(); }, eventWaitMs));
+    QVERIFY(askedAgain.wait(eventWaitMs));
     QCOMPARE(frequency.last().at(0).toDouble(), 50.0);
     QCOMPARE(frequency.last().at(1).toString(), QStringLiteral("MHz"));
     QCOMPARE(offset.last().at(0).toDouble(), 0.0);
@@ -327,24 +440,131 @@ void TestMeterConnection::rowReadsBackWhatNothingConfirmed()
     QSignalSpy offset(session.control()->link(), &SerialLogic::updateOffset);
     Forgotten forgotten(session);
 
-    // Confirmed since the last row: nothing is asked.
+    // Confirmed since the last row: nothing is asked, as the poll after the row shows.
     const QByteArray before = sim.received();
-    session.readBackForRow();
+    QByteArray atRow;
+    QVERIFY(takeRow(session, [&] { atRow = sim.received(); }));
+    QVERIFY(polledAfter(sim, atRow.size()));
     QCOMPARE(sim.received().count("OFFS?"), before.count("OFFS?"));
 
     // A restart nobody saw (no command went unanswered): the next row asks.
     QVERIFY(sim.control(QStringLiteral("restart 0")));
-    session.readBackForRow();
+    QVERIFY(takeRow(session, [&] { atRow = sim.received(); }));
     QCOMPARE(offset.last().at(0).toDouble(), 0.0);
-    QVERIFY(sim.received().endsWith("FREQ?\nOFFS?\n"));
+    QVERIFY(atRow.endsWith("FREQ?\nOFFS?\n"));
     QCOMPARE(forgotten.frequency, 0);
     QCOMPARE(forgotten.offset, 0);
 
     // Nothing can be asked of a silent instrument: both are unknown for the row.
     QVERIFY(sim.control(QStringLiteral("mute on")));
-    session.readBackForRow();
+    QVERIFY(takeRow(session));
     QVERIFY(forgotten.frequency > 0);
     QVERIFY(forgotten.offset > 0);
+}
+
+void TestMeterConnection::rowDuringAZeroAsksNothing_data()
+{
+    QTest::addColumn<bool>("rowBefore"); // a row was taken since the open
+    QTest::addColumn<bool>("known"); // the row holds the frequency and the offset
+    QTest::newRow("confirmed since the last row") << false << true;
+    QTest::newRow("nothing confirmed since the last row") << true << false;
+}
+
+void TestMeterConnection::rowDuringAZeroAsksNothing()
+{
+    // A query while the instrument zeroes would have its result thrown away with the input
+    // discarded before it: the row takes what the state holds and asks nothing.
+    QFETCH(bool, rowBefore);
+    QFETCH(bool, known);
+    SimulatedInstrument sim;
+    QVERIFY(sim.start());
+    MeterConnection session({sim.devicePath(), QString()}, PortCandidates());
+    shorten(session);
+    QSignalSpy opened(&session, &MeterConnection::opened);
+    session.start();
+    QVERIFY(opened.wait(eventWaitMs));
+    if (rowBefore)
+        QVERIFY(takeRow(session));
+
+    ControlRemoteMeter remote(session.control());
+    std::optional<RemoteResult> zeroed;
+    remote.zero(QStringLiteral("127.0.0.1:5025"),
+                [&zeroed](const RemoteResult &result) { zeroed = result; });
+    QVERIFY(QTest::qWaitFor([&] { return sim.received().endsWith("CAL:ZERO\n"); }, eventWaitMs));
+    const int zeroAt = sim.received().size();
+    bool zeroing = false;
+    std::optional<InstrumentFrequency> frequency;
+    std::optional<double> offset;
+    QVERIFY(takeRow(session, [&] {
+        zeroing = !zeroed;
+        frequency = session.instrument().frequency();
+        offset = session.instrument().offset();
+    }));
+    // Taken at its tick, not after the result.
+    QVERIFY(zeroing);
+    QCOMPARE(frequency.has_value(), known);
+    QCOMPARE(offset.has_value(), known);
+    if (known) {
+        QVERIFY(*frequency == InstrumentFrequency(50.0, InstrumentFrequency::Unit::MHz));
+        QCOMPARE(*offset, 0.0);
+    }
+
+    QVERIFY(QTest::qWaitFor([&] { return zeroed.has_value(); }, eventWaitMs));
+    QCOMPARE(zeroed->outcome, RemoteResult::Confirmed);
+    // Nothing went out between the zero and the poll after its result.
+    QVERIFY(polledAfter(sim, zeroAt));
+    const QByteArray after = sim.received().mid(zeroAt);
+    QVERIFY2(after.startsWith("GET?\n"), after.constData());
+}
+
+void TestMeterConnection::procedureEndsWithItsOwnResult_data()
+{
+    QTest::addColumn<bool>("zeroing");
+    QTest::addColumn<QString>("answer"); // sent in place of the result; empty: the result itself
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("calibration") << false << QString() << int(LinkResult::Confirmed)
+                                 << "RETURN:CAL:OK";
+    QTest::newRow("calibration answered by a zero's result")
+        << false << "RETURN:CAL:ZERO:OK" << int(LinkResult::Refused) << "RETURN:CAL:ZERO:OK";
+    QTest::newRow("zero answered by a calibration's result")
+        << true << "RETURN:CAL:OK" << int(LinkResult::Refused) << "RETURN:CAL:OK";
+    QTest::newRow("calibration answered otherwise")
+        << false << "RETURN:ERR" << int(LinkResult::Refused) << "RETURN:ERR";
+}
+
+void TestMeterConnection::procedureEndsWithItsOwnResult()
+{
+    QFETCH(bool, zeroing);
+    QFETCH(QString, answer);
+    QFETCH(int, outcome);
+    QFETCH(QString, told);
+    SimulatedInstrument sim;
+    QVERIFY(sim.start({QStringLiteral("--cal-ms"), QStringLiteral("500")}));
+    MeterConnection session({sim.devicePath(), QString()}, PortCandidates());
+    shorten(session);
+    QSignalSpy opened(&session, &MeterConnection::opened);
+    session.start();
+    QVERIFY(opened.wait(eventWaitMs));
+    // No poll in the way: the instrument's next request is the procedure.
+    MeterControl *control = session.control();
+    control->stopPolling();
+    QVERIFY(QTest::qWaitFor([&] { return !control->link()->isBusy(); }, eventWaitMs));
+    if (!answer.isEmpty())
+        QVERIFY(sim.control(QStringLiteral("reply %1\\n").arg(answer)));
+
+    std::optional<LinkResult> ended;
+    const LinkDone done = [&ended](const LinkResult &result) {
+        ended = result;
+    };
+    if (zeroing)
+        control->zero(QString(), MeterControl::procedureWaitMs, done);
+    else
+        control->calibrate(QString(), MeterControl::procedureWaitMs, done);
+    QVERIFY(QTest::qWaitFor([&] { return ended.has_value(); }, eventWaitMs));
+    QCOMPARE(int(ended->outcome), outcome);
+    QCOMPARE(ended->answer, told);
+    QVERIFY(sim.received().endsWith(zeroing ? "CAL:ZERO\n" : "CAL\n"));
 }
 
 void TestMeterConnection::metricsLeaveOutWhatIsUnknown()

@@ -617,7 +617,8 @@ bool TestSoak::clickOpen()
     QTest::mouseClick(child<QPushButton>(QStringLiteral("btnOpen")), Qt::LeftButton);
     // The open asks its questions from the event loop.
     auto *meter = window->findChild<MeterControl *>();
-    QTest::qWaitFor([meter] { return !meter->isOpening(); }, 15000);
+    if (!QTest::qWaitFor([meter] { return !meter->isOpening(); }, 15000))
+        return false;
     collectRows();
     auto *saveTimer = child<QTimer>(QStringLiteral("saveTimer"));
     if (saveTimer->isActive())
