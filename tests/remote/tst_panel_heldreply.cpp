@@ -52,13 +52,14 @@ QByteArray scrape(int port)
         return QByteArray();
     socket.write("GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
     QByteArray answer;
-    QTest::qWaitFor(
+    const bool closed = QTest::qWaitFor(
         [&] {
             answer += socket.readAll();
             return socket.state() == QAbstractSocket::UnconnectedState;
         },
         waitMs);
-    return answer + socket.readAll();
+    // The endpoint closes after its one answer; an open socket means it was cut short.
+    return closed ? answer + socket.readAll() : QByteArray();
 }
 
 } // namespace
