@@ -209,6 +209,7 @@ bool SerialLogic::writeCommand(const QByteArray &cmd)
     if (!serialPort->isOpen())
         return false; // the port failed while draining; portErrorSlot has reported it
 
+    phase = Phase::Writing;
     if (serialPort->write(cmd) != cmd.size())
         qDebug() << "write took less than the command";
     return true;
@@ -222,10 +223,17 @@ void SerialLogic::exchange(const QByteArray &cmd, const QString &header, const R
         qDebug() << "stop waiting for the zero or calibration result";
         awaitingAsyncResult = false;
     }
-    lastRequest = QString::fromLatin1(cmd).trimmed();
     expectedHeader = header;
+    send(cmd, true, then);
+}
+
+void SerialLogic::send(const QByteArray &cmd, bool readsReply, const ReplyHandler &then)
+{
+    lastRequest = QString::fromLatin1(cmd).trimmed();
+    this->readsReply = readsReply;
     replyHandler = then;
-    phase = Phase::Writing;
+    // Not idle while draining either: a port that fails then ends this exchange.
+    phase = Phase::Draining;
     if (!writeCommand(cmd)) {
         // portErrorSlot may have ended the exchange already.
         if (phase != Phase::Idle)
@@ -242,8 +250,12 @@ void SerialLogic::bytesWrittenSlot()
 {
     if (phase != Phase::Writing || serialPort->bytesToWrite() > 0)
         return;
-    // Written: the read wait starts now and bounds the whole read, however the reply trickles in.
     writeTimer->stop();
+    if (!readsReply) {
+        endExchange(Reply::Written, QString());
+        return;
+    }
+    // Written: the read wait starts now and bounds the whole read, however the reply trickles in.
     phase = Phase::Reading;
     readTimer->start(readTimeoutMs);
     takeReplyLine();
@@ -335,15 +347,20 @@ void SerialLogic::discardStaleInput()
 
 void SerialLogic::readDataSlot()
 {
-    if (phase != Phase::Idle) {
+    // While draining, what comes is the discard's to log; while a zero or calibration command is
+    // written, its result waits in the port until the command is out.
+    if (phase == Phase::Reading || (phase == Phase::Writing && readsReply)) {
         takeReplyLine();
         return;
     }
     // Between exchanges what comes stays in the port: the discard before the next command logs
     // it. Only a zero or calibration result is taken as it comes.
-    if (!awaitingAsyncResult)
-        return;
+    if (phase == Phase::Idle && awaitingAsyncResult)
+        takeAsyncResult();
+}
 
+void SerialLogic::takeAsyncResult()
+{
     receiveBuffer.append(serialPort->readAll());
     qDebug() << "read data async: " << receiveBuffer.text();
 
@@ -406,7 +423,9 @@ void SerialLogic::portErrorSlot(QSerialPort::SerialPortError error)
     // the port closed and adds no report of its own.
     emit errors(lastError);
     if (phase != Phase::Idle)
-        endExchange(Reply::NotSent, QString());
+        endExchange(phase == Phase::Reading ? Reply::Lost : Reply::NotSent, QString());
+    if (operations.isEmpty())
+        return; // the last one, if any, said idle() as it ended
     const LinkResult lost = notSentResult();
     QList<LinkDone> told;
     while (!operations.isEmpty()) {
@@ -416,6 +435,8 @@ void SerialLogic::portErrorSlot(QSerialPort::SerialPortError error)
     }
     for (const LinkDone &done : told)
         done(lost);
+    if (!isBusy())
+        emit idle();
 }
 
 // Queries.
@@ -426,6 +447,8 @@ void SerialLogic::query(const QByteArray &cmd, const QString &header,
     exchange(cmd, header, [this, value, finish](Reply reply, const QString &line) {
         switch (reply) {
         case Reply::NotSent:
+        case Reply::Lost:
+        case Reply::Written:
             finish(notSentResult());
             return;
         case Reply::NoLine:
@@ -567,29 +590,34 @@ bool SerialLogic::emitAverageCount(const QString &text)
 
 void SerialLogic::readMesureData(const LinkDone &done)
 {
-    submit([this] {
-        exchange("GET?\n", measurementHeader(), [this](Reply reply, const QString &line) {
-            if (reply == Reply::NotSent) {
-                finishOperation(notSentResult());
-                return;
-            }
-            // 100.0 with an empty text tells the window that no valid reading was obtained.
-            PowerReading reading;
-            if (reply == Reply::Line) {
-                reading = measurement(line);
-                if (!isReading(reading.dialValue, reading.text))
-                    qDebug() << "no reading in reply: " << line;
-            }
-            emit updatePower(reading.dialValue, reading.text);
-            if (reply == Reply::NoLine)
-                finishOperation({LinkResult::Unanswered, QString()});
-            else if (isReading(reading.dialValue, reading.text))
-                finishOperation({LinkResult::Confirmed, line});
-            else
-                finishOperation({LinkResult::Refused, line});
-        });
-    },
-           done);
+    submit(
+        [this] {
+            exchange("GET?\n", measurementHeader(), [this](Reply reply, const QString &line) {
+                // A request that went out and got no reading says so, also when the port failed
+                // while its reply was awaited.
+                if (reply == Reply::NotSent || reply == Reply::Written) {
+                    finishOperation(notSentResult());
+                    return;
+                }
+                // 100.0 with an empty text tells the window that no valid reading was obtained.
+                PowerReading reading;
+                if (reply == Reply::Line) {
+                    reading = measurement(line);
+                    if (!isReading(reading.dialValue, reading.text))
+                        qDebug() << "no reading in reply: " << line;
+                }
+                emit updatePower(reading.dialValue, reading.text);
+                if (reply == Reply::Lost)
+                    finishOperation(notSentResult());
+                else if (reply == Reply::NoLine)
+                    finishOperation({LinkResult::Unanswered, QString()});
+                else if (isReading(reading.dialValue, reading.text))
+                    finishOperation({LinkResult::Confirmed, line});
+                else
+                    finishOperation({LinkResult::Refused, line});
+            });
+        },
+        done);
 }
 
 // Settings.
@@ -718,16 +746,20 @@ void SerialLogic::setAverageCount(const int &count, const LinkDone &done)
 
 void SerialLogic::procedure(const QByteArray &cmd)
 {
-    // Not an exchange: the result is no reply and comes when it comes. Raised before the write,
-    // so a result that arrives at once is not missed.
-    lastRequest = QString::fromLatin1(cmd).trimmed();
-    awaitingAsyncResult = true;
-    if (!writeCommand(cmd)) {
-        awaitingAsyncResult = false;
-        finishOperation(notSentResult());
-        return;
-    }
-    finishOperation({LinkResult::Confirmed, QString()});
+    // Not an exchange: the result is no reply and comes when it comes. Done once the command is
+    // out; one not written within the write wait is dropped, and no result of it is awaited.
+    awaitingAsyncResult = false;
+    send(cmd, false, [this](Reply reply, const QString &) {
+        if (reply != Reply::Written) {
+            finishOperation(notSentResult());
+            return;
+        }
+        awaitingAsyncResult = true;
+        finishOperation({LinkResult::Confirmed, QString()});
+        // A result that came while the command was being written waits in the port.
+        if (awaitingAsyncResult && phase == Phase::Idle && serialPort->bytesAvailable() > 0)
+            takeAsyncResult();
+    });
 }
 
 void SerialLogic::setZero(const LinkDone &done)

@@ -137,8 +137,9 @@ private slots:
     void portErrorSlot(QSerialPort::SerialPortError error);
 
 private:
-    // How one exchange (a command and its reply line) ended.
-    enum class Reply { Line, NoLine, NotSent };
+    // How one exchange (a command and its reply line) ended. Lost: the port failed after the
+    // command went out; Written: a command that takes no reply line went out whole.
+    enum class Reply { Line, NoLine, NotSent, Lost, Written };
     using ReplyHandler = std::function<void(Reply, const QString &line)>;
     using Body = std::function<void()>;
 
@@ -151,9 +152,12 @@ private:
 
     // Writes cmd and takes the first line not stale for header (empty: a setting's).
     void exchange(const QByteArray &cmd, const QString &header, const ReplyHandler &then);
+    // Writes cmd; then ends in Written once it is out, or reads its reply line.
+    void send(const QByteArray &cmd, bool readsReply, const ReplyHandler &then);
     void endExchange(Reply reply, const QString &line);
     bool writeCommand(const QByteArray &cmd);
     void takeReplyLine();
+    void takeAsyncResult();
 
     // How a step within an operation hands on its result; operationEnd() ends the operation.
     using Finish = std::function<void(const LinkResult &)>;
@@ -208,9 +212,12 @@ private:
     bool operationRunning = false;
     bool nextScheduled = false;
     LinkDone currentDone;
-    // The exchange in flight: its header, and what its end does.
-    enum class Phase { Idle, Writing, Reading };
+    // The exchange in flight: its header, and what its end does. While the stale input is
+    // drained and the command written, what arrives stays in the port: the reply is read once
+    // the command is out, as the instrument cannot answer before.
+    enum class Phase { Idle, Draining, Writing, Reading };
     Phase phase = Phase::Idle;
+    bool readsReply = true;
     QString expectedHeader;
     ReplyHandler replyHandler;
 };

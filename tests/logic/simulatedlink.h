@@ -3,12 +3,15 @@
 #include "seriallogic.h"
 #include "simulatedinstrument.h"
 
+#include <QEventLoop>
 #include <QMetaMethod>
 #include <QMetaType>
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QString>
 #include <QStringList>
+#include <QTest>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -16,6 +19,20 @@
 // One operation on the link, so that a table of cases can name what each row does.
 using LinkCall = std::function<void(SerialLogic &)>;
 Q_DECLARE_METATYPE(LinkCall)
+Q_DECLARE_METATYPE(LinkResult::Outcome)
+
+// Runs the event loop until the link has ended every operation asked of it, or the watchdog is
+// up (no measure of speed: the slowest exchange takes a few read waits). False when still busy.
+inline bool waitUntilIdle(SerialLogic &link, int watchdogMs = 30000)
+{
+    if (!link.isBusy())
+        return true;
+    QEventLoop loop;
+    QObject::connect(&link, &SerialLogic::idle, &loop, &QEventLoop::quit);
+    QTimer::singleShot(watchdogMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return !link.isBusy();
+}
 
 // A link opened on a freshly started simulated instrument, with waits short enough for tests.
 struct SimulatedLink
@@ -42,10 +59,39 @@ struct SimulatedLink
     }
 
     QSerialPort *port() { return link.findChild<QSerialPort *>(); }
+
+    // Asks one operation and waits until the link has ended it (and whatever it queued).
+    bool run(const LinkCall &call)
+    {
+        call(link);
+        return waitUntilIdle(link);
+    }
+
+    // Has the simulator send text unasked (escapes as for its send instruction) and waits until
+    // it reached the port: the link's own readyRead slot, connected first, has seen it then. The
+    // barrier for a check that the link took nothing from it.
+    bool sendUnasked(const QString &text, int watchdogMs = 5000)
+    {
+        QSignalSpy arrived(port(), &QSerialPort::readyRead);
+        return sim.control(QStringLiteral("send ") + text)
+            && (!arrived.isEmpty() || arrived.wait(watchdogMs));
+    }
+
+    // What the instrument read before a query sent now: everything the link sent before it,
+    // since the line keeps its order. The barrier for a check that nothing more was sent.
+    QByteArray receivedUpToNow()
+    {
+        const QByteArray marker = "*IDN?\n";
+        run([](SerialLogic &l) { l.queryIDN(); });
+        const bool marked = QTest::qWaitFor([&] { return sim.received().endsWith(marker); }, 5000);
+        const QByteArray all = sim.received();
+        // Without the marker the whole record shows in the comparison that fails.
+        return marked ? all.chopped(marker.size()) : all;
+    }
 };
 
-// Spies on every signal of the link, to show that an operation emits nothing besides what it
-// should.
+// Spies on every signal of the link but idle(), to show that an operation emits nothing besides
+// what it should; idle() only tells the test that it may look.
 class LinkSignals
 {
 public:
@@ -54,7 +100,7 @@ public:
         const QMetaObject *meta = link->metaObject();
         for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
             const QMetaMethod method = meta->method(i);
-            if (method.methodType() != QMetaMethod::Signal)
+            if (method.methodType() != QMetaMethod::Signal || method.name() == "idle")
                 continue;
             const QByteArray signature = "2" + method.methodSignature();
             m_spies.push_back({QString::fromLatin1(method.methodSignature()),

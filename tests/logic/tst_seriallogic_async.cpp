@@ -29,6 +29,7 @@ private slots:
     void unplug_closesPortOnceWithoutSpinning_data();
     void unplug_closesPortOnceWithoutSpinning();
     void unplugDuringExchange_endsExchangeAtOnce();
+    void unplugWithOperationsQueued_endsEachOnce();
 };
 
 static const QStringList resultSignals{
@@ -79,7 +80,7 @@ void TestSerialLogicAsync::procedureResult()
     QVERIFY(t.sim.control(outcome));
     LinkSignals emitted(&t.link);
 
-    call(t.link);
+    QVERIFY(t.run(call));
     QVERIFY2(emitted.emittedExcept({QStringLiteral("displayLog(QString)")}).isEmpty(),
              "a result was reported before the instrument sent one");
 
@@ -132,14 +133,12 @@ void TestSerialLogicAsync::resultLine()
     SimulatedLink t;
     QVERIFY(t.open());
     QVERIFY(t.control({QStringLiteral("zero silent"), QStringLiteral("cal silent")}));
-    call(t.link);
+    QVERIFY(t.run(call));
     LinkSignals emitted(&t.link);
 
-    QVERIFY(t.sim.control("send " + line));
-    QTest::qWait(100);
+    QVERIFY(t.sendUnasked(line));
     // Any line ends the wait, matched or not: a result line after it is not dispatched.
-    QVERIFY(t.sim.control(QStringLiteral("send RETURN:CAL:ZERO:OK\\n")));
-    QTest::qWait(100);
+    QVERIFY(t.sendUnasked(QStringLiteral("RETURN:CAL:ZERO:OK\\n")));
 
     QCOMPARE(emitted.emittedExcept(), results);
 }
@@ -149,11 +148,10 @@ void TestSerialLogicAsync::resultInTwoChunks_isJoined()
     SimulatedLink t;
     QVERIFY(t.open());
     QVERIFY(t.sim.control(QStringLiteral("zero silent")));
-    t.link.setZero();
+    QVERIFY(t.run(zero));
     LinkSignals emitted(&t.link);
 
-    QVERIFY(t.sim.control(QStringLiteral("send RETURN:CAL:ZE")));
-    QTest::qWait(100);
+    QVERIFY(t.sendUnasked(QStringLiteral("RETURN:CAL:ZE")));
     QVERIFY2(emitted.emittedExcept().isEmpty(), "half a line was dispatched");
     QVERIFY(t.sim.control(QStringLiteral("send RO:OK\\n")));
 
@@ -165,7 +163,7 @@ void TestSerialLogicAsync::streamWhileAwaitingResult_isBoundedAndResultStillCoun
     SimulatedLink t;
     QVERIFY(t.open());
     QVERIFY(t.sim.control(QStringLiteral("zero silent")));
-    t.link.setZero();
+    QVERIFY(t.run(zero));
     LinkSignals emitted(&t.link);
 
     // The text is dropped at the bound, at least once; the wait for the result goes on.
@@ -192,14 +190,13 @@ void TestSerialLogicAsync::failedSend_endsWaitForResult()
     QVERIFY(t.sim.start());
     QSignalSpy errors(&t.link, SIGNAL(errors(QString)));
 
-    call(t.link); // no port open: the send fails
+    QVERIFY(t.run(call)); // no port open: the send fails
     QCOMPARE(errors.count(), 1);
 
     // The instrument's next line, whatever it is, must not be taken for the result.
     QVERIFY(t.link.openPort(t.sim.devicePath(), 115200));
     LinkSignals emitted(&t.link);
-    QVERIFY(t.sim.control(QStringLiteral("send RETURN:CAL:ZERO:OK\\n")));
-    QTest::qWait(100);
+    QVERIFY(t.sendUnasked(QStringLiteral("RETURN:CAL:ZERO:OK\\n")));
     QVERIFY2(emitted.emittedExcept().isEmpty(), "a result came of a command that was never sent");
 }
 
@@ -210,14 +207,13 @@ void TestSerialLogicAsync::otherCommand_endsWaitForResult()
     QVERIFY(t.sim.control(QStringLiteral("zero silent")));
     QSignalSpy counts(&t.link, SIGNAL(updateAverageCount(int)));
 
-    t.link.setZero();
-    t.link.queryAverageCount();
+    QVERIFY(t.run(zero));
+    QVERIFY(t.run([](SerialLogic &l) { l.queryAverageCount(); }));
     QVERIFY2(counts.count() == 1 && counts.at(0).at(0).toInt() == 16,
              "the query's reply was swallowed by the wait for the zero result");
 
     LinkSignals emitted(&t.link);
-    QVERIFY(t.sim.control(QStringLiteral("send RETURN:CAL:ZERO:OK\\n")));
-    QTest::qWait(100);
+    QVERIFY(t.sendUnasked(QStringLiteral("RETURN:CAL:ZERO:OK\\n")));
     QVERIFY2(emitted.emittedExcept().isEmpty(), "a zero result was still awaited after the query");
 }
 
@@ -248,18 +244,20 @@ void TestSerialLogicAsync::earlierConnectionsResult_isNotTaken()
     SimulatedLink t;
     QVERIFY(t.open());
     QVERIFY(t.sim.control(QStringLiteral("zero ok %1").arg(zeroMs)));
-    t.link.setZero();
+    QVERIFY(t.run(zero));
     LinkSignals emitted(&t.link);
+    QSignalSpy arrived(t.port(), &QSerialPort::readyRead);
 
-    leave(t.link);
-    QTest::qWait(zeroMs + 400);
+    QVERIFY(t.run(leave));
+    // The old result reached the port, the link's own slot seeing it first.
+    QVERIFY(!arrived.isEmpty() || arrived.wait(zeroMs + 5000));
     QCOMPARE(emitted.emittedExcept({QStringLiteral("displayLog(QString)")}), QStringList{});
 
     // A new zeroing reports its own outcome only, not the old one still unread in the port.
     if (closing)
         QVERIFY(t.link.openPort(t.sim.devicePath(), 115200));
     QVERIFY(t.sim.control(QStringLiteral("zero fail 50")));
-    t.link.setZero();
+    QVERIFY(t.run(zero));
     QTRY_COMPARE(emitted.emittedExcept({QStringLiteral("displayLog(QString)")}),
                  QStringList{"updateSetZeroFailed()"});
 }
@@ -278,7 +276,7 @@ void TestSerialLogicAsync::unplug_closesPortOnceWithoutSpinning()
     QVERIFY(t.open());
     if (awaitingZero) {
         QVERIFY(t.sim.control(QStringLiteral("zero silent")));
-        t.link.setZero();
+        QVERIFY(t.run(zero));
     }
     const QString name = t.link.portName();
     LinkSignals emitted(&t.link);
@@ -336,7 +334,7 @@ void TestSerialLogicAsync::unplugDuringExchange_endsExchangeAtOnce()
 
     QElapsedTimer exchange;
     exchange.start();
-    t.link.readMesureData();
+    QVERIFY(t.run([](SerialLogic &l) { l.readMesureData(); }));
     const qint64 exchangeMs = exchange.elapsed();
 
     QVERIFY2(unplugged, "the half reply never arrived");
@@ -348,6 +346,33 @@ void TestSerialLogicAsync::unplugDuringExchange_endsExchangeAtOnce()
     QCOMPARE(errors.count(), 1);
     QCOMPARE(readings.count(), 1);
     QCOMPARE(readings.at(0), (QVariantList{100.0, QString()}));
+}
+
+void TestSerialLogicAsync::unplugWithOperationsQueued_endsEachOnce()
+{
+    SimulatedLink t;
+    QVERIFY(t.open({}, 4000));
+    QVERIFY(t.sim.control(QStringLiteral("hold on")));
+    QList<LinkResult::Outcome> outcomes;
+    const LinkDone note = [&](const LinkResult &result) {
+        outcomes << result.outcome;
+    };
+    t.link.readMesureData(note);
+    t.link.queryOffset(note);
+    t.link.setZero(note);
+    QVERIFY(t.sim.waitForReceived("GET?\n")); // in flight, the others queued behind it
+    QSignalSpy idle(&t.link, SIGNAL(idle()));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("serial port failed")));
+
+    QVERIFY(t.sim.control(QStringLiteral("vanish")));
+
+    QTRY_COMPARE(outcomes.size(), 3);
+    QCOMPARE(outcomes,
+             (QList<LinkResult::Outcome>{LinkResult::LinkLost, LinkResult::LinkLost,
+                                         LinkResult::LinkLost}));
+    // Whoever waits for the link to fall idle hears it.
+    QVERIFY(!t.link.isBusy());
+    QCOMPARE(idle.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSerialLogicAsync)

@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <functional>
+
 class TestSerialLogicCommands : public QObject
 {
     Q_OBJECT
@@ -19,6 +21,8 @@ private slots:
     void replyValue();
     void replyWithoutValue_data();
     void replyWithoutValue();
+    void operationOutcome_data();
+    void operationOutcome();
     void unansweredQuery_data();
     void unansweredQuery();
     void settingConfirmation_data();
@@ -82,7 +86,7 @@ void TestSerialLogicCommands::commandBytes()
     QSignalSpy logs(&t.link, SIGNAL(displayLog(QString)));
     t.sim.clearReceived();
 
-    call(t.link);
+    QVERIFY(t.run(call));
 
     QVERIFY2(
         t.sim.waitForReceived(bytes),
@@ -212,7 +216,7 @@ void TestSerialLogicCommands::replyValue()
     QVERIFY(t.sim.control("reply " + reply + "\\n"));
     QSignalSpy spy(&t.link, signal.constData());
 
-    call(t.link);
+    QVERIFY(t.run(call));
 
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0), values);
@@ -290,7 +294,7 @@ void TestSerialLogicCommands::replyWithoutValue()
     QSignalSpy spy(&t.link, signal.constData());
     QSignalSpy errors(&t.link, SIGNAL(errors(QString)));
 
-    call(t.link);
+    QVERIFY(t.run(call));
 
     if (values.isEmpty()) {
         QVERIFY2(spy.isEmpty(),
@@ -302,9 +306,83 @@ void TestSerialLogicCommands::replyWithoutValue()
     QVERIFY(errors.isEmpty());
     // The exchange is over: the next query gets its own reply.
     QSignalSpy counts(&t.link, SIGNAL(updateAverageCount(int)));
-    t.link.queryAverageCount();
+    QVERIFY(t.run([](SerialLogic &l) { l.queryAverageCount(); }));
     QCOMPARE(counts.count(), 1);
     QCOMPARE(counts.at(0).at(0).toInt(), 16);
+}
+
+// One operation given its LinkDone, so that a table of cases can name what each row does.
+using LinkOperation = std::function<void(SerialLogic &, const LinkDone &)>;
+Q_DECLARE_METATYPE(LinkOperation)
+
+void TestSerialLogicCommands::operationOutcome_data()
+{
+    QTest::addColumn<LinkOperation>("operation");
+    QTest::addColumn<QStringList>("instructions");
+    QTest::addColumn<LinkResult::Outcome>("outcome");
+    QTest::addColumn<QString>("answer");
+
+    const LinkOperation offset = [](SerialLogic &l, const LinkDone &done) {
+        l.queryOffset(done);
+    };
+    const LinkOperation setOffset = [](SerialLogic &l, const LinkDone &done) {
+        l.setOffset(3.0, done);
+    };
+    const LinkOperation setFrequency = [](SerialLogic &l, const LinkDone &done) {
+        l.setFrequency(QStringLiteral("2.4"), QStringLiteral("GHz"), done);
+    };
+    const LinkOperation measure = [](SerialLogic &l, const LinkDone &done) {
+        l.readMesureData(done);
+    };
+    const QStringList mute{QStringLiteral("mute on")};
+    QTest::newRow("query with a value") << offset << QStringList{"reply RETURN:OFFS 1.25dB\\n"}
+                                        << LinkResult::Confirmed << "RETURN:OFFS 1.25dB";
+    QTest::newRow("query without a value") << offset << QStringList{"reply RETURN:OFFS high\\n"}
+                                           << LinkResult::Refused << "RETURN:OFFS high";
+    QTest::newRow("blank identity")
+        << LinkOperation([](SerialLogic &l, const LinkDone &done) { l.queryIDN(done); })
+        << QStringList{"reply RETURN:IDN \\n"} << LinkResult::Refused << "RETURN:IDN";
+    QTest::newRow("query unanswered") << offset << mute << LinkResult::Unanswered << QString();
+    // A setting is its own reply's, whatever its read-back got.
+    QTest::newRow("setting confirmed")
+        << setOffset << QStringList{} << LinkResult::Confirmed << "OK";
+    QTest::newRow("setting refused")
+        << setOffset << QStringList{"unconfirmed on"} << LinkResult::Refused << "RETURN:ERR";
+    QTest::newRow("setting unanswered") << setOffset << mute << LinkResult::Unanswered << QString();
+    QTest::newRow("frequency taken in the older form")
+        << setFrequency << QStringList{"reply RETURN:ERR\\n"} << LinkResult::Confirmed << "OK";
+    QTest::newRow("frequency refused in both forms")
+        << setFrequency << QStringList{"unconfirmed on"} << LinkResult::Refused << "RETURN:ERR";
+    QTest::newRow("reading") << measure << QStringList{"reply RETURN:GET -1.50dBm,-1.50 dBm\\n"}
+                             << LinkResult::Confirmed << "RETURN:GET -1.50dBm,-1.50 dBm";
+    QTest::newRow("no reading") << measure << QStringList{"reply RETURN:GET ERR,ERR\\n"}
+                                << LinkResult::Refused << "RETURN:GET ERR,ERR";
+    QTest::newRow("measurement unanswered")
+        << measure << mute << LinkResult::Unanswered << QString();
+    // Done once written: its result comes on its own.
+    QTest::newRow("zero") << LinkOperation(
+        [](SerialLogic &l, const LinkDone &done) { l.setZero(done); })
+                          << QStringList{"zero silent"} << LinkResult::Confirmed << QString();
+}
+
+void TestSerialLogicCommands::operationOutcome()
+{
+    QFETCH(LinkOperation, operation);
+    QFETCH(QStringList, instructions);
+    QFETCH(LinkResult::Outcome, outcome);
+    QFETCH(QString, answer);
+    SimulatedLink t;
+    QVERIFY(t.open());
+    QVERIFY(t.control(instructions));
+    QList<LinkResult> results;
+
+    QVERIFY(t.run([&](SerialLogic &l) {
+        operation(l, [&](const LinkResult &result) { results << result; });
+    }));
+
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(results.at(0).outcome, outcome);
+    QCOMPARE(results.at(0).answer, answer);
 }
 
 void TestSerialLogicCommands::unansweredQuery_data()
@@ -346,7 +424,7 @@ void TestSerialLogicCommands::unansweredQuery()
     QSignalSpy errors(&t.link, SIGNAL(errors(QString)));
     LinkLog log;
 
-    call(t.link);
+    QVERIFY(t.run(call));
 
     QVERIFY2(log.contains(QStringLiteral("Read time out")),
              "the silent instrument was not noticed");
@@ -397,7 +475,7 @@ void TestSerialLogicCommands::settingConfirmation()
     QSignalSpy errors(&t.link, SIGNAL(errors(QString)));
     t.sim.clearReceived();
 
-    t.link.setOffset(3.0);
+    QVERIFY(t.run([](SerialLogic &l) { l.setOffset(3.0); }));
 
     QVERIFY2(
         t.sim.waitForReceived(bytes),
@@ -473,15 +551,14 @@ void TestSerialLogicCommands::frequencyFallback()
     QSignalSpy frequencies(&t.link, SIGNAL(updateFrequency(double, QString)));
     t.sim.clearReceived();
 
-    t.link.setFrequency(value, unit);
+    QVERIFY(t.run([&](SerialLogic &l) { l.setFrequency(value, unit); }));
 
     QVERIFY2(
         t.sim.waitForReceived(bytes),
         qPrintable("the instrument received \"" + QString::fromLatin1(t.sim.received()) + '"'));
     QCOMPARE(frequencies.count(), bytes.endsWith("FREQ?\n") ? 1 : 0);
     // Nothing more was sent after the time it took.
-    QTest::qWait(100);
-    QCOMPARE(t.sim.received(), bytes);
+    QCOMPARE(t.receivedUpToNow(), bytes);
 }
 
 void TestSerialLogicCommands::lateConfirmation_isNotTakenForTheQuery()
@@ -493,14 +570,15 @@ void TestSerialLogicCommands::lateConfirmation_isNotTakenForTheQuery()
     QVERIFY(t.sim.control(QStringLiteral("late 500")));
     QSignalSpy notConfirmed(&t.link, SIGNAL(settingNotConfirmed(QString)));
     t.sim.clearReceived();
-    t.link.setFrequency(QStringLiteral("2400"), QStringLiteral("MHz"));
+    QVERIFY(t.run(
+        [](SerialLogic &l) { l.setFrequency(QStringLiteral("2400"), QStringLiteral("MHz")); }));
     QCOMPARE(notConfirmed.count(), 1);
     QCOMPARE(t.sim.received(), QByteArray("FREQ 2400MHz\n"));
 
     // The late "OK" comes while the next query waits: it is no frequency.
     QSignalSpy frequencies(&t.link, SIGNAL(updateFrequency(double, QString)));
     LinkLog log;
-    t.link.queryFrequency();
+    QVERIFY(t.run([](SerialLogic &l) { l.queryFrequency(); }));
     QCOMPARE(frequencies.count(), 1);
     QCOMPARE(frequencies.at(0), (QVariantList{2400.0, QStringLiteral("MHz")}));
     QVERIFY2(log.contains(QStringLiteral("pass over stale line")), qPrintable(log.all()));
@@ -520,7 +598,7 @@ void TestSerialLogicCommands::extraConfirmation_isNotTakenByTheNextSetting()
     SimulatedLink t;
     QVERIFY(t.open());
     LinkLog log;
-    t.link.setOffset(1.0);
+    QVERIFY(t.run([](SerialLogic &l) { l.setOffset(1.0); }));
     // An instrument that confirms twice: the second "OK" waits when the next setting goes out.
     QVERIFY(t.sim.control(QStringLiteral("send OK\\n")));
     if (inQtsBuffer)
@@ -528,7 +606,7 @@ void TestSerialLogicCommands::extraConfirmation_isNotTakenByTheNextSetting()
     QVERIFY(t.sim.control(QStringLiteral("unconfirmed on")));
     QSignalSpy notConfirmed(&t.link, SIGNAL(settingNotConfirmed(QString)));
 
-    t.link.setOffset(7.0);
+    QVERIFY(t.run([](SerialLogic &l) { l.setOffset(7.0); }));
     QCOMPARE(notConfirmed.count(), 1);
     QCOMPARE(notConfirmed.first().first().toString(), QStringLiteral("OFFS 7.00"));
     QVERIFY2(log.contains(QStringLiteral("discard unread input")), qPrintable(log.all()));

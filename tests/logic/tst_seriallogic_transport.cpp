@@ -5,7 +5,10 @@
 
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
+
+#include <algorithm>
 
 class TestSerialLogicTransport : public QObject
 {
@@ -32,7 +35,11 @@ private slots:
     void lateReply_isNotTakenForNextCommand();
     void lineWithoutOwnHeader_isPassedOverByQuery_data();
     void lineWithoutOwnHeader_isPassedOverByQuery();
+    void timedOutSend_dropsUnsentBytes_data();
     void timedOutSend_dropsUnsentBytes();
+    void operationsAskedMeanwhile_goOutOneAtATimeInOrder();
+    void stop_endsWhatIsInFlightAndTakesNoValue_data();
+    void stop_endsWhatIsInFlightAndTakesNoValue();
     void characterSplitBetweenChunks_isDecodedWhole_data();
     void characterSplitBetweenChunks_isDecodedWhole();
 };
@@ -41,10 +48,11 @@ private slots:
 static constexpr int simulatorAverageCount = 16;
 
 // Runs queryAverageCount and returns the count it emitted, or -1 when it emitted none.
-static int averageCountNow(SerialLogic &link)
+static int averageCountNow(SimulatedLink &t)
 {
-    QSignalSpy counts(&link, SIGNAL(updateAverageCount(int)));
-    link.queryAverageCount();
+    QSignalSpy counts(&t.link, SIGNAL(updateAverageCount(int)));
+    if (!t.run([](SerialLogic &l) { l.queryAverageCount(); }))
+        return -2;
     return counts.isEmpty() ? -1 : counts.last().at(0).toInt();
 }
 
@@ -78,7 +86,7 @@ void TestSerialLogicTransport::openPortAgain_reopensAndAnswers()
     QVERIFY(t.link.isOpen());
     QCOMPARE(t.port()->baudRate(), 9600);
     QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
-    QCOMPARE(averageCountNow(t.link), simulatorAverageCount);
+    QCOMPARE(averageCountNow(t), simulatorAverageCount);
 }
 
 void TestSerialLogicTransport::commandWithPortClosed_reportsAndEmitsNothingElse_data()
@@ -107,6 +115,7 @@ void TestSerialLogicTransport::commandWithPortClosed_reportsAndEmitsNothingElse(
     LinkLog log;
 
     call(link);
+    QVERIFY(waitUntilIdle(link));
 
     QCOMPARE(logs.count(), 1);
     QCOMPARE(logs.at(0).at(0).toString(), command);
@@ -128,7 +137,7 @@ void TestSerialLogicTransport::closePort_closesOneSecondLater()
     t.link.closePort();
     QCOMPARE(logs.value(0).value(0).toString(), QStringLiteral("Close serial port"));
     QVERIFY2(t.link.isOpen(), "the port closed at once instead of a second later");
-    QCOMPARE(averageCountNow(t.link), simulatorAverageCount);
+    QCOMPARE(averageCountNow(t), simulatorAverageCount);
 
     QTRY_VERIFY2_WITH_TIMEOUT(!t.link.isOpen(), "the port is still open after the delayed close",
                               3000);
@@ -142,7 +151,12 @@ void TestSerialLogicTransport::closePortWithNothingOpen_isHarmless()
     QSignalSpy logs(&link, SIGNAL(displayLog(QString)));
 
     link.closePort();
-    QTest::qWait(1200); // past the delayed close
+    // Past the delayed close: every timer of the link has run out.
+    const QList<QTimer *> timers
+        = link.findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(!timers.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::none_of(timers.begin(), timers.end(), [](QTimer *t) { return t->isActive(); }), 3000);
 
     QCOMPARE(logs.count(), 1);
     QCOMPARE(logs.at(0).at(0).toString(), QStringLiteral("Close serial port"));
@@ -160,7 +174,7 @@ void TestSerialLogicTransport::openWithinCloseDelay_keepsNewPortOpen()
     QTest::qWait(1200); // past the delayed close of the first session
 
     QVERIFY2(t.link.isOpen(), "the close requested before the new open closed the new port");
-    QCOMPARE(averageCountNow(t.link), simulatorAverageCount);
+    QCOMPARE(averageCountNow(t), simulatorAverageCount);
 }
 
 void TestSerialLogicTransport::replyFraming_data()
@@ -191,12 +205,12 @@ void TestSerialLogicTransport::replyFraming()
     QSignalSpy offsets(&t.link, SIGNAL(updateOffset(double)));
     LinkLog log;
 
-    t.link.queryOffset();
+    QVERIFY(t.run([](SerialLogic &l) { l.queryOffset(); }));
 
     QVERIFY2(offsets.count() == 1, qPrintable("no single offset; log:\n" + log.all()));
     QCOMPARE(offsets.at(0).at(0).toDouble(), offset);
     // Whatever followed the first line must not spoil the next exchange.
-    QCOMPARE(averageCountNow(t.link), simulatorAverageCount);
+    QCOMPARE(averageCountNow(t), simulatorAverageCount);
 }
 
 void TestSerialLogicTransport::staleInput_isNotTakenAsNextReply_data()
@@ -240,14 +254,14 @@ void TestSerialLogicTransport::staleInput_isNotTakenAsNextReply()
     QVERIFY(t.control(before));
     if (firstQueryTimesOut) {
         QSignalSpy offsets(&t.link, SIGNAL(updateOffset(double)));
-        t.link.queryOffset();
+        QVERIFY(t.run([](SerialLogic &l) { l.queryOffset(); }));
         QVERIFY2(log.contains(QStringLiteral("Read time out")), "the first query did not time out");
         QVERIFY2(offsets.isEmpty(), "a query whose read failed still emitted a value");
     }
     QVERIFY(t.control(after));
     QTest::qWait(settleMs);
 
-    QCOMPARE(averageCountNow(t.link), simulatorAverageCount);
+    QCOMPARE(averageCountNow(t), simulatorAverageCount);
     QVERIFY2(log.contains(QStringLiteral("discard unread input")) && log.contains(discarded),
              qPrintable("the stale text was not logged as discarded; log:\n" + log.all()));
 }
@@ -283,7 +297,7 @@ void TestSerialLogicTransport::textWithoutLineEnd_failsReadAtBufferLimit()
 
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral("receive buffer overflow")));
-    t.link.queryOffset();
+    QVERIFY(t.run([](SerialLogic &l) { l.queryOffset(); }));
 
     QVERIFY2(offsets.isEmpty(), "a read that overflowed the buffer still produced a value");
     QVERIFY2(!log.contains(QStringLiteral("Read time out")),
@@ -291,7 +305,7 @@ void TestSerialLogicTransport::textWithoutLineEnd_failsReadAtBufferLimit()
     if (!nextQueryAnswered)
         return;
     QTest::qWait(100); // any tail the driver still held reaches the port and is discarded
-    QCOMPARE(averageCountNow(t.link), simulatorAverageCount);
+    QCOMPARE(averageCountNow(t), simulatorAverageCount);
 }
 
 void TestSerialLogicTransport::lateRepliesBeyondTheBound_arePassedOver()
@@ -305,7 +319,7 @@ void TestSerialLogicTransport::lateRepliesBeyondTheBound_arePassedOver()
     QVERIFY(t.control({"reply " + late.repeated(lines) + "RETURN:OFFS 1.25dB\\n"}));
     QSignalSpy offsets(&t.link, SIGNAL(updateOffset(double)));
 
-    t.link.queryOffset();
+    QVERIFY(t.run([](SerialLogic &l) { l.queryOffset(); }));
 
     QCOMPARE(offsets.count(), 1);
     QCOMPARE(offsets.at(0).at(0).toDouble(), 1.25);
@@ -342,7 +356,7 @@ void TestSerialLogicTransport::endlessTrickle_endsReadAtDeadlineOrBound()
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("receive buffer overflow")));
 
-    t.link.queryOffset();
+    QVERIFY(t.run([](SerialLogic &l) { l.queryOffset(); }));
 
     QVERIFY2(offsets.isEmpty(), "a read that never saw a line produced a value");
     QCOMPARE(log.contains(QStringLiteral("Read time out")), !overflows);
@@ -351,7 +365,7 @@ void TestSerialLogicTransport::endlessTrickle_endsReadAtDeadlineOrBound()
              "the read lasted as long as the trickle");
     QVERIFY(t.control({QStringLiteral("trickle off"), QStringLiteral("mute off")}));
     QTest::qWait(100);
-    QCOMPARE(averageCountNow(t.link), simulatorAverageCount);
+    QCOMPARE(averageCountNow(t), simulatorAverageCount);
 }
 
 void TestSerialLogicTransport::lateReply_isNotTakenForNextCommand_data()
@@ -407,12 +421,12 @@ void TestSerialLogicTransport::lateReply_isNotTakenForNextCommand()
     LinkLog log;
 
     QVERIFY(t.sim.control(QStringLiteral("late %1").arg(firstLateMs)));
-    first(t.link);
+    QVERIFY(t.run(first));
     QVERIFY2(log.contains(QStringLiteral("Read time out")), "the first command did not time out");
 
     QVERIFY(t.sim.control(QStringLiteral("late %1").arg(nextLateMs)));
     QSignalSpy values(&t.link, signal.constData());
-    next(t.link);
+    QVERIFY(t.run(next));
 
     QVERIFY2(values.count() == 1, qPrintable("no single value; log:\n" + log.all()));
     QCOMPARE(values.at(0).at(0), value);
@@ -448,12 +462,12 @@ void TestSerialLogicTransport::lineWithoutOwnHeader_isPassedOverByQuery()
     LinkLog log;
     if (offsetFirst) {
         QSignalSpy offsets(&t.link, SIGNAL(updateOffset(double)));
-        t.link.queryOffset();
+        QVERIFY(t.run([](SerialLogic &l) { l.queryOffset(); }));
         QVERIFY2(offsets.isEmpty(), "half an offset reply gave a value");
     }
 
     QSignalSpy units(&t.link, SIGNAL(updatePowUnit(QString)));
-    t.link.queryPowerUnit();
+    QVERIFY(t.run([](SerialLogic &l) { l.queryPowerUnit(); }));
 
     QVERIFY2(units.count() == 1, qPrintable("no single unit; log:\n" + log.all()));
     QCOMPARE(units.at(0).at(0).toString(), unit);
@@ -461,8 +475,22 @@ void TestSerialLogicTransport::lineWithoutOwnHeader_isPassedOverByQuery()
              qPrintable("nothing was passed over; log:\n" + log.all()));
 }
 
+void TestSerialLogicTransport::timedOutSend_dropsUnsentBytes_data()
+{
+    QTest::addColumn<LinkCall>("call");
+    QTest::addColumn<QByteArray>("command");
+
+    QTest::newRow("setting") << LinkCall([](SerialLogic &l) { l.setOffset(5.0); })
+                             << QByteArray("OFFS 5.00");
+    // A zero reads no reply, but it too is done only once written, and dropped if it cannot be.
+    QTest::newRow("zero") << LinkCall([](SerialLogic &l) { l.setZero(); })
+                          << QByteArray("CAL:ZERO");
+}
+
 void TestSerialLogicTransport::timedOutSend_dropsUnsentBytes()
 {
+    QFETCH(LinkCall, call);
+    QFETCH(QByteArray, command);
     SimulatedLink t;
     QVERIFY(t.open());
     // A device that stops reading: fill the line until a write stalls, with empty lines that
@@ -472,7 +500,7 @@ void TestSerialLogicTransport::timedOutSend_dropsUnsentBytes()
     while (t.port()->waitForBytesWritten(200)) { }
     QSignalSpy errors(&t.link, SIGNAL(errors(QString)));
 
-    t.link.setOffset(5.0);
+    QVERIFY(t.run(call));
     QCOMPARE(errors.count(), 1);
     QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Failed to send cmd."));
 
@@ -480,10 +508,78 @@ void TestSerialLogicTransport::timedOutSend_dropsUnsentBytes()
     QVERIFY(t.sim.control(QStringLiteral("deaf off")));
     QTest::qWait(300);
     QSignalSpy offsets(&t.link, SIGNAL(updateOffset(double)));
-    t.link.queryOffset();
+    QVERIFY(t.run([](SerialLogic &l) { l.queryOffset(); }));
     QCOMPARE(offsets.count(), 1);
     QCOMPARE(offsets.at(0).at(0).toDouble(), 0.0);
-    QVERIFY2(!t.sim.received().contains("OFFS 5.00"), "the command went out after its failure");
+    QVERIFY2(!t.sim.received().contains(command), "the command went out after its failure");
+}
+
+void TestSerialLogicTransport::operationsAskedMeanwhile_goOutOneAtATimeInOrder()
+{
+    SimulatedLink t;
+    QVERIFY(t.open());
+    // Every reply held: while the first waits, nothing asked after it may go out.
+    QVERIFY(t.sim.control(QStringLiteral("hold on")));
+    QStringList ended;
+    QByteArray receivedAtFirstEnd;
+    const auto note = [&](const QString &name) {
+        return LinkDone([&, name](const LinkResult &result) {
+            if (ended.isEmpty())
+                receivedAtFirstEnd = t.sim.received();
+            ended << name + (result.confirmed() ? " confirmed" : " not confirmed");
+        });
+    };
+    t.link.queryOffset(note(QStringLiteral("offset")));
+    t.link.setAverageCount(64, note(QStringLiteral("averaging")));
+    t.link.readMesureData(note(QStringLiteral("reading")));
+    QVERIFY(t.link.isBusy());
+    QVERIFY2(t.sim.waitForReceived("OFFS?\n"), t.sim.received().constData());
+
+    QVERIFY(t.sim.control(QStringLiteral("hold off")));
+    QVERIFY(waitUntilIdle(t.link));
+
+    QCOMPARE(ended, (QStringList{"offset confirmed", "averaging confirmed", "reading confirmed"}));
+    QCOMPARE(receivedAtFirstEnd, QByteArray("OFFS?\n"));
+    QCOMPARE(t.sim.received(), QByteArray("OFFS?\nAVER:COUN 64\nAVER:COUN?\nGET?\n"));
+}
+
+void TestSerialLogicTransport::stop_endsWhatIsInFlightAndTakesNoValue_data()
+{
+    QTest::addColumn<LinkCall>("stop");
+    QTest::newRow("stopAll") << LinkCall([](SerialLogic &l) { l.stopAll(); });
+    // The port stays open a second longer: the reply still comes to it.
+    QTest::newRow("closePort") << LinkCall([](SerialLogic &l) { l.closePort(); });
+    QTest::newRow("openPort again")
+        << LinkCall([](SerialLogic &l) { l.openPort(l.portName(), 115200); });
+}
+
+void TestSerialLogicTransport::stop_endsWhatIsInFlightAndTakesNoValue()
+{
+    QFETCH(LinkCall, stop);
+    SimulatedLink t;
+    QVERIFY(t.open());
+    QVERIFY(t.sim.control(QStringLiteral("hold on")));
+    QList<LinkResult::Outcome> outcomes;
+    const LinkDone note = [&](const LinkResult &result) {
+        outcomes << result.outcome;
+    };
+    t.link.queryOffset(note);
+    t.link.queryAverageCount(note);
+    QVERIFY(t.sim.waitForReceived("OFFS?\n"));
+    QSignalSpy idle(&t.link, SIGNAL(idle()));
+
+    stop(t.link);
+
+    QCOMPARE(outcomes, (QList<LinkResult::Outcome>{LinkResult::Stopped, LinkResult::Stopped}));
+    QVERIFY(!t.link.isBusy());
+    QCOMPARE(idle.count(), 1);
+    // The held reply reaches the port, the link's own slot seeing it first: nothing is taken.
+    LinkSignals emitted(&t.link);
+    QSignalSpy arrived(t.port(), &QSerialPort::readyRead);
+    QVERIFY(t.sim.control(QStringLiteral("hold off")));
+    QVERIFY(arrived.wait(5000));
+    QCOMPARE(emitted.emittedExcept(), QStringList{});
+    QCOMPARE(t.receivedUpToNow(), QByteArray("OFFS?\n"));
 }
 
 void TestSerialLogicTransport::characterSplitBetweenChunks_isDecodedWhole_data()
@@ -515,18 +611,21 @@ void TestSerialLogicTransport::characterSplitBetweenChunks_isDecodedWhole()
     SimulatedLink t;
     QVERIFY(t.open());
     QSignalSpy units(&t.link, SIGNAL(updatePowUnit(QString)));
-    t.link.setPowerUnit(QStringLiteral("W"));
+    QVERIFY(t.run([](SerialLogic &l) { l.setPowerUnit(QStringLiteral("W")); }));
     QCOMPARE(units.count(), 1);
     QSignalSpy readings(&t.link, SIGNAL(updatePower(double, QString)));
+    const LinkCall measure = [](SerialLogic &l) {
+        l.readMesureData();
+    };
     if (!before.isEmpty()) {
         QVERIFY(t.control(before));
-        t.link.readMesureData();
+        QVERIFY(t.run(measure));
     }
     QVERIFY(t.control(instructions));
     readings.clear();
     LinkLog log;
 
-    t.link.readMesureData();
+    QVERIFY(t.run(measure));
 
     QVERIFY2(readings.count() == 1, qPrintable(log.all()));
     QVERIFY2(readings.at(0).at(0).toDouble() < 0.0, qPrintable(log.all()));
