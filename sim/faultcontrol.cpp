@@ -85,6 +85,33 @@ Instruction parseTrickle(const std::string &rest)
     return {Instruction::Action::Trickle, bytes, std::size_t(count), int(interval)};
 }
 
+// "MS TEXT": the number, then the text as it stands after the space, not empty.
+bool parseTimedText(const std::string &rest, unsigned long long &ms, std::string &bytes)
+{
+    const std::size_t space = rest.find(' ');
+    return space != std::string::npos
+        && parseCount(rest.substr(0, space), FaultControl::maxDelayMs, ms)
+        && decodeEscapes(rest.substr(space + 1), bytes) && !bytes.empty();
+}
+
+bool parseRange(const std::string &text, FaultControl::Range &range)
+{
+    using Range = FaultControl::Range;
+    if (text == "off")
+        range = Range::Off;
+    else if (text == "scpi")
+        range = Range::Scpi;
+    else if (text == "over")
+        range = Range::Over;
+    else if (text == "dashes")
+        range = Range::Dashes;
+    else if (text == "under")
+        range = Range::Under;
+    else
+        return false;
+    return true;
+}
+
 } // namespace
 
 FaultControl::Instruction FaultControl::apply(const std::string &line)
@@ -105,6 +132,61 @@ FaultControl::Instruction FaultControl::apply(const std::string &line)
     }
     if (name == "trickle")
         return parseTrickle(rest);
+    if (name == "stray") {
+        std::string bytes;
+        if (!decodeEscapes(rest, bytes))
+            return invalid();
+        m_strays.push_back(bytes);
+        return {};
+    }
+    if (name == "lead") {
+        std::string bytes;
+        if (rest == "off")
+            m_dialect.lead.clear();
+        else if (decodeEscapes(rest, bytes) && !bytes.empty())
+            m_dialect.lead = bytes;
+        else
+            return invalid();
+        return {};
+    }
+    if (name == "prompt") {
+        unsigned long long ms = 0;
+        std::string bytes;
+        if (rest == "off")
+            m_prompt = Prompt();
+        else if (parseTimedText(rest, ms, bytes))
+            m_prompt = {int(ms), bytes};
+        else
+            return invalid();
+        return {};
+    }
+    if (name == "progress") {
+        // "zero|cal MS TEXT" or "zero|cal off".
+        const std::size_t space = rest.find(' ');
+        const std::string which = rest.substr(0, space);
+        const std::string how = space == std::string::npos ? "" : rest.substr(space + 1);
+        if (which != "zero" && which != "cal")
+            return invalid();
+        Progress &progress = which == "zero" ? m_zeroProgress : m_calibrationProgress;
+        unsigned long long ms = 0;
+        std::string bytes;
+        if (how == "off")
+            progress = Progress();
+        else if (parseTimedText(how, ms, bytes) && ms > 0)
+            progress = {int(ms), bytes};
+        else
+            return invalid();
+        return {};
+    }
+    if (name == "dtr") {
+        unsigned long long ms = 0;
+        std::string bytes;
+        if (rest == "off")
+            return {Instruction::Action::Dtr, {}, 0, 0};
+        if (!parseTimedText(rest, ms, bytes))
+            return invalid();
+        return {Instruction::Action::Dtr, bytes, 0, int(ms)};
+    }
 
     std::istringstream words(rest);
     std::string first, second, extra;
@@ -185,6 +267,14 @@ FaultControl::Instruction FaultControl::apply(const std::string &line)
         m_twiceMs = first == "off" ? 0 : int(number);
         return {};
     }
+    if (name == "echo" && one && parseSwitch(first, m_echo))
+        return {};
+    if (name == "range" && one && parseRange(first, m_range))
+        return {};
+    if (name == "slow" && one && parseCount(first, 10000, number)) {
+        m_slowMs = int(number);
+        return {};
+    }
     if (name == "restart" && one && parseCount(first, maxDelayMs, number))
         return {Instruction::Action::Restart, {}, 0, int(number)};
     if (name == "vanish" && none)
@@ -231,6 +321,15 @@ int FaultControl::takeLateMs()
     const int late = m_lateMs;
     m_lateMs = 0;
     return late;
+}
+
+bool FaultControl::takeStray(std::string &line)
+{
+    if (m_strays.empty())
+        return false;
+    line = std::move(m_strays.front());
+    m_strays.pop_front();
+    return true;
 }
 
 FaultControl::Procedure FaultControl::take(Procedure &procedure)

@@ -12,8 +12,9 @@ public:
 
     void append(const char *data, std::size_t size) { m_pending.append(data, size); }
 
-    // Takes the next complete line without its "\n" and without a "\r" before it.
-    bool takeLine(std::string &line)
+    // Takes the next complete line without its "\n" and without a "\r" before it; raw, when
+    // given, gets the line as received, its line end included.
+    bool takeLine(std::string &line, std::string *raw = nullptr)
     {
         const std::size_t end = m_pending.find('\n');
         if (end == std::string::npos) {
@@ -21,6 +22,8 @@ public:
                 m_pending.resize(maxLineLength);
             return false;
         }
+        if (raw)
+            raw->assign(m_pending, 0, end + 1);
         line.assign(m_pending, 0, end);
         m_pending.erase(0, end + 1);
         if (line.size() > maxLineLength)
@@ -29,6 +32,9 @@ public:
             line.pop_back();
         return true;
     }
+
+    // Forgets a line begun but not ended.
+    void clear() { m_pending.clear(); }
 
 private:
     std::string m_pending;

@@ -57,5 +57,5 @@ std::string inDialect(const std::string &line, const FaultControl::Dialect &dial
     text.append(dialect.trailingSpaces, ' ');
     if (dialect.carriageReturn)
         text += '\r';
-    return text + '\n';
+    return dialect.lead + text + '\n';
 }

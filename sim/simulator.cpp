@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +36,38 @@ std::size_t insideFirstCharacter(const std::string &bytes)
     return std::string::npos;
 }
 
+// GET? answered as the meter does while its input lies beyond the sensor's range: the reply, and
+// for the --states file the level and display text it carries.
+void answerOutOfRange(CommandInterpreter::Answer &answer, FaultControl::Range range)
+{
+    struct Form
+    {
+        const char *reading;
+        const char *unit;
+        const char *display;
+    };
+    Form form{};
+    switch (range) {
+    case FaultControl::Range::Off:
+        return;
+    case FaultControl::Range::Scpi:
+        form = {"9.9E37", "dBm", "OVER"}; // SCPI's overload value
+        break;
+    case FaultControl::Range::Over:
+        form = {"OVER", "", "OVER"};
+        break;
+    case FaultControl::Range::Dashes:
+        form = {"----", "", "----"};
+        break;
+    case FaultControl::Range::Under:
+        form = {"-9.9E37", "dBm", "UNDER"};
+        break;
+    }
+    answer.reading = form.reading;
+    answer.display = form.display;
+    answer.text = "RETURN:GET " + answer.reading + form.unit + "," + answer.display + "\n";
+}
+
 } // namespace
 
 Simulator::Simulator(const Options &options, PseudoTerminal &line, int stopFd)
@@ -45,6 +78,11 @@ Simulator::Simulator(const Options &options, PseudoTerminal &line, int stopFd)
     , m_interpreter(m_meter, m_options.serialNumber)
 {
     m_writer.setFd(m_line.masterFd());
+}
+
+Simulator::~Simulator()
+{
+    watchOpens(false);
 }
 
 int Simulator::run()
@@ -75,17 +113,20 @@ int Simulator::run()
     for (;;) {
         const Clock::time_point now = Clock::now();
         m_writer.service(now);
-        finishDueProcedures(now);
+        serviceProcedures(now);
         serviceTrickle(now);
+        serviceBanner(now);
 
         // A deaf meter leaves the requests in the pseudo-terminal, which fills up.
         const short reading = m_faults.deaf() ? 0 : POLLIN;
-        pollfd fds[3] = {
+        // poll() skips the watch while it is -1.
+        pollfd fds[4] = {
             {STDIN_FILENO, POLLIN, 0},
             {m_line.masterFd(), short(reading | (m_writer.wantsWritable() ? POLLOUT : 0)), 0},
             {m_stopFd, POLLIN, 0},
+            {m_openWatch, POLLIN, 0},
         };
-        if (poll(fds, 3, pollTimeoutMs(Clock::now())) < 0) {
+        if (poll(fds, 4, pollTimeoutMs(Clock::now())) < 0) {
             if (errno == EINTR)
                 continue;
             std::fprintf(stderr, "omx731-sim: poll: %s\n", std::strerror(errno));
@@ -96,6 +137,9 @@ int Simulator::run()
         // Instructions first: one that arrived together with a request is in force for it.
         if (fds[0].revents && !readInstructions())
             return 0;
+        // An open before the requests: what the client sent after it finds the meter restarting.
+        if (fds[3].revents)
+            readOpens();
         if (fds[1].revents & (POLLERR | POLLNVAL)) {
             std::fprintf(stderr, "omx731-sim: the pseudo-terminal failed\n");
             return 1;
@@ -115,10 +159,14 @@ void Simulator::readRequests()
         return;
     // On disk before anything is answered, so a test that sees the reply sees the request too.
     m_record.append(data, std::size_t(size));
+    // A meter that is starting again hears nothing, not even the start of a line.
+    if (Clock::now() < m_silentUntil)
+        return;
     m_requests.append(data, std::size_t(size));
     std::string line;
-    while (m_requests.takeLine(line))
-        handleRequest(line);
+    std::string raw;
+    while (m_requests.takeLine(line, &raw))
+        handleRequest(line, raw);
 }
 
 bool Simulator::readInstructions()
@@ -138,20 +186,28 @@ bool Simulator::readInstructions()
     return true;
 }
 
-void Simulator::handleRequest(const std::string &line)
+void Simulator::handleRequest(const std::string &line, const std::string &raw)
 {
-    // A meter that is starting again hears nothing.
-    if (Clock::now() < m_silentUntil)
-        return;
-    const CommandInterpreter::Answer answer
-        = m_interpreter.interpret(line, m_faults.settingsConfirmed());
+    // Behind what is already on its way, so an echo never cuts into a reply.
+    if (m_faults.echo() && !m_faults.muted()) {
+        m_writer.schedule(Clock::now(), raw);
+        m_writer.service(Clock::now());
+    }
+    CommandInterpreter::Answer answer = m_interpreter.interpret(line, m_faults.settingsConfirmed());
     if (answer.kind == CommandInterpreter::Answer::Kind::Silent || !m_faults.takeAnswer())
         return;
+    // Only a reading carries a level, so only GET? is out of range or waits for its samples.
+    int measuringMs = 0;
+    if (!answer.reading.empty()) {
+        answerOutOfRange(answer, m_faults.range());
+        measuringMs = m_faults.slowMs() * m_meter.averaging();
+    }
 
     std::string replacement;
     if (m_faults.takeReply(replacement)) {
         // Takes the place of the whole answer, the later result of a procedure included.
-        deliver(std::move(replacement), m_faults.delayMs() + m_faults.takeLateMs(), &line, &answer);
+        deliver(std::move(replacement), measuringMs + m_faults.delayMs() + m_faults.takeLateMs(),
+                &line, &answer);
         return;
     }
     switch (answer.kind) {
@@ -165,7 +221,7 @@ void Simulator::handleRequest(const std::string &line)
         CommandInterpreter::Answer sent = answer;
         sent.display = display;
         const bool confirmation = text == "OK\n";
-        const int delayMs = m_faults.delayMs() + m_faults.takeLateMs();
+        const int delayMs = measuringMs + m_faults.delayMs() + m_faults.takeLateMs();
         deliver(inDialect(text, m_faults.dialect()), delayMs, &line, &sent);
         if (confirmation && m_faults.twiceMs() > 0)
             deliver(inDialect(text, m_faults.dialect()), delayMs + m_faults.twiceMs());
@@ -180,18 +236,9 @@ void Simulator::handleRequest(const std::string &line)
     case CommandInterpreter::Answer::Kind::Silent:
         break;
     }
-    switch (answer.kind) {
-    case CommandInterpreter::Answer::Kind::Zeroing:
-        startProcedure(line, m_options.zeroMs, m_faults.takeZero(), "RETURN:CAL:ZERO:OK\n",
-                       "RETURN:CAL:ZERO:FAIL\n", true);
-        break;
-    case CommandInterpreter::Answer::Kind::Calibration:
-        startProcedure(line, m_options.calibrationMs, m_faults.takeCalibration(), "RETURN:CAL:OK\n",
-                       "RETURN:CAL:FAIL\n", false);
-        break;
-    default:
-        break;
-    }
+    if (answer.kind == CommandInterpreter::Answer::Kind::Zeroing
+        || answer.kind == CommandInterpreter::Answer::Kind::Calibration)
+        startProcedure(line, answer.kind == CommandInterpreter::Answer::Kind::Zeroing);
 }
 
 bool Simulator::handleInstruction(const std::string &line)
@@ -224,10 +271,15 @@ bool Simulator::handleInstruction(const std::string &line)
         }
         break;
     case FaultControl::Instruction::Action::Restart:
-        // Settings back to their defaults, procedures under way forgotten, deaf for a while.
-        m_meter.restoreDefaults();
-        m_procedures.clear();
-        m_silentUntil = Clock::now() + std::chrono::milliseconds(instruction.intervalMs);
+        restart(instruction.intervalMs);
+        break;
+    case FaultControl::Instruction::Action::Dtr:
+        if (!watchOpens(!instruction.bytes.empty())) {
+            tell("error " + line);
+            return true;
+        }
+        m_bootMs = instruction.intervalMs;
+        m_banner = instruction.bytes;
         break;
     case FaultControl::Instruction::Action::Vanish:
         m_line.close();
@@ -240,33 +292,105 @@ bool Simulator::handleInstruction(const std::string &line)
     return true;
 }
 
-void Simulator::startProcedure(const std::string &request, int defaultMs,
-                               FaultControl::Procedure plan, const char *okText,
-                               const char *failText, bool zeroesDrift)
+bool Simulator::watchOpens(bool on)
 {
-    Procedure procedure;
-    procedure.request = request;
-    const int durationMs = plan.durationMs < 0 ? defaultMs : plan.durationMs;
-    procedure.due = Clock::now() + std::chrono::milliseconds(durationMs);
-    procedure.zeroesDrift = zeroesDrift && plan.outcome == FaultControl::Outcome::Ok;
-    if (plan.outcome == FaultControl::Outcome::Ok)
-        procedure.result = okText;
-    else if (plan.outcome == FaultControl::Outcome::Fail)
-        procedure.result = failText;
-    m_procedures.push_back(std::move(procedure));
+    if (!on) {
+        if (m_openWatch >= 0)
+            ::close(m_openWatch);
+        m_openWatch = -1;
+        return true;
+    }
+    if (m_openWatch >= 0)
+        return true;
+    // Our own slave descriptor was opened long before, so every open seen here is a client's.
+    m_openWatch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_openWatch < 0
+        || inotify_add_watch(m_openWatch, m_line.slavePath().c_str(), IN_OPEN) < 0) {
+        std::fprintf(stderr, "omx731-sim: cannot watch %s: %s\n", m_line.slavePath().c_str(),
+                     std::strerror(errno));
+        watchOpens(false);
+        return false;
+    }
+    return true;
 }
 
-void Simulator::finishDueProcedures(Clock::time_point now)
+void Simulator::readOpens()
 {
-    // Oldest first, so two procedures due together report in the order they were started.
+    alignas(inotify_event) char events[4096];
+    bool opened = false;
+    for (;;) {
+        const ssize_t size = ::read(m_openWatch, events, sizeof events);
+        if (size < 0 && errno == EINTR)
+            continue;
+        if (size <= 0)
+            break;
+        for (ssize_t at = 0; at < size;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+            opened = opened || (event->mask & IN_OPEN);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    if (!opened)
+        return;
+    // As a meter whose DTR line resets it: it boots, then greets.
+    restart(m_bootMs);
+    m_bannerDue = m_silentUntil;
+}
+
+void Simulator::restart(int silentMs)
+{
+    // Settings back to their defaults, procedures under way forgotten, deaf for a while.
+    m_meter.restoreDefaults();
+    m_procedures.clear();
+    m_requests.clear();
+    m_silentUntil = Clock::now() + std::chrono::milliseconds(silentMs);
+}
+
+void Simulator::startProcedure(const std::string &request, bool zeroing)
+{
+    const FaultControl::Procedure plan = zeroing ? m_faults.takeZero() : m_faults.takeCalibration();
+    const FaultControl::Progress &progress = m_faults.progress(zeroing);
+    const Clock::time_point now = Clock::now();
+    Procedure procedure;
+    procedure.request = request;
+    const int defaultMs = zeroing ? m_options.zeroMs : m_options.calibrationMs;
+    const int durationMs = plan.durationMs < 0 ? defaultMs : plan.durationMs;
+    procedure.due = now + std::chrono::milliseconds(durationMs);
+    procedure.zeroesDrift = zeroing && plan.outcome == FaultControl::Outcome::Ok;
+    if (plan.outcome == FaultControl::Outcome::Ok)
+        procedure.result = zeroing ? "RETURN:CAL:ZERO:OK\n" : "RETURN:CAL:OK\n";
+    else if (plan.outcome == FaultControl::Outcome::Fail)
+        procedure.result = zeroing ? "RETURN:CAL:ZERO:FAIL\n" : "RETURN:CAL:FAIL\n";
+    if (progress.intervalMs > 0) {
+        procedure.progress = progress.text + "\n";
+        procedure.progressEvery = std::chrono::milliseconds(progress.intervalMs);
+        procedure.nextProgress = now;
+    }
+    m_procedures.push_back(std::move(procedure));
+    // The first progress line at once, ahead of the reply to a request sent behind this one.
+    serviceProcedures(now);
+}
+
+void Simulator::serviceProcedures(Clock::time_point now)
+{
+    // Earliest first, so two procedures due together report in the order they were started, and
+    // a progress line the loop got to late still goes out before its result.
     while (true) {
-        auto due = std::min_element(
+        auto next = std::min_element(
             m_procedures.begin(), m_procedures.end(),
-            [](const Procedure &a, const Procedure &b) { return a.due < b.due; });
-        if (due == m_procedures.end() || due->due > now)
+            [](const Procedure &a, const Procedure &b) { return a.nextEvent() < b.nextEvent(); });
+        if (next == m_procedures.end() || next->nextEvent() > now)
             return;
-        Procedure procedure = std::move(*due);
-        m_procedures.erase(due);
+        if (next->nextEvent() < next->due) {
+            if (!m_faults.muted()) {
+                m_writer.schedule(now, inDialect(next->progress, m_faults.dialect()));
+                m_writer.service(now);
+            }
+            next->nextProgress += next->progressEvery;
+            continue;
+        }
+        Procedure procedure = std::move(*next);
+        m_procedures.erase(next);
         if (procedure.zeroesDrift)
             m_meter.zero();
         if (!procedure.result.empty() && !m_faults.muted()) {
@@ -284,10 +408,28 @@ void Simulator::serviceTrickle(Clock::time_point now)
     }
 }
 
+void Simulator::serviceBanner(Clock::time_point now)
+{
+    if (!m_bannerDue || *m_bannerDue > now)
+        return;
+    m_bannerDue.reset();
+    if (m_faults.muted())
+        return;
+    // Unasked, so never held and no --states entry; a prompt follows it as it follows a reply.
+    Reply banner;
+    banner.bytes = inDialect(m_banner + "\n", m_faults.dialect());
+    banner.prompt = m_faults.prompt();
+    sendOut(std::move(banner));
+}
+
 void Simulator::deliver(std::string bytes, int delayMs, const std::string *request,
                         const CommandInterpreter::Answer *answer)
 {
     Reply reply;
+    std::string stray;
+    if (m_faults.takeStray(stray))
+        reply.stray = inDialect(stray + "\n", m_faults.dialect());
+    reply.prompt = m_faults.prompt();
     if (m_faults.takeDouble())
         bytes += extraLine;
     // What the meter holds now is what it made the reply in, however late the reply leaves.
@@ -314,14 +456,19 @@ void Simulator::deliver(std::string bytes, int delayMs, const std::string *reque
 void Simulator::sendOut(Reply reply)
 {
     const Clock::time_point due = Clock::now() + std::chrono::milliseconds(reply.delayMs);
+    Clock::time_point end = due;
+    // Pieces of their own, so the note's reply and moment are the reply's alone.
+    m_writer.schedule(due, std::move(reply.stray));
     // The note goes with the last piece: the reply has gone out once that has.
     if (reply.cutAt < reply.bytes.size()) {
+        end = due + std::chrono::milliseconds(reply.cutMs);
         m_writer.schedule(due, reply.bytes.substr(0, reply.cutAt));
-        m_writer.schedule(due + std::chrono::milliseconds(reply.cutMs),
-                          reply.bytes.substr(reply.cutAt), std::move(reply.note));
+        m_writer.schedule(end, reply.bytes.substr(reply.cutAt), std::move(reply.note));
     } else {
         m_writer.schedule(due, std::move(reply.bytes), std::move(reply.note));
     }
+    m_writer.schedule(end + std::chrono::milliseconds(reply.prompt.delayMs),
+                      std::move(reply.prompt.text));
     m_writer.service(Clock::now());
 }
 
@@ -342,11 +489,13 @@ int Simulator::pollTimeoutMs(Clock::time_point now) const
 {
     std::optional<Clock::time_point> next = m_writer.nextDue();
     for (const Procedure &procedure : m_procedures) {
-        if (!next || procedure.due < *next)
-            next = procedure.due;
+        if (!next || procedure.nextEvent() < *next)
+            next = procedure.nextEvent();
     }
     if (m_trickle.remaining > 0 && (!next || m_trickle.due < *next))
         next = m_trickle.due;
+    if (m_bannerDue && (!next || *m_bannerDue < *next))
+        next = m_bannerDue;
     if (!next)
         return -1;
     if (*next <= now)

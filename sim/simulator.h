@@ -9,14 +9,16 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
 class PseudoTerminal;
 
 // The simulated meter's event loop: one poll() over standard input (the control language), the
-// master side of the pseudo-terminal (the command language) and a pipe that signals termination,
-// with timers for delayed and split replies and for the zeroing and calibration results.
+// master side of the pseudo-terminal (the command language), a pipe that signals termination and,
+// while "dtr" is on, a watch for clients opening the slave; with timers for delayed and split
+// replies, for the zeroing and calibration results and their progress lines, and for the banner.
 class Simulator
 {
 public:
@@ -33,6 +35,9 @@ public:
 
     // stopFd becomes readable when the program is asked to end (a signal).
     Simulator(const Options &options, PseudoTerminal &line, int stopFd);
+    ~Simulator();
+    Simulator(const Simulator &) = delete;
+    Simulator &operator=(const Simulator &) = delete;
 
     // Runs until end of standard input, a stop signal or vanish; returns the exit code.
     int run();
@@ -40,26 +45,41 @@ public:
 private:
     using Clock = SerialWriter::Clock;
 
-    // A zeroing or calibration in progress; result is empty when it stays silent.
+    // A zeroing or calibration in progress; result is empty when it stays silent. While
+    // progressEvery is not zero, the progress line is due at nextProgress until the result.
     struct Procedure
     {
         Clock::time_point due;
         std::string result;
         std::string request;
         bool zeroesDrift = false;
+        std::string progress;
+        std::chrono::milliseconds progressEvery{0};
+        Clock::time_point nextProgress;
+
+        Clock::time_point nextEvent() const
+        {
+            return progressEvery.count() > 0 && nextProgress < due ? nextProgress : due;
+        }
     };
 
     void readRequests();
     bool readInstructions();
-    void handleRequest(const std::string &line);
+    // raw is the line as received, its line end included.
+    void handleRequest(const std::string &line, const std::string &raw);
     // Returns false when the program is to end (vanish).
     bool handleInstruction(const std::string &line);
-    void startProcedure(const std::string &request, int defaultMs, FaultControl::Procedure plan,
-                        const char *okText, const char *failText, bool zeroesDrift);
-    void finishDueProcedures(Clock::time_point now);
+    // Returns false when opens cannot be watched.
+    bool watchOpens(bool on);
+    void readOpens();
+    void restart(int silentMs);
+    void startProcedure(const std::string &request, bool zeroing);
+    // Progress lines and results that are due, in the order of their moments.
+    void serviceProcedures(Clock::time_point now);
     void serviceTrickle(Clock::time_point now);
-    // A reply as it is to go out: its delay, its --states entry (empty for none) and, when cut
-    // ("split"), where and how long apart.
+    void serviceBanner(Clock::time_point now);
+    // A reply as it is to go out: its delay, its --states entry (empty for none), when cut
+    // ("split") where and how long apart, the stray line before it and the prompt after it.
     struct Reply
     {
         std::string bytes;
@@ -67,6 +87,8 @@ private:
         std::string note;
         std::size_t cutAt = std::string::npos;
         int cutMs = 0;
+        std::string stray;
+        FaultControl::Prompt prompt;
     };
 
     // A reply to request (null for bytes that answer nothing) gets an entry in the --states
@@ -97,6 +119,13 @@ private:
     std::deque<Reply> m_held;
     // Until then the meter restarts and answers nothing ("restart MS").
     Clock::time_point m_silentUntil;
+
+    // "dtr MS TEXT": an inotify descriptor watching the slave for opens (-1 while off), how long
+    // the restart takes and the banner that ends it.
+    int m_openWatch = -1;
+    int m_bootMs = 0;
+    std::string m_banner;
+    std::optional<Clock::time_point> m_bannerDue;
 
     // Bytes sent unasked, one piece at a time (the trickle instruction).
     struct Trickle

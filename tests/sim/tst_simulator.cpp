@@ -4,6 +4,7 @@
 #include "simulatedinstrument.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSerialPort>
@@ -24,6 +25,12 @@ struct Statistics
     double mean = 0.0;
     double deviation = 0.0;
 };
+
+// A byte string with the NUL bytes it holds.
+template<int size> QByteArray bytes(const char (&text)[size])
+{
+    return QByteArray(text, size - 1);
+}
 
 Statistics statistics(const QVector<double> &values)
 {
@@ -83,6 +90,20 @@ private slots:
     void dialectWritesTheMetersOwnLines();
     void twiceConfirmsAgainAndAcknowledgesProcedures();
     void restartRestoresDefaultsAfterASilence();
+    void echoSendsEachLineBackBeforeItsReply_data();
+    void echoSendsEachLineBackBeforeItsReply();
+    void strayLineGoesJustBeforeTheNextReply_data();
+    void strayLineGoesJustBeforeTheNextReply();
+    void procedureReportsProgressUntilItsResult_data();
+    void procedureReportsProgressUntilItsResult();
+    void promptFollowsEachReplyInAWriteOfItsOwn();
+    void rangeAnswersReadingsBeyondTheSensor_data();
+    void rangeAnswersReadingsBeyondTheSensor();
+    void slowReadingTakesItsAveragingTime_data();
+    void slowReadingTakesItsAveragingTime();
+    void openingThePortRestartsAndGreets_data();
+    void openingThePortRestartsAndGreets();
+    void habitsKeepTheRecordsExact();
     void unconfirmedRefusesSettings();
     void sendAndStreamGoOutUnasked();
     void trickleSendsPiecesApartUntilDoneOrOff();
@@ -632,6 +653,12 @@ void TestSimulator::heldRepliesGoOutAsMade_data()
     QTest::newRow("letter case of the request")
         << QStringList{"case lower"} << QByteArray("FREQ?\n") << QStringList{"case off"}
         << QByteArray("return:freq 50mhz\n");
+    QTest::newRow("stray line with its reply")
+        << QStringList{"stray WARN"} << QByteArray("REL?\n") << QStringList()
+        << QByteArray("WARN\nRETURN:REL OFF\n");
+    QTest::newRow("prompt as it was")
+        << QStringList{"prompt 0 >"} << QByteArray("REL?\n") << QStringList{"prompt off"}
+        << QByteArray("RETURN:REL OFF\n>");
 }
 
 void TestSimulator::heldRepliesGoOutAsMade()
@@ -777,6 +804,17 @@ void TestSimulator::dialectWritesTheMetersOwnLines_data()
     QTest::newRow("replacements go as they stand")
         << QStringList{"crlf on", "case lower", "reply RETURN:OFFS 1.00dB\\n"}
         << QByteArray("OFFS?\n") << QByteArray("RETURN:OFFS 1.00dB\n");
+    QTest::newRow("XON before the line") << QStringList{R"(lead \x11)"} << QByteArray("FREQ?\n")
+                                         << QByteArray("\x11RETURN:FREQ 50MHz\n");
+    QTest::newRow("a blank before the line")
+        << QStringList{R"(lead \x20)"} << QByteArray("REL?\n") << QByteArray(" RETURN:REL OFF\n");
+    QTest::newRow("NUL and XON before a confirmation in dialect")
+        << QStringList{R"(lead \0\x11)", "crlf on", "case lower"} << QByteArray("OFFS 1\n")
+        << bytes("\0\x11ok\r\n");
+    QTest::newRow("no lead before a replacement") << QStringList{R"(lead \x11)", R"(reply as is\n)"}
+                                                  << QByteArray("OFFS?\n") << QByteArray("as is\n");
+    QTest::newRow("lead off") << QStringList{R"(lead \x11)", "lead off"} << QByteArray("FREQ?\n")
+                              << QByteArray("RETURN:FREQ 50MHz\n");
 }
 
 void TestSimulator::dialectWritesTheMetersOwnLines()
@@ -827,6 +865,338 @@ void TestSimulator::restartRestoresDefaultsAfterASilence()
         const QByteArray query = line.mid(7, line.indexOf(' ') - 7) + "?\n";
         QCOMPARE(ask(query), line);
     }
+}
+
+void TestSimulator::echoSendsEachLineBackBeforeItsReply_data()
+{
+    QTest::addColumn<QStringList>("instructions");
+    QTest::addColumn<QByteArray>("requests");
+    QTest::addColumn<QByteArray>("sent");
+
+    QTest::newRow("query") << QStringList() << QByteArray("FREQ?\n")
+                           << QByteArray("FREQ?\nRETURN:FREQ 50MHz\n");
+    QTest::newRow("carriage return kept")
+        << QStringList() << QByteArray("OFFS?\r\n") << QByteArray("OFFS?\r\nRETURN:OFFS 0.00dB\n");
+    QTest::newRow("empty line") << QStringList() << QByteArray("\nREL?\n")
+                                << QByteArray("\nREL?\nRETURN:REL OFF\n");
+    QTest::newRow("as received, whatever the dialect")
+        << QStringList{"crlf on", "case lower", R"(lead \x11)"} << QByteArray("FREQ?\n")
+        << QByteArray("FREQ?\n\x11return:freq 50mhz\r\n");
+    // Behind a delayed reply, never inside or ahead of it.
+    QTest::newRow("pipelined under a delay")
+        << QStringList{"delay 200"} << QByteArray("FREQ?\nOFFS?\n")
+        << QByteArray("FREQ?\nRETURN:FREQ 50MHz\nOFFS?\nRETURN:OFFS 0.00dB\n");
+    QTest::newRow("a procedure, then its result")
+        << QStringList{"zero ok 200"} << QByteArray("CAL:ZERO\n")
+        << QByteArray("CAL:ZERO\nRETURN:CAL:ZERO:OK\n");
+}
+
+void TestSimulator::echoSendsEachLineBackBeforeItsReply()
+{
+    QFETCH(QStringList, instructions);
+    QFETCH(QByteArray, requests);
+    QFETCH(QByteArray, sent);
+
+    for (const QString &instruction : instructions)
+        QVERIFY(m_sim->control(instruction));
+    QVERIFY(m_sim->control("echo on"));
+    m_port->write(requests);
+    QCOMPARE(readBytes(sent.size()), sent);
+    QCOMPARE(sentBeforeMark(), QByteArray()); // each line echoed once
+
+    QVERIFY(m_sim->control("echo off"));
+    const QByteArray reply = ask("AVER:COUN?\n");
+    QVERIFY2(reply.toUpper().contains("RETURN:AVER:COUN 16"), reply.constData());
+}
+
+void TestSimulator::strayLineGoesJustBeforeTheNextReply_data()
+{
+    QTest::addColumn<QStringList>("instructions");
+    QTest::addColumn<QByteArray>("requests");
+    // What went out as soon as the requests were read, and what followed later.
+    QTest::addColumn<QByteArray>("atOnce");
+    QTest::addColumn<QByteArray>("later");
+
+    QTest::newRow("a warning") << QStringList{"stray WARNING: TEMP HIGH"} << QByteArray("OFFS?\n")
+                               << QByteArray("WARNING: TEMP HIGH\nRETURN:OFFS 0.00dB\n")
+                               << QByteArray();
+    QTest::newRow("one before each reply")
+        << QStringList{"stray A", "stray B"} << QByteArray("FREQ?\nREL?\n")
+        << QByteArray("A\nRETURN:FREQ 50MHz\nB\nRETURN:REL OFF\n") << QByteArray();
+    QTest::newRow("in the dialect")
+        << QStringList{"crlf on", R"(lead \0)", "stray warm"} << QByteArray("REL?\n")
+        << bytes("\0warm\r\n\0RETURN:REL OFF\r\n") << QByteArray();
+    QTest::newRow("with a late reply") << QStringList{"late 300", "stray W"} << QByteArray("REL?\n")
+                                       << QByteArray() << QByteArray("W\nRETURN:REL OFF\n");
+    QTest::newRow("with a zeroing result")
+        << QStringList{"zero ok 200", "stray W"} << QByteArray("CAL:ZERO\n") << QByteArray()
+        << QByteArray("W\nRETURN:CAL:ZERO:OK\n");
+}
+
+void TestSimulator::strayLineGoesJustBeforeTheNextReply()
+{
+    QFETCH(QStringList, instructions);
+    QFETCH(QByteArray, requests);
+    QFETCH(QByteArray, atOnce);
+    QFETCH(QByteArray, later);
+
+    for (const QString &instruction : instructions)
+        QVERIFY(m_sim->control(instruction));
+    m_port->write(requests);
+    QVERIFY(m_sim->waitForReceived(requests));
+    QCOMPARE(sentBeforeMark(), atOnce);
+    QCOMPARE(readBytes(later.size()), later);
+    // Used up: the next reply comes alone.
+    const QByteArray next = ask("FREQ?\n");
+    QVERIFY2(next.contains("RETURN:FREQ 50MHz"), next.constData());
+}
+
+void TestSimulator::procedureReportsProgressUntilItsResult_data()
+{
+    QTest::addColumn<QStringList>("instructions");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("sent");
+
+    // The first line at once, then one every interval while the procedure runs.
+    QTest::newRow("zeroing") << QStringList{"progress zero 100 ZEROING", "zero ok 250"}
+                             << QByteArray("CAL:ZERO\n")
+                             << QByteArray("ZEROING\nZEROING\nZEROING\nRETURN:CAL:ZERO:OK\n");
+    const QByteArray calibrating = "\x11"
+                                   "CALIBRATING\r\n";
+    QTest::newRow("calibration in the dialect")
+        << QStringList{"progress cal 150 CALIBRATING", "cal fail 400", R"(lead \x11)", "crlf on"}
+        << QByteArray("CAL\n")
+        << calibrating + calibrating + calibrating + "\x11RETURN:CAL:FAIL\r\n";
+    QTest::newRow("until a silent end") << QStringList{"progress zero 100 Z", "zero silent 250"}
+                                        << QByteArray("CAL:ZERO\n") << QByteArray("Z\nZ\nZ\n");
+    QTest::newRow("the other procedure's")
+        << QStringList{"progress cal 100 C", "zero ok 250"} << QByteArray("CAL:ZERO\n")
+        << QByteArray("RETURN:CAL:ZERO:OK\n");
+    QTest::newRow("off") << QStringList{"progress zero 100 Z", "progress zero off", "zero ok 250"}
+                         << QByteArray("CAL:ZERO\n") << QByteArray("RETURN:CAL:ZERO:OK\n");
+}
+
+void TestSimulator::procedureReportsProgressUntilItsResult()
+{
+    QFETCH(QStringList, instructions);
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, sent);
+
+    for (const QString &instruction : instructions)
+        QVERIFY(m_sim->control(instruction));
+    m_port->write(request);
+    QCOMPARE(readBytes(sent.size()), sent);
+    QTest::qWait(200); // past the moment a line too many would be due
+    QCOMPARE(sentBeforeMark(), QByteArray());
+}
+
+void TestSimulator::promptFollowsEachReplyInAWriteOfItsOwn()
+{
+    QVERIFY(m_sim->control(R"(prompt 300 >\x20)"));
+    QElapsedTimer sinceAsked;
+    sinceAsked.start();
+    QCOMPARE(ask("FREQ?\n"), QByteArray("RETURN:FREQ 50MHz\n"));
+    // Sent before the prompt: answered after it. The mark, sent at once, overtakes them both, so
+    // the prompt did not go out with the reply.
+    m_port->write("REL?\n");
+    QVERIFY(m_sim->waitForReceived("FREQ?\nREL?\n"));
+    QCOMPARE(sentBeforeMark(), QByteArray());
+    QCOMPARE(readBytes(2), QByteArray("> "));
+    QVERIFY2(sinceAsked.elapsed() >= 300, qPrintable(QString::number(sinceAsked.elapsed())));
+    QCOMPARE(readBytes(17), QByteArray("RETURN:REL OFF\n> "));
+
+    QVERIFY(m_sim->control("prompt off"));
+    QCOMPARE(ask("REL?\n"), QByteArray("RETURN:REL OFF\n"));
+    QTest::qWait(400);
+    QCOMPARE(sentBeforeMark(), QByteArray());
+}
+
+void TestSimulator::rangeAnswersReadingsBeyondTheSensor_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QByteArray>("reply");
+    // What the --states file says the meter held for it.
+    QTest::addColumn<QString>("reading");
+    QTest::addColumn<QString>("display");
+
+    QTest::newRow("SCPI overload")
+        << "scpi" << QByteArray("RETURN:GET 9.9E37dBm,OVER\n") << "9.9E37"
+        << "OVER";
+    QTest::newRow("over") << "over" << QByteArray("RETURN:GET OVER,OVER\n") << "OVER"
+                          << "OVER";
+    QTest::newRow("dashes") << "dashes" << QByteArray("RETURN:GET ----,----\n") << "----"
+                            << "----";
+    QTest::newRow("under") << "under" << QByteArray("RETURN:GET -9.9E37dBm,UNDER\n") << "-9.9E37"
+                           << "UNDER";
+}
+
+void TestSimulator::rangeAnswersReadingsBeyondTheSensor()
+{
+    QFETCH(QString, form);
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, reading);
+    QFETCH(QString, display);
+
+    QTemporaryDir dir;
+    const QString statesPath = dir.filePath("states.txt");
+    startSimulator({"--states", statesPath});
+    if (QTest::currentTestFailed())
+        return;
+
+    set("FREQ 2.4GHz");
+    QVERIFY(m_sim->control("range " + form));
+    QCOMPARE(ask("GET?\n"), reply);
+    QCOMPARE(ask("FREQ?\n"), QByteArray("RETURN:FREQ 2.4GHz\n"));
+    QVERIFY(m_sim->control("range off"));
+    const QByteArray inRange = ask("GET?\n");
+    QVERIFY2(inRange.startsWith("RETURN:GET -"), inRange.constData());
+
+    QVector<SentReply> entries;
+    QVERIFY(QTest::qWaitFor([&] { return (entries = readSentReplies(statesPath)).size() >= 4; },
+                            replyTimeoutMs));
+    QCOMPARE(entries.size(), 4);
+    QCOMPARE(entries[1].request, QByteArray("GET?"));
+    QCOMPARE(entries[1].reply, reply);
+    QCOMPARE(entries[1].reading, reading);
+    QCOMPARE(entries[1].display, display);
+    QCOMPARE(entries[1].frequency, QString("2.4GHz"));
+    QCOMPARE(entries[2].reading, QString());
+    QCOMPARE(entries[3].reply, inRange);
+    QCOMPARE(entries[3].reading, QString::fromLatin1(inRange.mid(11, inRange.indexOf("dBm") - 11)));
+}
+
+void TestSimulator::slowReadingTakesItsAveragingTime_data()
+{
+    QTest::addColumn<int>("averaging");
+    QTest::addColumn<QByteArray>("requests");
+    // The replies ("L") against a mark sent at once and another one 1000 ms later ("|").
+    QTest::addColumn<QByteArray>("shape");
+    QTest::addColumn<QByteArrayList>("replies");
+
+    // 50 ms a sample: 200 ms for 4, 1600 ms for 32.
+    QTest::newRow("few samples") << 4 << QByteArray("GET?\n") << QByteArray("|L|")
+                                 << QByteArrayList{"RETURN:GET "};
+    QTest::newRow("many samples") << 32 << QByteArray("GET?\n") << QByteArray("||L")
+                                  << QByteArrayList{"RETURN:GET "};
+    QTest::newRow("other replies stay prompt")
+        << 32 << QByteArray("AVER:COUN?\n") << QByteArray("|L|")
+        << QByteArrayList{"RETURN:AVER:COUN 32\n"};
+    QTest::newRow("a request meanwhile waits")
+        << 32 << QByteArray("GET?\nREL?\n") << QByteArray("||LL")
+        << QByteArrayList{"RETURN:GET ", "RETURN:REL OFF\n"};
+}
+
+void TestSimulator::slowReadingTakesItsAveragingTime()
+{
+    QFETCH(int, averaging);
+    QFETCH(QByteArray, requests);
+    QFETCH(QByteArray, shape);
+    QFETCH(QByteArrayList, replies);
+
+    set("AVER:COUN " + QByteArray::number(averaging));
+    QVERIFY(m_sim->control("slow 50"));
+    QVERIFY(m_sim->control("trickle 1000 2 |"));
+    m_port->write(requests);
+
+    QByteArray seen;
+    QByteArrayList lines;
+    QByteArray line;
+    while (seen.count('|') < 2 || lines.size() < replies.size()) {
+        const QByteArray byte = readBytes(1);
+        if (byte.isEmpty())
+            break;
+        if (byte == "|") {
+            seen += '|';
+        } else if ((line += byte).endsWith('\n')) {
+            seen += 'L';
+            lines << line;
+            line.clear();
+        }
+    }
+    QCOMPARE(seen, shape);
+    for (int i = 0; i < replies.size(); ++i)
+        QVERIFY2(lines[i].startsWith(replies[i]), lines[i].constData());
+}
+
+void TestSimulator::openingThePortRestartsAndGreets_data()
+{
+    QTest::addColumn<QStringList>("instructions");
+    QTest::addColumn<QByteArray>("greeting");
+
+    QTest::newRow("banner") << QStringList() << QByteArray("OMX731 READY\n");
+    QTest::newRow("in the dialect, then the prompt")
+        << QStringList{"crlf on", R"(lead \x11)", "prompt 0 >"}
+        << QByteArray("\x11OMX731 READY\r\n>");
+}
+
+void TestSimulator::openingThePortRestartsAndGreets()
+{
+    QFETCH(QStringList, instructions);
+    QFETCH(QByteArray, greeting);
+
+    set("OFFS 3");
+    for (const QString &instruction : instructions)
+        QVERIFY(m_sim->control(instruction));
+    QVERIFY(m_sim->control("dtr 300 OMX731 READY"));
+    m_port->close();
+    QVERIFY2(m_port->open(QIODevice::ReadWrite), qPrintable(m_port->errorString()));
+    // Sent while it boots: neither answered nor taken.
+    m_sim->clearReceived();
+    m_port->write("OFFS 7\n");
+    QVERIFY(m_sim->waitForReceived("OFFS 7\n"));
+    QCOMPARE(readBytes(greeting.size()), greeting);
+    const QByteArray restarted = ask("OFFS?\n");
+    QVERIFY2(restarted.contains("RETURN:OFFS 0.00dB"), restarted.constData());
+
+    // Off: a client opening the port finds the meter as it left it.
+    QVERIFY(ask("OFFS 4\n").contains("OK"));
+    QVERIFY(m_sim->control("dtr off"));
+    m_port->close();
+    QVERIFY2(m_port->open(QIODevice::ReadWrite), qPrintable(m_port->errorString()));
+    const QByteArray kept = ask("OFFS?\n");
+    QVERIFY2(kept.contains("RETURN:OFFS 4.00dB"), kept.constData());
+}
+
+void TestSimulator::habitsKeepTheRecordsExact()
+{
+    QTemporaryDir dir;
+    const QString statesPath = dir.filePath("states.txt");
+    const QString sentPath = dir.filePath("sent.bin");
+    startSimulator({"--states", statesPath, "--sent", sentPath});
+    if (QTest::currentTestFailed())
+        return;
+
+    set("AVER:COUN 2");
+    for (const char *const instruction :
+         {"echo on", R"(lead \x11)", "stray WARN", R"(prompt 0 >\x20)", "slow 100", "range over"})
+        QVERIFY(m_sim->control(instruction));
+    const qint64 askedUs = monotonicMicroseconds();
+    m_port->write("GET?\nOFFS 5\n");
+    // The setting's echo waits behind the slow reading, its prompt included.
+    const QByteArray seen = "GET?\n\x11WARN\n\x11RETURN:GET OVER,OVER\n> OFFS 5\n\x11OK\n> ";
+    QCOMPARE(readBytes(seen.size()), seen);
+    const qint64 answeredUs = monotonicMicroseconds();
+
+    QFile sent(sentPath);
+    QVERIFY(QTest::qWaitFor([&] { return sent.size() >= 3 + seen.size(); }, replyTimeoutMs));
+    QVERIFY(sent.open(QIODevice::ReadOnly));
+    QCOMPARE(sent.readAll(), "OK\n" + seen);
+
+    // The reply's own bytes only, the lead included; the state each request found.
+    QVector<SentReply> entries;
+    QVERIFY(QTest::qWaitFor([&] { return (entries = readSentReplies(statesPath)).size() >= 3; },
+                            replyTimeoutMs));
+    QCOMPARE(entries.size(), 3);
+    QCOMPARE(entries[1].request, QByteArray("GET?"));
+    QCOMPARE(entries[1].reply, QByteArray("\x11RETURN:GET OVER,OVER\n"));
+    QCOMPARE(entries[1].reading, QString("OVER"));
+    QCOMPARE(entries[1].averaging, QString("2"));
+    QCOMPARE(entries[1].offset, QString("0.00"));
+    // Two samples of 100 ms.
+    QVERIFY(entries[1].sentUs >= askedUs + 200000 && entries[1].sentUs <= answeredUs);
+    QCOMPARE(entries[2].request, QByteArray("OFFS 5"));
+    QCOMPARE(entries[2].reply, QByteArray("\x11OK\n"));
+    QCOMPARE(entries[2].offset, QString("5.00"));
 }
 
 void TestSimulator::unconfirmedRefusesSettings()
@@ -1043,6 +1413,14 @@ void TestSimulator::refusesMalformedInstructions_data()
     QTest::newRow("hold without state") << "hold";
     QTest::newRow("release none") << "release 0";
     QTest::newRow("release with nothing held") << "release 1";
+    QTest::newRow("echo without state") << "echo";
+    QTest::newRow("lead without bytes") << "lead";
+    QTest::newRow("prompt without text") << "prompt 10";
+    QTest::newRow("progress of no procedure") << "progress volt 10 x";
+    QTest::newRow("progress every 0 ms") << "progress zero 0 x";
+    QTest::newRow("range form") << "range high";
+    QTest::newRow("slow without time") << "slow";
+    QTest::newRow("dtr without banner") << "dtr 100";
 }
 
 void TestSimulator::refusesMalformedInstructions()
