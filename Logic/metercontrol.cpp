@@ -34,6 +34,9 @@ MeterControl::MeterControl(QObject *parent)
             [this] { procedureResultSlot(false, false); });
     connect(serialLink, &SerialLogic::updateProcedureUnrecognised, this,
             &MeterControl::procedureAnswerSlot);
+    // The result's line as the instrument spelt it comes first: a refusal quotes it.
+    connect(serialLink, &SerialLogic::procedureAnswered, this,
+            [this](const QString &line) { procedureLine = line.trimmed(); });
 }
 
 MeterControl::~MeterControl()
@@ -287,6 +290,11 @@ void MeterControl::poll()
     enqueue(
         [this] {
             pollQueued = false;
+            // Polling stopped while this one waited for its turn.
+            if (!polling) {
+                operationEnded({LinkResult::Stopped, QString()});
+                return;
+            }
             pollRunning = true;
             serialLink->readMesureData(guarded([this](const LinkResult &result) {
                 if (result.outcome == LinkResult::Stopped)
@@ -533,17 +541,14 @@ void MeterControl::startProcedure(bool zeroing, const QString &client, int waitM
 
 void MeterControl::procedureResultSlot(bool zeroResult, bool success)
 {
-    const QString line = zeroResult
-        ? (success ? QStringLiteral("RETURN:CAL:ZERO:OK") : QStringLiteral("RETURN:CAL:ZERO:FAIL"))
-        : (success ? QStringLiteral("RETURN:CAL:OK") : QStringLiteral("RETURN:CAL:FAIL"));
     if (!procedureRunning()) {
-        qWarning() << "result after the wait ended, ignored:" << line;
+        qWarning() << "result after the wait ended, ignored:" << procedureLine;
         return;
     }
     // The other procedure's result is no result of this one.
     const bool confirmed = success && zeroResult == procedureZeroing;
-    finishProcedure(confirmed ? LinkResult{LinkResult::Confirmed, line}
-                              : LinkResult{LinkResult::Refused, line});
+    finishProcedure(confirmed ? LinkResult{LinkResult::Confirmed, procedureLine}
+                              : LinkResult{LinkResult::Refused, procedureLine});
 }
 
 void MeterControl::procedureAnswerSlot(const QString &line)

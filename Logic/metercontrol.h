@@ -56,7 +56,8 @@ public:
     // What an open refuses beside a missing identity: the reason, or an empty text to go on.
     using IdentityCheck = std::function<QString(const QString &identity)>;
     // Opens the port and starts asking; false when the port did not open (openFailed told why).
-    // opened() or openFailed() follows once the questions are through.
+    // opened() or openFailed() follows once the questions are through, unless the caller closes
+    // meanwhile.
     bool open(const QString &port, int baudRate, const IdentityCheck &check = IdentityCheck());
     // Ends everything under way (Stopped) and lets go of the port.
     void close();
@@ -136,7 +137,6 @@ private:
     void runNext();
     // The operation under way ended: the next one starts, then its caller hears result.
     void operationEnded(const LinkResult &result);
-    void schedulePoll(int delayMs);
     void poll();
     void pollEnded(const LinkResult &result);
 
@@ -186,4 +186,5 @@ private:
     LinkDone procedureDone;
     bool procedureZeroing = false;
     QString procedureOwner;
+    QString procedureLine; // the line that answered it, as the instrument spelt it
 };

@@ -376,6 +376,7 @@ void SerialLogic::dispatchAsyncResult(const QString &line)
     // Lowered before emitting: a receiver that runs a nested event loop must not see a
     // second line dispatched.
     awaitingAsyncResult = false;
+    emit procedureAnswered(line);
 
     switch (procedureResult(line)) {
     case ProcedureResult::CalibrationSucceeded:

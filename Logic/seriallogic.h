@@ -94,6 +94,9 @@ signals:
     void updateCalibrationSuccess();
     void updateCalibrationFailed();
     void updateProcedureUnrecognised(QString line); // a zero or calibration answered by no result
+    // The line that answered a zero or calibration, as the instrument spelt it, just before the
+    // result's own signal.
+    void procedureAnswered(QString line);
     void updateWait(int flag); // never emitted
     // A blocking exchange got no reply line within its wait (or the line overflowed) while the
     // port stayed open; command is the request without its line end. The window counts these to

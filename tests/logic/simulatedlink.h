@@ -90,8 +90,9 @@ struct SimulatedLink
     }
 };
 
-// Spies on every signal of the link but idle(), to show that an operation emits nothing besides
-// what it should; idle() only tells the test that it may look.
+// Spies on every signal of the link but idle() and procedureAnswered(), to show that an
+// operation emits nothing besides what it should; idle() only tells the test that it may look,
+// and procedureAnswered() only carries the line of the result signal that follows it.
 class LinkSignals
 {
 public:
@@ -100,7 +101,8 @@ public:
         const QMetaObject *meta = link->metaObject();
         for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
             const QMetaMethod method = meta->method(i);
-            if (method.methodType() != QMetaMethod::Signal || method.name() == "idle")
+            if (method.methodType() != QMetaMethod::Signal || method.name() == "idle"
+                || method.name() == "procedureAnswered")
                 continue;
             const QByteArray signature = "2" + method.methodSignature();
             m_spies.push_back({QString::fromLatin1(method.methodSignature()),

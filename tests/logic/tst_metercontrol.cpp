@@ -573,9 +573,6 @@ void TestMeterControl::procedureOutcome()
     QVERIFY(procedure.wait());
     QCOMPARE(started, QList<bool>{zeroing});
     QCOMPARE(ended.size(), 1);
-    QEXPECT_FAIL("calibration answered with a zero's result, as the instrument spelt it",
-                 "MeterControl answers with its own spelling of a result, not the line sent",
-                 Continue);
     QCOMPARE(procedure.results.at(0).answer, answer);
     QCOMPARE(procedure.results.at(0).outcome, outcome);
     QCOMPARE(ended.at(0).outcome, outcome);
