@@ -134,6 +134,11 @@ QString OptionsDialog::offsetTableSignText(const OffsetTable &table)
         text = tr("Offset = the loss as the file gives it: a positive loss is a positive offset.");
         break;
     }
+    // Taken from a later column, as in an analyser's export: named, so a wrong pick shows.
+    if (!table.lossColumn.isEmpty())
+        text += QLatin1Char('\n')
+            + tr("Read from the column \"%1\"; the other columns are not used.")
+                  .arg(table.lossColumn);
     // Negative losses everywhere are mostly S21 written as a loss: said, not guessed at.
     if (!table.isEmpty() && table.highestLossDb() < 0.0)
         text += QLatin1Char('\n')

@@ -7,6 +7,8 @@
 namespace {
 
 constexpr int demoEntryRole = Qt::UserRole + 1;
+// Set on a box once its tooltip follows the choice.
+const char *const tipFollowsChoice = "omxTipFollowsChoice";
 
 bool demoEntryChosen(const QComboBox *box)
 {
@@ -15,11 +17,23 @@ bool demoEntryChosen(const QComboBox *box)
         && box->currentText() == box->itemText(index);
 }
 
+// The closed box tells what its chosen entry tells; a typed path or the demo entry, nothing.
+void showChosenDescription(QComboBox *box)
+{
+    const int index = box->findText(box->currentText());
+    box->setToolTip(index >= 0 ? box->itemData(index, Qt::ToolTipRole).toString() : QString());
+}
+
 } // namespace
 
 namespace PortBox {
 
 void refill(QComboBox *box, const QStringList &present)
+{
+    refill(box, present, PortCatalogue::presentDescriptions());
+}
+
+void refill(QComboBox *box, const QStringList &present, const QHash<QString, QString> &descriptions)
 {
     const QString choice = box->currentText();
     const bool demoChosen = demoEntryChosen(box);
@@ -31,9 +45,12 @@ void refill(QComboBox *box, const QStringList &present)
     int demoIndex = -1;
     for (const QString &name : present) {
         box->addItem(name);
+        const int index = box->count() - 1;
         if (PortCatalogue::isDemoEntry(name)) {
-            demoIndex = box->count() - 1;
+            demoIndex = index;
             box->setItemData(demoIndex, true, demoEntryRole);
+        } else if (descriptions.contains(name)) {
+            box->setItemData(index, descriptions.value(name), Qt::ToolTipRole);
         }
     }
 
@@ -42,6 +59,13 @@ void refill(QComboBox *box, const QStringList &present)
         box->setCurrentIndex(kept);
     else if (typed)
         box->setEditText(choice);
+
+    if (!box->property(tipFollowsChoice).toBool()) {
+        box->setProperty(tipFollowsChoice, true);
+        QObject::connect(box, &QComboBox::currentTextChanged, box,
+                         [box] { showChosenDescription(box); });
+    }
+    showChosenDescription(box);
 }
 
 QString chosenPort(const QComboBox *box)

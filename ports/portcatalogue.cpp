@@ -1,11 +1,30 @@
 #include "portcatalogue.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QSerialPortInfo>
 
 namespace {
 const char *const demoSourceText = QT_TRANSLATE_NOOP("PortCatalogue", "Demo instrument");
+
+// The links of folder that lead to device; none for a device that is not there.
+QStringList stableNames(const QString &device, const QString &folder)
+{
+    QStringList names;
+    const QString target = QFileInfo(device).canonicalFilePath();
+    if (folder.isEmpty() || target.isEmpty())
+        return names;
+    // System: links to device nodes, and dangling ones, which lead nowhere and are skipped.
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isSymLink() && entry.canonicalFilePath() == target)
+            names.append(entry.filePath());
+    }
+    return names;
 }
+} // namespace
 
 namespace PortCatalogue {
 
@@ -31,6 +50,48 @@ QString demoEntry()
 bool isDemoEntry(const QString &text)
 {
     return text == QLatin1String(demoSourceText) || text == demoEntry();
+}
+
+QString stableNameFolder()
+{
+#ifdef Q_OS_LINUX
+    return QStringLiteral("/dev/serial/by-id");
+#else
+    return QString();
+#endif
+}
+
+QString describe(const PortFacts &facts, const QString &folder)
+{
+    QStringList lines;
+    const QString description = facts.description.trimmed();
+    const QString manufacturer = facts.manufacturer.trimmed();
+    const QString serialNumber = facts.serialNumber.trimmed();
+    if (!description.isEmpty())
+        lines.append(description);
+    if (!manufacturer.isEmpty())
+        lines.append(
+            QCoreApplication::translate("PortCatalogue", "Manufacturer: %1").arg(manufacturer));
+    if (!serialNumber.isEmpty())
+        lines.append(
+            QCoreApplication::translate("PortCatalogue", "Serial number: %1").arg(serialNumber));
+    lines.append(stableNames(facts.systemLocation, folder));
+    return lines.join(QLatin1Char('\n'));
+}
+
+QHash<QString, QString> presentDescriptions()
+{
+    QHash<QString, QString> descriptions;
+    const QString folder = stableNameFolder();
+    const auto ports = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &info : ports) {
+        const QString text = describe(
+            {info.systemLocation(), info.description(), info.manufacturer(), info.serialNumber()},
+            folder);
+        if (!text.isEmpty())
+            descriptions.insert(info.portName(), text);
+    }
+    return descriptions;
 }
 
 } // namespace PortCatalogue

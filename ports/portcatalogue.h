@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -16,5 +17,27 @@ QString demoEntry();
 
 // True for the English "Demo instrument" and for its current translation.
 bool isDemoEntry(const QString &text);
+
+// What the system knows of one serial port, as QSerialPortInfo gives it.
+struct PortFacts
+{
+    QString systemLocation; // "/dev/ttyUSB0"
+    QString description;
+    QString manufacturer;
+    QString serialNumber;
+};
+
+// "/dev/serial/by-id" on Linux, where udev names each USB serial adapter after its maker,
+// product and serial number, names that stay when it is plugged elsewhere; empty elsewhere.
+QString stableNameFolder();
+
+// What tells two instruments apart, one fact a line in the language now installed: the
+// description, the manufacturer, the serial number, then each link in folder that resolves to
+// the port's device (folder/name, by name). Empty when nothing is known; a folder that is
+// missing or empty adds nothing.
+QString describe(const PortFacts &facts, const QString &folder);
+
+// describe() of each port present that has something to tell, by port name.
+QHash<QString, QString> presentDescriptions();
 
 } // namespace PortCatalogue

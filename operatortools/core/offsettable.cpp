@@ -51,16 +51,22 @@ double unitFactor(const QByteArray &word)
     return unit ? std::pow(10.0, InstrumentFrequency::unitExponent(*unit)) : 0.0;
 }
 
-// The unit named in a header field such as "Frequency (MHz)", "Freq[GHz]" or "Hz".
-double headerUnit(const QByteArray &field)
+// The words of a header field in capitals: "S21 Log Mag(dB)" gives S21, LOG, MAG, DB.
+QList<QByteArray> headerWords(const QByteArray &field)
 {
-    QByteArray words = field;
+    QByteArray words = field.toUpper();
     for (char &c : words) {
         if (!std::isalnum(static_cast<unsigned char>(c)))
             c = ' ';
     }
-    const QList<QByteArray> parts = words.simplified().split(' ');
-    for (const QByteArray &word : parts) {
+    return words.simplified().split(' ');
+}
+
+// The unit named in a header field such as "Frequency (MHz)", "Freq[GHz]" or "Hz".
+double headerUnit(const QByteArray &field)
+{
+    const QList<QByteArray> words = headerWords(field);
+    for (const QByteArray &word : words) {
         if (const double factor = unitFactor(word))
             return factor;
     }
@@ -95,22 +101,98 @@ QByteArray unquoted(const QByteArray &field)
     return trimmed;
 }
 
+// The line without what stands between double quotes: a note in a column of no use here may
+// hold any separator.
+QByteArray outsideQuotes(const QByteArray &line)
+{
+    QByteArray outside;
+    bool quoted = false;
+    for (const char c : line) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted)
+            outside.append(c);
+    }
+    return outside;
+}
+
 // The separator of a line: a tab, else a semicolon, else a comma.
 char separatorOf(const QByteArray &line)
 {
+    const QByteArray outside = outsideQuotes(line);
     // A semicolon before a comma: it is the separator where the comma is the decimal point.
-    return line.contains('\t') ? '\t' : line.contains(';') ? ';' : ',';
+    return outside.contains('\t') ? '\t' : outside.contains(';') ? ';' : ',';
 }
 
 QList<QByteArray> fields(const QByteArray &line)
 {
-    QList<QByteArray> result = line.split(separatorOf(line));
-    for (QByteArray &field : result)
-        field = unquoted(field);
+    const char separator = separatorOf(line);
+    QList<QByteArray> result;
+    QByteArray field;
+    bool quoted = false;
+    for (const char c : line) {
+        if (c == '"')
+            quoted = !quoted;
+        if (c == separator && !quoted) {
+            result.append(field);
+            field.clear();
+        } else {
+            field.append(c);
+        }
+    }
+    result.append(field);
+    for (QByteArray &each : result)
+        each = unquoted(each);
     // A trailing separator, as spreadsheets write, adds no column.
     while (result.size() > 1 && result.last().isEmpty())
         result.removeLast();
     return result;
+}
+
+// Whether a header field names S11, S12 or S22: a network analyser's column beside S21.
+bool namesOtherS(const QByteArray &field)
+{
+    const QByteArray name = field.toUpper();
+    return name.contains("S11") || name.contains("S12") || name.contains("S22");
+}
+
+// Whether a header field names a part of a complex value or a linear magnitude ("S21 re",
+// "S21 Phase", "S21 Mag") rather than decibels.
+bool namesNoDecibels(const QByteArray &field)
+{
+    static const char *const parts[]
+        = {"RE",     "REAL", "IM",    "IMAG",  "IMAGINARY", "MAG",     "MAGNITUDE", "LIN",
+           "LINEAR", "ANG",  "ANGLE", "PHASE", "DEG",       "DEGREES", "RAD",       "RADIANS"};
+    const QList<QByteArray> words = headerWords(field);
+    if (words.contains("DB") || words.contains("LOG"))
+        return false;
+    return std::any_of(std::begin(parts), std::end(parts),
+                       [&](const char *part) { return words.contains(part); });
+}
+
+// Where a column table's loss stands, whether it is S21, and the header's name for it.
+struct LossColumn
+{
+    int index = 1;
+    bool s21 = false;
+    QByteArray name;
+};
+
+// The second column, unless it names S11, S12 or S22, or S21 in no decibels: then the first
+// that names S21 or a gain in decibels. The name stays empty when none does.
+LossColumn lossColumnOf(const QList<QByteArray> &header)
+{
+    if (header.size() < 2)
+        return {};
+    const QByteArray &second = header.at(1);
+    if (!namesS21(second) && !namesOtherS(second))
+        return {1, false, second};
+    for (int column = 1; column < header.size(); ++column) {
+        const QByteArray &name = header.at(column);
+        if (namesS21(name) && !namesNoDecibels(name))
+            return {column, true, name};
+    }
+    return {1, true, QByteArray()};
 }
 
 QList<QByteArray> lines(const QByteArray &content)
@@ -139,15 +221,13 @@ QString addPoint(QVector<OffsetPoint> &points, double hz, double lossDb)
     return QString();
 }
 
-// Why a line of a column table has too few or too many fields, in the words of what it holds.
-QString columnCountReason(const QByteArray &line, int count)
+// Why a line of a column table holds only one field, in the words of what it holds.
+QString oneColumnReason(const QByteArray &line)
 {
-    if (count == 1 && line.contains(',') && separatorOf(line) == ',')
+    if (line.contains(',') && separatorOf(line) == ',')
         return tr("expected a frequency and a loss separated by a comma, a semicolon or a tab; "
                   "with a decimal comma, separate them by a semicolon");
-    if (count == 1)
-        return tr("expected a frequency and a loss, found one value");
-    return tr("expected a frequency, a loss and perhaps a unit, found %1 columns").arg(count);
+    return tr("expected a frequency and a loss, found one value");
 }
 
 OffsetTableRead finished(QVector<OffsetPoint> points, OffsetTable::Kind kind)
@@ -219,7 +299,9 @@ OffsetTableRead parseColumnTable(const QByteArray &content)
     QVector<OffsetPoint> points;
     double headerFactor = 0.0;
     bool headerSeen = false;
-    bool s21 = false;
+    // The columns the header names; none without a header.
+    int headerColumns = 0;
+    LossColumn loss;
     for (int i = 0; i < all.size(); ++i) {
         const int lineNumber = i + 1;
         const QByteArray line = all.at(i).trimmed();
@@ -227,34 +309,52 @@ OffsetTableRead parseColumnTable(const QByteArray &content)
             continue;
         const char separator = separatorOf(line);
         const QList<QByteArray> columns = fields(line);
+        // A row of empty cells, as spreadsheets write below a table, is an empty line.
+        if (columns.size() == 1 && columns.first().isEmpty())
+            continue;
         const std::optional<double> frequency = localeNumber(columns.first(), separator);
         if (!frequency && points.isEmpty() && !headerSeen) {
             headerSeen = true;
             headerFactor = headerUnit(columns.first());
-            s21 = columns.size() >= 2 && namesS21(columns.at(1));
+            headerColumns = columns.size();
+            loss = lossColumnOf(columns);
+            if (loss.s21 && loss.name.isEmpty())
+                return refused(lineNumber, tr("no column of the header names S21 in dB"));
             continue;
         }
-        if (columns.size() < 2 || columns.size() > 3)
-            return refused(lineNumber, columnCountReason(line, columns.size()));
-        const std::optional<double> loss = localeNumber(columns.at(1), separator);
-        if (!frequency || !loss)
+        // Only the frequency and the loss decide: what stands in the other columns, measured
+        // or not, is of no use here.
+        if (columns.size() < 2)
+            return refused(lineNumber, oneColumnReason(line));
+        const std::optional<double> lossDb = columns.size() > loss.index
+            ? localeNumber(columns.at(loss.index), separator)
+            : std::nullopt;
+        if (!frequency || !lossDb)
             return refused(lineNumber, tr("the line holds no frequency and loss"));
+        // A third column the header does not name is a unit: so a decimal comma in a
+        // comma-separated line ("1,0,5") is refused, not read as a loss of 0. One the header
+        // names may hold anything.
         double factor = headerFactor;
-        if (columns.size() == 3) {
-            factor = unitFactor(columns.at(2));
-            if (!factor)
+        if (loss.index == 1 && columns.size() >= 3) {
+            if (const double unit = unitFactor(columns.at(2)))
+                factor = unit;
+            else if (headerColumns < 3)
                 return refused(lineNumber, tr("the unit is none of Hz, kHz, MHz, GHz"));
         }
         if (!factor)
             return refused(lineNumber,
                            tr("no frequency unit, neither in a header such as "
                               "\"Frequency (MHz)\" nor in a third column"));
-        const QString problem = addPoint(points, *frequency * factor, s21 ? -*loss : *loss);
+        const QString problem
+            = addPoint(points, *frequency * factor, loss.s21 ? -*lossDb : *lossDb);
         if (!problem.isEmpty())
             return refused(lineNumber, problem);
     }
-    return finished(std::move(points),
-                    s21 ? OffsetTable::Kind::S21Columns : OffsetTable::Kind::Columns);
+    OffsetTableRead read = finished(
+        std::move(points), loss.s21 ? OffsetTable::Kind::S21Columns : OffsetTable::Kind::Columns);
+    if (read.table && loss.index > 1)
+        read.table->lossColumn = QString::fromUtf8(loss.name);
+    return read;
 }
 
 namespace {
@@ -289,15 +389,21 @@ QString readOptionLine(const QByteArray &line, double &factor, QByteArray &forma
 }
 
 // The loss of one frequency's S21 pair in the file's format; an empty reason when it has one.
-QString lossOfS21(const QByteArray &format, double a, double b, double &lossDb)
+// The angle of DB and MA is of no use for a loss, whatever it holds.
+QString lossOfS21(const QByteArray &format, const QByteArray &first, const QByteArray &second,
+                  double &lossDb)
 {
+    const std::optional<double> a = number(first);
+    const std::optional<double> b = format == "RI" ? number(second) : 0.0;
+    if (!a || !b)
+        return tr("S21 is not a finite number");
     if (format == "DB") {
-        lossDb = -a;
+        lossDb = -*a;
         return QString();
     }
-    if (format == "MA" && a < 0.0)
+    if (format == "MA" && *a < 0.0)
         return tr("the S21 magnitude is negative");
-    const double power = format == "MA" ? a * a : a * a + b * b;
+    const double power = *a * *a + *b * *b;
     if (!(power > 0.0))
         return tr("S21 is zero: the loss has no value");
     lossDb = -10.0 * std::log10(power);
@@ -320,10 +426,11 @@ OffsetTableRead parseTouchstone(const QByteArray &content)
     // Reference values still to come after a "[Reference]" that gave fewer than two.
     int referencesDue = 0;
     QVector<OffsetPoint> points;
-    // The numbers of the frequency being read, which may go on over several lines, and the line
-    // it started on.
-    QVector<double> values;
+    // The words of the frequency being read, which may go on over several lines, and the line
+    // it started on. Only the frequency and S21 among them need to be numbers.
+    QList<QByteArray> values;
     int recordLine = 0;
+    double recordHz = 0.0;
     for (int i = 0; i < all.size(); ++i) {
         const int lineNumber = i + 1;
         QByteArray line = all.at(i);
@@ -378,18 +485,18 @@ OffsetTableRead parseTouchstone(const QByteArray &content)
         }
         if (words.isEmpty())
             continue;
-        if (values.isEmpty())
-            recordLine = lineNumber;
         const int before = values.size();
-        for (const QByteArray &word : qAsConst(words)) {
-            const std::optional<double> value = number(word);
-            if (!value)
+        if (values.isEmpty()) {
+            recordLine = lineNumber;
+            const std::optional<double> frequency = number(words.first());
+            if (!frequency)
                 return refused(lineNumber, tr("the line cannot be read"));
-            values.append(*value);
+            recordHz = *frequency * factor;
         }
+        values.append(words);
         // Noise parameters follow the network data, starting again at a lower frequency.
         if (before == 0 && values.size() == 5 && !points.isEmpty()
-            && values.first() * factor <= points.last().hz) {
+            && recordHz <= points.last().hz) {
             values.clear();
             break;
         }
@@ -405,7 +512,7 @@ OffsetTableRead parseTouchstone(const QByteArray &content)
         double lossDb = 0.0;
         QString problem = lossOfS21(format, values.at(s21), values.at(s21 + 1), lossDb);
         if (problem.isEmpty())
-            problem = addPoint(points, values.first() * factor, lossDb);
+            problem = addPoint(points, recordHz, lossDb);
         if (!problem.isEmpty())
             return refused(recordLine, problem);
         values.clear();

@@ -48,6 +48,9 @@ public:
 
     // The file it came from, absolute; empty for a table built in memory.
     QString path;
+    // The header of the column a column table's loss came from when it is not the second, as
+    // in a network analyser's export ("S21(dB)" after "S11(dB)"); empty otherwise.
+    QString lossColumn;
 
 private:
     QVector<OffsetPoint> table;
@@ -67,13 +70,18 @@ struct OffsetTableRead
 // ("Hz", "kHz", "MHz", "GHz") in a header such as "Frequency (MHz),Loss (dB)" or in a third
 // column; lines beginning "#" are comments. Fields separated by semicolons or tabs may carry a
 // decimal comma, as spreadsheets in many locales write them ("2,4;1,36"). A header whose second
-// column names S21 or a gain ("Freq(Hz),S21(dB)") gives S21: the loss is its negative.
+// column names S21 or a gain ("Freq(Hz),S21(dB)") gives S21: the loss is its negative. Where the
+// second names S11, S12 or S22 ("Freq(Hz),S11(dB),S21(dB),S12(dB),S22(dB)"), the first column
+// naming S21 in dB gives it. Only the frequency and the loss decide whether a line is usable:
+// further columns may hold anything (0, nothing, "nan", "-inf", a quoted note).
 OffsetTableRead parseColumnTable(const QByteArray &content);
 // A Touchstone two-port file, version 1 (.s2p) or 2 (.ts): the option line
 // "# <unit> S <DB|MA|RI> R <ohms>..." in any order and case, one reference a port allowed; "!"
 // comments; nine numbers a frequency, on one line or over several; the keywords of version 2
 // ("[Reference]" with its values on the same or the next line, "[Matrix Format]", "[Noise
-// Data]", "[End]"). The loss is -S21 in dB.
+// Data]", "[End]"). The loss is -S21 in dB. Only the frequency and the S21 values the format
+// needs (in DB and MA its magnitude, in RI both parts) must be finite numbers; the other
+// parameters, unmeasured ones written as "nan", "-inf" or a word among them, are only counted.
 OffsetTableRead parseTouchstone(const QByteArray &content);
 // Reads a file: Touchstone for a name ending ".s2p" or ".ts", a column table otherwise; a
 // Touchstone file of another port count (".s1p", ".s3p", ...) is refused by its name. The

@@ -17,6 +17,8 @@ class TestOffsetTable : public QObject
 private slots:
     void readsKnownTables_data();
     void readsKnownTables();
+    void otherColumnsMayHoldAnything_data();
+    void otherColumnsMayHoldAnything();
     void refusesNamingTheLine_data();
     void refusesNamingTheLine();
     void headerNamingS21GivesItsNegativeAsTheLoss_data();
@@ -128,6 +130,67 @@ void TestOffsetTable::readsKnownTables()
              qPrintable(QString::number(read.table->lossAt(probeHz).dB, 'g', 12)));
 }
 
+// Only the frequency and the loss decide: the parameters a table does not take, unmeasured and
+// written as 0, nothing, "nan", "-inf" or a word, are never a reason to refuse the file.
+void TestOffsetTable::otherColumnsMayHoldAnything_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("touchstone");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<double>("probeHz");
+    QTest::addColumn<double>("lossDb");
+    QTest::addColumn<QString>("lossColumn"); // "S21" in the dialog's words; empty: the second
+
+    QTest::newRow(".s2p, S21 alone measured: -inf, nan, an angle of nan")
+        << fixtureContent("thru_s21_only_db.s2p") << true << 3 << 2e9 << 3.13 << QString();
+    QTest::newRow(".s2p, a word for S11") << QByteArray("# MHz S DB R 50\n1 a 0 -1 0 -1 0 0 0\n")
+                                          << true << 1 << 1e6 << 1.0 << QString();
+    QTest::newRow(".s2p in MA: the S21 angle is of no use")
+        << QByteArray("# GHz S MA R 50\n1 nan nan 0.5 n/a nan nan nan nan\n") << true << 1 << 1e9
+        << -decibels(0.5) << QString();
+    QTest::newRow(".ts over two lines, the second unmeasured")
+        << QByteArray("[Version] 2.0\n# MHz S RI R 50\n[Number of Ports] 2\n[Network Data]\n"
+                      "100 nan nan 0.5 0\n -inf -inf - -\n[End]\n")
+        << true << 1 << 100e6 << -decibels(0.5) << QString();
+    QTest::newRow("analyser CSV: S21 in the third column, the others empty, nan, -inf, a note")
+        << fixtureContent("analyser_export.csv") << false << 3 << 3e9 << 1.5
+        << QStringLiteral("S21(dB)");
+    QTest::newRow("S21 in dB after its real and imaginary parts")
+        << QByteArray("Freq(GHz),S21 re,S21 im,S21 dB\n1,x,x,-1\n3,x,x,-3\n") << false << 2 << 2e9
+        << 2.0 << QStringLiteral("S21 dB");
+    QTest::newRow("S21 as log magnitude beside its phase")
+        << QByteArray("Freq(Hz),S21 Log Mag,S21 Phase(deg)\n1e9,-1,nan\n3e9,-3,-inf\n") << false
+        << 2 << 2e9 << 2.0 << QString();
+    QTest::newRow("a unit column, then unmeasured ones")
+        << QByteArray("1,0.5,GHz,nan,-inf\n2,1.5,GHz,,text\n") << false << 2 << 1.5e9 << 1.0
+        << QString();
+    QTest::newRow("named columns after the loss: empty, nan, a note with the separator")
+        << QByteArray("Frequency (MHz);Loss (dB);S11 (dB);Note\n100;0,5;;\n"
+                      "200;1,5;nan;\"not measured; see sheet 2\"\n")
+        << false << 2 << 150e6 << 1.0 << QString();
+    QTest::newRow("rows of empty cells below the table")
+        << QByteArray("Frequency (GHz);Loss (dB)\r\n1;0,5\r\n;;\r\n;\r\n") << false << 1 << 1e9
+        << 0.5 << QString();
+}
+
+void TestOffsetTable::otherColumnsMayHoldAnything()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, touchstone);
+    QFETCH(int, points);
+    QFETCH(double, probeHz);
+    QFETCH(double, lossDb);
+    QFETCH(QString, lossColumn);
+
+    QVERIFY(!content.isEmpty());
+    const OffsetTableRead read = touchstone ? parseTouchstone(content) : parseColumnTable(content);
+    QVERIFY2(read.table, qPrintable(QString("line %1: %2").arg(read.line).arg(read.reason)));
+    QCOMPARE(read.table->points().size(), points);
+    QVERIFY2(std::fabs(read.table->lossAt(probeHz).dB - lossDb) < 1e-9,
+             qPrintable(QString::number(read.table->lossAt(probeHz).dB, 'g', 12)));
+    QCOMPARE(read.table->lossColumn, lossColumn);
+}
+
 void TestOffsetTable::refusesNamingTheLine_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -142,7 +205,6 @@ void TestOffsetTable::refusesNamingTheLine_data()
     QTest::newRow("a word among the numbers")
         << QByteArray("Frequency (GHz),Loss\n1,0.5\ntwo,0.6\n") << false << 3;
     QTest::newRow("unknown unit column") << QByteArray("1,0.5,THz\n") << false << 1;
-    QTest::newRow("four columns") << QByteArray("1,0.5,GHz,x\n") << false << 1;
     QTest::newRow("a decimal comma in a comma-separated line")
         << QByteArray("Frequency (GHz),Loss\n1,0,5\n") << false << 2;
     QTest::newRow("a one-column line") << QByteArray("Frequency (GHz);Loss\n1\n") << false << 2;
@@ -169,8 +231,29 @@ void TestOffsetTable::refusesNamingTheLine_data()
     QTest::newRow("S21 of zero") << QByteArray("# GHz S RI R 50\n1 0 0 0 0 0 0 0 0\n") << true << 2;
     QTest::newRow("a one-port file")
         << QByteArray("[Version] 2.0\n# GHz S DB R 50\n[Number of Ports] 1\n") << true << 3;
-    QTest::newRow("text in the data")
-        << QByteArray("# MHz S DB R 50\n1 a 0 -1 0 -1 0 0 0\n") << true << 2;
+    QTest::newRow("text for S21") << QByteArray("# MHz S DB R 50\n1 0 0 a 0 -1 0 0 0\n") << true
+                                  << 2;
+    QTest::newRow("S21 nan among unmeasured parameters")
+        << QByteArray("# GHz S DB R 50\n1 nan nan -1 0 nan nan nan nan\n"
+                      "2 nan nan nan 0 nan nan nan nan\n")
+        << true << 3;
+    QTest::newRow("an infinite imaginary part of S21 in RI")
+        << QByteArray("# GHz S RI R 50\n1 0 0 0.5 -inf 0 0 0 0\n") << true << 2;
+    QTest::newRow("a frequency of nan in .s2p")
+        << QByteArray("# GHz S DB R 50\nnan 0 0 -1 0 -1 0 0 0\n") << true << 2;
+    QTest::newRow("the S21 column empty")
+        << QByteArray("Freq(Hz),S11(dB),S21(dB)\n1e9,0,-1\n2e9,0,\n") << false << 3;
+    QTest::newRow("the S21 column nan")
+        << QByteArray("Freq(Hz),S11(dB),S21(dB),S12(dB)\n1e9,0,nan,0\n") << false << 2;
+    QTest::newRow("a loss of -inf") << QByteArray("1,-inf,GHz\n") << false << 1;
+    QTest::newRow("the frequency empty")
+        << QByteArray("Frequency (GHz),Loss\n1,0.5\n,0.6\n") << false << 3;
+    QTest::newRow("an infinite frequency")
+        << QByteArray("Frequency (GHz),Loss\n1,0.5\ninf,0.6\n") << false << 3;
+    QTest::newRow("S11 but no S21 in the header")
+        << QByteArray("Freq(Hz),S11(dB),S22(dB)\n1e9,-20,-20\n") << false << 1;
+    QTest::newRow("S21 only as real and imaginary parts")
+        << QByteArray("Freq(Hz),S21 re,S21 im\n1e9,0.5,0\n") << false << 1;
     QTest::newRow("CSV given as .s2p") << QByteArray("Frequency (MHz),Loss\n100,1\n") << true << 1;
 }
 

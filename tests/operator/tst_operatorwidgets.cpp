@@ -337,6 +337,12 @@ void TestOperatorWidgets::optionsDialogSaysWhatATableDoes_data()
     QTest::newRow("S21 in a CSV") << "s21.csv" << QByteArray("Freq(Hz),S21(dB)\n1e9,-1.5\n")
                                   << "The file gives S21 (its header names S21 or a gain): "
                                      "offset = -S21 in dB, so a loss is a positive offset.";
+    QTest::newRow("S21 after S11, as an analyser exports it")
+        << "export.csv"
+        << QByteArray("Freq(Hz),S11(dB),S21(dB),S12(dB),S22(dB)\n1e9,nan,-1.5,nan,-inf\n")
+        << "The file gives S21 (its header names S21 or a gain): offset = -S21 in dB, so a loss "
+           "is a positive offset.\nRead from the column \"S21(dB)\"; the other columns are not "
+           "used.";
     QTest::newRow("every loss negative")
         << "gain.csv" << QByteArray("Frequency (GHz);Loss (dB)\n1;-0,5\n2;-1,2\n")
         << "Offset = the loss as the file gives it: a positive loss is a positive offset.\n"
