@@ -199,10 +199,15 @@ private:
     // The relative measurement or power unit asked of the instrument and read back.
     void askRelative(bool on);
     void askPowerUnit(bool dBm);
+    // The click on "ON" re-issues it once no relative setting is under way any more, if the
+    // instrument holds it on then.
+    void reissueRelativeAfterClick();
     // Sends the offset table's loss at the frequency the instrument confirmed last, if one is
     // due; called once the exchange that confirmed it is over. onlyWhereItDiffers: not when the
     // instrument confirmed that offset already.
     void sendTableOffset(bool onlyWhereItDiffers = false);
+    // The setting fields follow what the control holds: an unknown setting shows as unknown.
+    void followUnknownSettings();
 
     // Zero and calibration share one start; the control sends nothing else meanwhile.
     void startSensorTask(bool zeroing);
@@ -281,6 +286,9 @@ private:
     QStringList portNames;
     double trendSeconds = 0.0;
     bool trendRunning = false;
+    // Relative settings asked and not ended yet, and a click on "ON" that waits for them.
+    int relativeAsked = 0;
+    bool relativeClickWaiting = false;
     // The unit the frequency field's value is in.
     InstrumentFrequency::Unit frequencyFieldUnit = InstrumentFrequency::Unit::GHz;
 

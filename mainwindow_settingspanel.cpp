@@ -9,6 +9,7 @@
 #include "operatortools.h"
 
 #include <QDebug>
+#include <QLineEdit>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -31,6 +32,24 @@ std::optional<FrequencyUnit> fieldUnit(const QString &text)
 const int settingNoteMs = 10000;
 
 } // namespace
+
+void MainWindow::followUnknownSettings()
+{
+    // A setting the instrument may no longer hold (a reply lost, a restart nobody saw) is shown
+    // as unknown: an empty field, never the value it held before. The next report fills it.
+    const auto blankWhenUnknown = [this](QAbstractSpinBox *field) {
+        return [this, field](const auto &value) {
+            if (!value && (control->isOpen() || control->isOpening()))
+                if (auto *edit = field->findChild<QLineEdit *>())
+                    edit->clear();
+        };
+    };
+    const MeterState *state = &control->state();
+    connect(state, &MeterState::frequencyChanged, this, blankWhenUnknown(ui->doubleSpinBoxFreq));
+    connect(state, &MeterState::offsetChanged, this, blankWhenUnknown(ui->doubleSpinBoxOffset));
+    connect(state, &MeterState::averageCountChanged, this,
+            blankWhenUnknown(ui->spinBoxAverageCount));
+}
 
 QString MainWindow::relativeRefusedNote() const
 {
@@ -179,8 +198,24 @@ void MainWindow::askRelative(bool on)
 {
     const QString state = on ? QStringLiteral("ON") : QStringLiteral("OFF");
     exchangeSetting([this] { return relativeRefusedNote(); },
-                    [this, on](const LinkDone &done) { control->setRelative(on, done); }, state,
-                    [this, on] { return relativeHeldIfOther(on); });
+                    [this, on](const LinkDone &done) {
+                        ++relativeAsked;
+                        control->setRelative(on, [this, done](const LinkResult &result) {
+                            --relativeAsked;
+                            done(result);
+                            reissueRelativeAfterClick();
+                        });
+                    },
+                    state, [this, on] { return relativeHeldIfOther(on); });
+}
+
+void MainWindow::reissueRelativeAfterClick()
+{
+    if (!relativeClickWaiting || relativeAsked > 0)
+        return;
+    relativeClickWaiting = false;
+    if (ui->radioButtonRelativeON->isChecked())
+        askRelative(true);
 }
 
 void MainWindow::askPowerUnit(bool dBm)
@@ -205,9 +240,11 @@ void MainWindow::on_radioButtonRelativeOFF_toggled(const bool &checked)
 
 void MainWindow::on_radioButtonRelativeON_clicked()
 {
-    // A click on the checked button re-issues the relative measurement (the "Update").
-    if (ui->radioButtonRelativeON->isChecked())
-        askRelative(true);
+    // A click on the checked button re-issues the relative measurement (the "Update"). After the
+    // click that switched it on, only once the instrument has said whether it took that: a
+    // refused "ON" is not sent again.
+    relativeClickWaiting = true;
+    reissueRelativeAfterClick();
 }
 
 void MainWindow::on_radioButtondBm_toggled(const bool &checked)

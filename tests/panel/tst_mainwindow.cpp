@@ -54,6 +54,7 @@ void TestMainWindow::initTestCase()
 
 void TestMainWindow::cleanup()
 {
+    boxHeld = nullptr;
     window.reset();
     QFile::remove(configPath());
     QFile::remove(QCoreApplication::applicationDirPath() + QStringLiteral("/operator.ini"));
@@ -86,6 +87,17 @@ SerialLogic *TestMainWindow::link() const
     return window->findChild<SerialLogic *>();
 }
 
+MeterControl *TestMainWindow::meter() const
+{
+    return window->findChild<MeterControl *>();
+}
+
+bool TestMainWindow::settle(int timeoutMs)
+{
+    MeterControl *control = meter();
+    return control && QTest::qWaitFor([control] { return !control->isBusy(); }, timeoutMs);
+}
+
 QTimer *TestMainWindow::timer(const QString &name) const
 {
     return child<QTimer>(name);
@@ -94,7 +106,7 @@ QTimer *TestMainWindow::timer(const QString &name) const
 void TestMainWindow::answerModalBoxes()
 {
     auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-    if (!box || !box->isVisible())
+    if (!box || !box->isVisible() || (boxHeld && boxHeld()))
         return;
     boxes.append({box->windowTitle(), box->text()});
     if (QAbstractButton *ok = box->button(QMessageBox::Ok))
@@ -122,8 +134,8 @@ bool TestMainWindow::openWithButton(SimulatedInstrument &sim)
     QTest::mouseClick(child<QPushButton>("btnOpen"), Qt::LeftButton);
     // The open asks its questions from the event loop; it has ended once the control is no
     // longer opening.
-    auto *meter = window->findChild<MeterControl *>();
-    if (!QTest::qWaitFor([meter] { return !meter->isOpening(); }, 10000))
+    MeterControl *control = meter();
+    if (!QTest::qWaitFor([control] { return !control->isOpening(); }, 10000))
         return false;
     return child<QPushButton>("btnClose")->isEnabled();
 }
@@ -342,6 +354,7 @@ void TestMainWindow::statusBarFollowsLanguage()
     QVERIFY(openWithButton(sim));
     QVERIFY(sim.control("unconfirmed on"));
     QTest::mouseClick(child<QPushButton>("btnSetOffset"), Qt::LeftButton);
+    QVERIFY(settle());
     auto *statusBar = window->statusBar();
     QCOMPARE(statusBar->currentMessage(),
              QStringLiteral("The instrument did not accept the offset."));

@@ -14,6 +14,7 @@
 
 #include "mainwindow.h"
 
+class MeterControl;
 class SerialLogic;
 class SimulatedInstrument;
 
@@ -50,8 +51,8 @@ private slots:
     void failedOpenShowsNoteAndClosedLook_data();
     void failedOpenShowsNoteAndClosedLook();
     void closeWithButtonStopsEverythingAndReopenRestartsTrend();
-    void closeWithActionLeavesPollToFail();
-    void errorBoxShowsClosedLookAndKeepsPortOpen();
+    void closeWithActionEndsTheLinkWithoutABox();
+    void errorBoxClosesThePortForEveryFace();
     void unpluggedInstrumentEndsInOneErrorBox();
     void portWithoutInstrumentDoesNotOpen_data();
     void portWithoutInstrumentDoesNotOpen();
@@ -111,8 +112,8 @@ private slots:
     void countdownTimesOutRightAfterShowingOne();
     void resultEndsWaitAndResumesPolling_data();
     void resultEndsWaitAndResumesPolling();
-    void lateResultAfterTimeOutIsOnlyLogged_data();
-    void lateResultAfterTimeOutIsOnlyLogged();
+    void lateResultAfterTimeOutIsNeverTaken_data();
+    void lateResultAfterTimeOutIsNeverTaken();
     void commandsWorkAfterTimeOut();
     void closeRequestsDoNotEndTheWait();
     void answerThatIsNoResultEndsWaitAtOnce_data();
@@ -156,11 +157,15 @@ private:
     bool createWindow(const QByteArray &config = QByteArray());
     template<typename T> T *child(const QString &name) const;
     SerialLogic *link() const;
+    MeterControl *meter() const;
     QString closedLookMismatch() const;
     QTimer *timer(const QString &name) const;
 
     // Types the instrument's device path into the port box and presses "Open".
     bool openWithButton(SimulatedInstrument &sim);
+    // Waits until the control has nothing under way or waiting: whatever a click, a key or a
+    // slot asked of the instrument has ended (the open's questions included).
+    bool settle(int timeoutMs = 10000);
     // Boxes answered since the last call, as "title: text" lines.
     QStringList takeBoxes();
     void answerModalBoxes();
@@ -178,6 +183,8 @@ private:
     std::unique_ptr<MainWindow> window;
     QTimer boxAnswerer;
     QList<SeenBox> boxes;
+    // While set and true, a box stays up unanswered (what runs behind it can be watched).
+    std::function<bool()> boxHeld;
 
     // Presses a sensor button with a countdown step of tickMs and returns every countdown line
     // the waiting dialog showed; onTick runs after each step the timer made.

@@ -2,7 +2,9 @@
 // demo instrument.
 #include "tst_mainwindow.h"
 
+#include "controlremotemeter.h"
 #include "demoinstrument.h"
+#include "metercontrol.h"
 #include "portcatalogue.h"
 #include "seriallogic.h"
 #include "simulatedinstrument.h"
@@ -204,49 +206,67 @@ void TestMainWindow::closeWithButtonStopsEverythingAndReopenRestartsTrend()
     QCOMPARE(trendPoints().first().x(), 0.0);
 }
 
-void TestMainWindow::closeWithActionLeavesPollToFail()
+void TestMainWindow::closeWithActionEndsTheLinkWithoutABox()
 {
     QVERIFY(createWindow());
     SimulatedInstrument sim;
     QVERIFY(openWithButton(sim));
+    QVERIFY(waitForReading());
+    QVERIFY(settle());
 
+    sim.clearReceived();
     child<QAction>("actionClose")->trigger();
     QCOMPARE(child<QLabel>("labelState")->text(), closedState);
     QCOMPARE(child<QLabel>("labelIdn")->text(), QString());
     QCOMPARE(child<QLabel>("labelPort")->text(), QString());
     QVERIFY(!child<QGroupBox>("groupBoxOffset")->isEnabled());
-    // The action touches neither the connection buttons nor the timers.
+    // The action touches neither the connection buttons nor the record; the poll ends with the
+    // link.
     QVERIFY(!child<QPushButton>("btnOpen")->isEnabled());
     QVERIFY(child<QPushButton>("btnClose")->isEnabled());
-    QVERIFY(timer("readTimer")->isActive());
     QVERIFY(timer("saveTimer")->isActive());
-
-    // Once the port has closed, the next poll fails into the error box, which stops polling.
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), 1, 4000);
-    QCOMPARE(takeBoxes(), QStringList("Note: Please open the serial port first."));
     QVERIFY(!timer("readTimer")->isActive());
-    QVERIFY(child<QPushButton>("btnOpen")->isEnabled());
-    QVERIFY(!child<QPushButton>("btnClose")->isEnabled());
+    QVERIFY(!meter()->isOpen() && !meter()->isOpening());
+
+    // Two poll intervals on, the port has let go too, and no poll has run into a box.
+    QTest::qWait(2 * MeterControl::pollIntervalMs);
+    QTRY_VERIFY2(!link()->isOpen(), "the link closes its port");
+    QVERIFY(takeBoxes().isEmpty());
+    QVERIFY(!timer("readTimer")->isActive());
+
+    // "Close" gives the connection row back; the first bytes the instrument gets after the
+    // action are the next open's.
+    QTest::mouseClick(child<QPushButton>("btnClose"), Qt::LeftButton);
+    QVERIFY(openWithButton(sim));
+    QCOMPARE(sim.received(), openingQueries);
 }
 
-void TestMainWindow::errorBoxShowsClosedLookAndKeepsPortOpen()
+void TestMainWindow::errorBoxClosesThePortForEveryFace()
 {
     QVERIFY(createWindow());
     SimulatedInstrument sim;
     QVERIFY(openWithButton(sim));
+    auto *remote = window->findChild<ControlRemoteMeter *>();
+    QVERIFY(remote && remote->isOpen());
 
     emit link()->errors(QStringLiteral("Failed to send cmd."));
     QCOMPARE(takeBoxes(), QStringList("Note: Failed to send cmd."));
     QVERIFY(!timer("readTimer")->isActive());
     QVERIFY2(closedLookMismatch().isEmpty(), qPrintable(closedLookMismatch()));
-    // The port and the record stay; "Open" takes up the same instrument again.
-    QVERIFY(link()->isOpen());
+    // The closed look is a closed port, for remote clients as for the window; the record goes
+    // on.
+    QVERIFY(!link()->isOpen());
+    QVERIFY(!meter()->isOpen());
+    QVERIFY(!remote->isOpen());
     QVERIFY(timer("saveTimer")->isActive());
-    sim.clearReceived();
-    QTest::qWait(700);
-    QCOMPARE(sim.received(), QByteArray());
 
+    // Past the next poll's time, "Open" takes up the same instrument again, and the first bytes
+    // it got since the box are the open's.
+    sim.clearReceived();
+    QTest::qWait(2 * MeterControl::pollIntervalMs);
     QVERIFY(openWithButton(sim));
+    QCOMPARE(sim.received(), openingQueries);
+    QVERIFY(remote->isOpen());
     QTRY_VERIFY(sim.received().startsWith(openingQueries + "GET?\n"));
 }
 
@@ -338,8 +358,7 @@ void TestMainWindow::readoutShowsNoReadingOnceLinkIsGone_data()
     QTest::addColumn<QString>("box"); // empty: none expected
 
     QTest::newRow("close button") << "btnClose" << QString();
-    QTest::newRow("close action") << "actionClose"
-                                  << "Note: Please open the serial port first.";
+    QTest::newRow("close action") << "actionClose" << QString();
     QTest::newRow("error box") << "errors"
                                << "Note: Failed to send cmd.";
     QTest::newRow("unplug") << "vanish"
@@ -441,6 +460,7 @@ void TestMainWindow::demoEntryRunsSimulatedInstrument()
     QTest::mouseClick(child<QPushButton>("btnOpen"), Qt::LeftButton);
     QVERIFY(demo->isRunning());
     QVERIFY(child<QPushButton>("btnClose")->isEnabled());
+    QVERIFY(settle());
     QVERIFY(child<QLabel>("labelIdn")->text().startsWith(QStringLiteral("OMX731")));
     QCOMPARE(child<QSpinBox>("spinBoxAverageCount")->value(), 16);
     QTRY_VERIFY(!child<QLabel>("labelShowText")->text().isEmpty());
@@ -448,6 +468,7 @@ void TestMainWindow::demoEntryRunsSimulatedInstrument()
     // Settings reach the demo like a meter.
     child<QSpinBox>("spinBoxAverageCount")->setValue(64);
     QTest::mouseClick(child<QPushButton>("btnSetAverageCount"), Qt::LeftButton);
+    QVERIFY(settle());
     QCOMPARE(child<QSpinBox>("spinBoxAverageCount")->value(), 64);
     child<QRadioButton>("radioButtonW")->click();
     QVERIFY(child<QRadioButton>("radioButtonW")->isChecked());
@@ -465,6 +486,7 @@ void TestMainWindow::demoEntryRunsSimulatedInstrument()
     QTest::mouseClick(child<QPushButton>("btnOpen"), Qt::LeftButton);
     QVERIFY(demo->isRunning());
     QVERIFY(child<QPushButton>("btnClose")->isEnabled());
+    QVERIFY(settle());
     QCOMPARE(child<QSpinBox>("spinBoxAverageCount")->value(), 16);
 }
 
@@ -519,6 +541,7 @@ void TestMainWindow::demoOpensAgainAfterItDied()
     QTRY_VERIFY(!demo->isRunning());
 
     QTest::mouseClick(child<QPushButton>("btnOpen"), Qt::LeftButton);
+    QVERIFY(settle());
     const QStringList again = takeBoxes();
     QVERIFY2(again.isEmpty(), qPrintable(again.join("; ")));
     QVERIFY(demo->isRunning());
@@ -609,7 +632,8 @@ void TestMainWindow::silentInstrumentEndsInOneNote()
         // Longer than two polls of one read wait each and the pause between them.
         QTest::qWait(2 * testReadTimeoutMs + 1500);
         QVERIFY(takeBoxes().isEmpty());
-        QVERIFY(timer("readTimer")->isActive());
+        // Between two polls, not during one.
+        QTRY_VERIFY(timer("readTimer")->isActive());
         QVERIFY(waitForReading());
         QCOMPARE(child<QLabel>("labelState")->text(),
                  QStringLiteral("<font color = blue>Open</font>"));
@@ -620,6 +644,7 @@ void TestMainWindow::silentInstrumentEndsInOneNote()
     QCOMPARE(takeBoxes(), QStringList("Note: The instrument does not answer."));
     QCOMPARE(sim.received(), QByteArray("GET?\nGET?\n"));
     QVERIFY2(closedLookMismatch().isEmpty(), qPrintable(closedLookMismatch()));
+    QVERIFY(!link()->isOpen());
     QVERIFY(!timer("readTimer")->isActive());
     sim.clearReceived();
     QTest::qWait(1500);

@@ -213,6 +213,7 @@ void TestMainWindow::offsetTableFollowsTheConfirmedFrequency()
 
     SimulatedInstrument sim;
     QVERIFY(openWithButton(sim));
+    QVERIFY(settle());
     // 50 MHz lies between 10 MHz (0.1 dB) and 1000 MHz (0.8 dB).
     QVERIFY2(sim.received().startsWith(
                  "*IDN?\nFREQ?\nAVER:COUN?\nREL?\nOFFS?\nUNIT:POW?\nOFFS 0.13\nOFFS?\n"),
@@ -228,6 +229,7 @@ void TestMainWindow::offsetTableFollowsTheConfirmedFrequency()
     QVERIFY(waitForReading());
     sim.clearReceived();
     QTest::mouseClick(child<QPushButton>("btnSetFreq"), Qt::LeftButton);
+    QVERIFY(settle());
     QCOMPARE(sim.received(), QByteArray("FREQ 2.4GHz\nFREQ?\nOFFS 1.36\nOFFS?\n"));
     QCOMPARE(offset->value(), 1.36); // read back from the instrument
     QVERIFY(timer("readTimer")->isActive());
@@ -247,6 +249,7 @@ void TestMainWindow::offsetTableFollowsTheConfirmedFrequency()
     child<QDoubleSpinBox>("doubleSpinBoxFreq")->setValue(10);
     sim.clearReceived();
     QTest::mouseClick(child<QPushButton>("btnSetFreq"), Qt::LeftButton);
+    QVERIFY(settle());
     QCOMPARE(sim.received(), QByteArray("FREQ 10GHz\nFREQ?\nOFFS 2.40\nOFFS?\n"));
     QVERIFY(child<QLabel>("labelOffsetTableNote")->isVisible());
 
@@ -258,6 +261,7 @@ void TestMainWindow::offsetTableFollowsTheConfirmedFrequency()
     const OffsetTable flat({{1e9, -3.5}}, OffsetTable::Kind::Columns);
     sim.clearReceived();
     tools->applyOffsetTable(flat);
+    QVERIFY(settle());
     QCOMPARE(sim.received(), QByteArray("OFFS -3.50\nOFFS?\n"));
     QCOMPARE(offset->value(), -3.5);
     QVERIFY(timer("readTimer")->isActive());
@@ -269,6 +273,7 @@ void TestMainWindow::offsetTableFollowsTheConfirmedFrequency()
     // keep the offset it holds.
     sim.clearReceived();
     tools->applyOffsetTable(OffsetTable({{1e9, 150.0}}, OffsetTable::Kind::Columns));
+    QVERIFY(settle());
     QCOMPARE(sim.received(), QByteArray("OFFS 150.00\nOFFS?\n"));
     QCOMPARE(offset->value(), -3.5);
     QCOMPARE(window->statusBar()->currentMessage(),
@@ -313,6 +318,7 @@ void TestMainWindow::servesMetricsOfItsReadingsWhenAsked()
     // frequency and offset are not served until it has told them again, nor the old ones after.
     child<QDoubleSpinBox>("doubleSpinBoxOffset")->setValue(5.0);
     QTest::mouseClick(child<QPushButton>("btnSetOffset"), Qt::LeftButton);
+    QVERIFY(settle());
     const MeterMetrics &served = tools->metrics()->metrics();
     QCOMPARE(served.offsetDb, std::optional<double>(5.0));
     QVERIFY(sim.control(QStringLiteral("restart 700")));

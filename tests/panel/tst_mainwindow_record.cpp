@@ -1,8 +1,6 @@
 // Data recording: the rows the window writes, the record folder and its chooser, "Reset".
 #include "tst_mainwindow.h"
 
-#include "metercontrol.h"
-
 #include "seriallogic.h"
 #include "simulatedinstrument.h"
 
@@ -69,8 +67,7 @@ void TestMainWindow::saveValue()
 {
     QMetaObject::invokeMethod(window.get(), "saveValue", Qt::DirectConnection);
     // The row is written once its read-back is in.
-    auto *meter = window->findChild<MeterControl *>();
-    QTest::qWaitFor([meter] { return !meter->isBusy(); }, 10000);
+    QVERIFY2(settle(), "the row's read-back did not end");
 }
 
 void TestMainWindow::firstRowFollowsOpenWithFrequencyInGigahertz()
@@ -106,7 +103,7 @@ void TestMainWindow::rowWithoutCurrentReadingLeavesPowerEmpty_data()
 {
     QTest::addColumn<QString>("cause");
     QTest::newRow("no reading") << "mute on";
-    QTest::newRow("poll stopped by an error box") << "actionClose";
+    QTest::newRow("closed by the action") << "actionClose";
     QTest::newRow("unplugged") << "vanish";
 }
 
@@ -122,9 +119,9 @@ void TestMainWindow::rowWithoutCurrentReadingLeavesPowerEmpty()
     QVERIFY2(!untimed(lastRecordLine(folder.path())).endsWith(",,"), "a reading is recorded");
 
     if (cause == "actionClose") {
+        // No box: the record goes on, the instrument let go of.
         child<QAction>("actionClose")->trigger();
-        QTRY_VERIFY(!boxes.isEmpty());
-        QCOMPARE(takeBoxes(), QStringList{"Note: Please open the serial port first."});
+        QVERIFY(timer("saveTimer")->isActive());
     } else if (cause == "vanish") {
         QVERIFY(sim.control(cause));
         QTRY_VERIFY(!boxes.isEmpty());
@@ -241,6 +238,7 @@ void TestMainWindow::resetWritesAtOnceAndRestartsInterval()
     child<QSpinBox>("spinBoxInterval")->setValue(5);
     QCOMPARE(timer("saveTimer")->interval(), 60000);
     QTest::mouseClick(child<QPushButton>("btnReset"), Qt::LeftButton);
+    QVERIFY(settle());
     QCOMPARE(recordLines(folder.path()).size(), 3);
     QVERIFY(timer("saveTimer")->isActive());
     QCOMPARE(timer("saveTimer")->interval(), 5 * 60000);
@@ -300,9 +298,11 @@ void TestMainWindow::rowCarriesSettingsTheInstrumentHeld()
         QVERIFY(sim.control(instruction));
 
     child<QDoubleSpinBox>(field)->setValue(value);
+    // The row's read-back is queued behind the setting, as the operator pressed them.
     if (press)
         QTest::keyClick(child<QDoubleSpinBox>(field), Qt::Key_Return);
     QTest::mouseClick(child<QPushButton>("btnReset"), Qt::LeftButton);
+    QVERIFY(settle());
     const QString row = untimed(lastRecordLine(folder.path()));
     QCOMPARE(row.section(QLatin1Char(','), 0, 1), first);
     QCOMPARE(row.endsWith(QLatin1String(",,")), press);

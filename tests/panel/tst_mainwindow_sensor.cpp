@@ -2,9 +2,12 @@
 #include "tst_mainwindow.h"
 
 #include "loadingdialog.h"
+#include "metercontrol.h"
 #include "seriallogic.h"
 #include "simulatedinstrument.h"
 
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -139,11 +142,11 @@ void TestMainWindow::countdownTimesOutRightAfterShowingOne()
     QCOMPARE(takeBoxes(), QStringList{box});
     QVERIFY2(!pollRan, "no poll during the wait");
     QVERIFY(!window->findChild<LoadingDialog *>()->isVisible());
-    // The time-out went through the error box: closed look, poll stopped, port still open.
+    // The time-out went through the error box: closed look, poll stopped, port closed.
     if (config.isEmpty())
         QCOMPARE(closedLookMismatch(), QString());
     QVERIFY(!timer("readTimer")->isActive());
-    QVERIFY(link()->isOpen());
+    QTRY_VERIFY(!link()->isOpen());
     QCOMPARE(sim.received(), command);
 }
 
@@ -154,27 +157,35 @@ void TestMainWindow::resultEndsWaitAndResumesPolling_data()
     QTest::addColumn<QString>("task");
     QTest::addColumn<QString>("result");
     QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("zeroed"); // the zero's age starts
 
     QTest::newRow("zero success") << "btnSetZero"
                                   << "zero silent"
                                   << "Set zero"
                                   << "RETURN:CAL:ZERO:OK"
-                                  << "Info: Set zero success!";
+                                  << "Info: Set zero success!" << true;
     QTest::newRow("zero failure") << "btnSetZero"
                                   << "zero silent"
                                   << "Set zero"
                                   << "RETURN:CAL:ZERO:FAIL"
-                                  << "Warning: Set zero failed!";
+                                  << "Warning: Set zero failed!" << false;
+    // The calibration's result is no zero's.
+    QTest::newRow("zero answered by a calibration success")
+        << "btnSetZero"
+        << "zero silent"
+        << "Set zero"
+        << "RETURN:CAL:OK"
+        << "Warning: Set zero failed!\nThe instrument answered \"RETURN:CAL:OK\"." << false;
     QTest::newRow("calibration success") << "btnCalibration"
                                          << "cal silent"
                                          << "Calibration"
                                          << "RETURN:CAL:OK"
-                                         << "Info: Calibration success!";
+                                         << "Info: Calibration success!" << false;
     QTest::newRow("calibration failure") << "btnCalibration"
                                          << "cal silent"
                                          << "Calibration"
                                          << "RETURN:CAL:FAIL"
-                                         << "Warning: Calibration failed!";
+                                         << "Warning: Calibration failed!" << false;
 }
 
 void TestMainWindow::resultEndsWaitAndResumesPolling()
@@ -184,6 +195,7 @@ void TestMainWindow::resultEndsWaitAndResumesPolling()
     QFETCH(QString, task);
     QFETCH(QString, result);
     QFETCH(QString, box);
+    QFETCH(bool, zeroed);
     QVERIFY(createWindow());
     SimulatedInstrument sim;
     QVERIFY(openWithButton(sim));
@@ -191,6 +203,15 @@ void TestMainWindow::resultEndsWaitAndResumesPolling()
     QVERIFY(sim.control(silence));
     sim.clearReceived();
 
+    // The result's box stays up until a poll has ended behind it (or for ten seconds).
+    bool polledBehindBox = false;
+    const auto watch = connect(meter(), &MeterControl::polled, this, [&] {
+        polledBehindBox = polledBehindBox || QApplication::activeModalWidget() != nullptr;
+    });
+    QDeadlineTimer holdLimit(10000);
+    boxHeld = [&] {
+        return !polledBehindBox && !holdLimit.hasExpired();
+    };
     auto *dialog = window->findChild<LoadingDialog *>();
     QByteArray sentDuringWait;
     bool pollRan = false;
@@ -203,12 +224,19 @@ void TestMainWindow::resultEndsWaitAndResumesPolling()
         QVERIFY(sim.control("send " + result + "\\n"));
         QVERIFY(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 5000));
     });
+    disconnect(watch);
+    boxHeld = nullptr;
 
     QCOMPARE(shown, countdownLines(task, 30, 28));
     QCOMPARE(takeBoxes(), QStringList{box});
     QVERIFY2(!pollRan, "no poll during the wait");
     QCOMPARE(sentDuringWait, QByteArray(button == "btnSetZero" ? "CAL:ZERO\n" : "CAL\n"));
-    // Polling resumes once the box is closed, and the next procedure counts from 30 again.
+    // Only a zero the instrument confirmed as one starts the zero's age.
+    QCOMPARE(child<QLabel>("labelZeroAge")->text(),
+             zeroed ? QStringLiteral("Zeroed 0 min ago") : QStringLiteral("Not zeroed since open"));
+    // Polling resumes at once, with the box still up, and the next procedure counts from 30
+    // again.
+    QVERIFY2(polledBehindBox, "no poll while the result's box was up");
     QVERIFY(timer("readTimer")->isActive());
     QCOMPARE(timer("readTimer")->interval(), 500);
     QVERIFY(waitForReading());
@@ -219,7 +247,7 @@ void TestMainWindow::resultEndsWaitAndResumesPolling()
     QCOMPARE(takeBoxes(), QStringList{"Note: Set zero time out!"});
 }
 
-void TestMainWindow::lateResultAfterTimeOutIsOnlyLogged_data()
+void TestMainWindow::lateResultAfterTimeOutIsNeverTaken_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("silence");
@@ -239,7 +267,7 @@ void TestMainWindow::lateResultAfterTimeOutIsOnlyLogged_data()
                                   << QByteArray(SIGNAL(updateSetZeroFailed()));
 }
 
-void TestMainWindow::lateResultAfterTimeOutIsOnlyLogged()
+void TestMainWindow::lateResultAfterTimeOutIsNeverTaken()
 {
     QFETCH(QString, button);
     QFETCH(QString, silence);
@@ -256,25 +284,30 @@ void TestMainWindow::lateResultAfterTimeOutIsOnlyLogged()
     runSensorTask(button, 1);
     QCOMPARE(takeBoxes(), QStringList{timeOut});
     QCOMPARE(closedLookMismatch(), QString());
+    // The time-out's box closed the port: no result can come in after it.
+    QTRY_VERIFY(!link()->isOpen());
 
-    // Record rows meanwhile ask the instrument nothing, not even for what nothing confirmed
-    // since the row before: a query would end the link's wait.
+    // Record rows meanwhile ask the instrument nothing.
     saveValue();
     saveValue();
     QVERIFY(!timer("readTimer")->isActive());
 
-    // The link still takes the result (the barrier: it has been read and handed on).
     QSignalSpy taken(link(), resultSignal.constData());
     QVERIFY(sim.control("send " + result + "\\n"));
-    QVERIFY(taken.wait(5000));
-
     // The window stays as the time-out left it: no box, no poll, closed look, no reading row.
-    QVERIFY2(takeBoxes().isEmpty(), "a box for a result after the time-out");
+    QVERIFY(takeBoxes().isEmpty());
     QVERIFY(!timer("readTimer")->isActive());
     QCOMPARE(closedLookMismatch(), QString());
     saveValue();
     const QString row = lastRecordLine(folder);
     QVERIFY2(row.endsWith(QLatin1String(",,")), qPrintable(row));
+
+    // Nor does the next open take it (the barrier: its questions and a poll were answered after
+    // whatever the port held).
+    QVERIFY(openWithButton(sim));
+    QVERIFY(waitForReading());
+    QVERIFY2(takeBoxes().isEmpty(), "a box for a result after the time-out");
+    QCOMPARE(taken.count(), 0);
 }
 
 void TestMainWindow::commandsWorkAfterTimeOut()

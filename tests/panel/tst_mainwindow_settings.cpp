@@ -100,6 +100,7 @@ void TestMainWindow::frequencySetSendsFieldInItsUnit()
 
     sim.clearReceived();
     QTest::mouseClick(child<QPushButton>("btnSetFreq"), Qt::LeftButton);
+    QVERIFY(settle());
 
     QCOMPARE(sim.received(), sent + "FREQ?\n");
     QCOMPARE(child<QComboBox>("comboBoxUnit")->currentText(), unit);
@@ -161,6 +162,7 @@ void TestMainWindow::settingSendsValueAndShowsReply()
         QTest::keyClick(field, Qt::Key_Return);
     else
         QTest::mouseClick(set, Qt::LeftButton);
+    QVERIFY(settle());
 
     // The poll is held off during the exchange, so the bytes are the setting and its query.
     QCOMPARE(sim.received(), sent);
@@ -185,6 +187,7 @@ void TestMainWindow::relativeMeasurementSwitching()
     // From OFF: toggled, then the click itself, send "ON" once each.
     sim.clearReceived();
     on->click();
+    QVERIFY(settle());
     QCOMPARE(sim.received(), QByteArray("REL ON\nREL?\nREL ON\nREL?\n"));
     QVERIFY(on->isChecked());
     QVERIFY2(!child<QGroupBox>("groupBoxUnit")->isEnabled(),
@@ -193,10 +196,12 @@ void TestMainWindow::relativeMeasurementSwitching()
     // Clicking it again re-issues the reference ("Update").
     sim.clearReceived();
     on->click();
+    QVERIFY(settle());
     QCOMPARE(sim.received(), QByteArray("REL ON\nREL?\n"));
 
     sim.clearReceived();
     off->click();
+    QVERIFY(settle());
     QCOMPARE(sim.received(), QByteArray("REL OFF\nREL?\n"));
     QVERIFY(off->isChecked());
     QVERIFY(child<QGroupBox>("groupBoxUnit")->isEnabled());
@@ -256,6 +261,8 @@ void TestMainWindow::replySlotsShowStateWithoutSending()
         emit link()->updateMeasureState(reply);
     else
         emit link()->updatePowUnit(reply);
+    // Whatever the window asked of the instrument would have been answered by now.
+    QVERIFY(settle());
 
     QVERIFY(child<QRadioButton>(shown)->isChecked());
     QCOMPARE(sim.received(), QByteArray());
@@ -315,9 +322,11 @@ void TestMainWindow::refusedSettingIsReadBackAndNoted()
         child<QAbstractSpinBox>(field)->selectAll();
         QTest::keyClicks(child<QAbstractSpinBox>(field), QString::number(value));
         QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton);
+        QVERIFY(settle());
         QCOMPARE(child<QAbstractSpinBox>(field)->text(), shown);
     } else {
         child<QRadioButton>(button)->click();
+        QVERIFY(settle());
         QVERIFY2(child<QRadioButton>(shown)->isChecked(), "the choice the instrument refused");
     }
 
@@ -330,6 +339,7 @@ void TestMainWindow::refusedSettingIsReadBackAndNoted()
     // The next setting the instrument takes clears the note.
     QVERIFY(sim.control(QStringLiteral("unconfirmed off")));
     QTest::mouseClick(child<QPushButton>("btnSetAverageCount"), Qt::LeftButton);
+    QVERIFY(settle());
     QVERIFY(statusBar->currentMessage().isEmpty());
 }
 
@@ -374,7 +384,7 @@ QByteArray settingsSentBefore(SimulatedInstrument &sim, SerialLogic *link)
 {
     QSignalSpy answered(link, SIGNAL(updateIDN(QString)));
     link->queryIDN();
-    if (answered.isEmpty())
+    if (answered.isEmpty() && !answered.wait(5000))
         return "no barrier";
     QByteArray sent = sim.received();
     sent.replace("GET?\n", "");
@@ -473,7 +483,8 @@ void TestMainWindow::typedValueOutsideRangeIsNeverSent()
     QCOMPARE(edit->property("outOfRange").toBool(), !typed.isEmpty());
     edit->findChild<QLineEdit *>()->deselect(); // Enter selects the text, drawn in other colours
     QCOMPARE(refusedPixels(edit) > 0, !typed.isEmpty());
-    QVERIFY(timer("readTimer")->isActive());
+    // The poll goes on (seen between two polls, not during one).
+    QTRY_VERIFY(timer("readTimer")->isActive());
 }
 
 void TestMainWindow::valueHeldOutsideRangeIsShownAndNotSent_data()
@@ -573,6 +584,7 @@ void TestMainWindow::readBackOtherThanAskedIsNoted()
     QVERIFY(sim.control(QStringLiteral("reply OK\\n")));
     QVERIFY(sim.control("reply " + readBack + "\\n"));
     QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton);
+    QVERIFY(settle());
 
     QCOMPARE(window->statusBar()->currentMessage(), note);
 }

@@ -112,7 +112,7 @@ void TestMainWindow::noReadingIsNeitherShownPlottedNorRecorded()
     QCOMPARE(child<QLabel>("labelShowText")->text(), QStringLiteral("No reading"));
     tick();
     QCOMPARE(trendPoints().size(), 1);
-    QMetaObject::invokeMethod(window.get(), "saveValue", Qt::DirectConnection);
+    saveValue();
     QCOMPARE(lastRecordLine(folder.path()).section(QLatin1Char(','), 1),
              QStringLiteral("0.05,0,,"));
 

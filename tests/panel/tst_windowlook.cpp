@@ -5,6 +5,7 @@
 #include "applicationframe.h"
 #include "graphicsbase.h"
 #include "mainwindow.h"
+#include "metercontrol.h"
 #include "screenfit.h"
 #include "scrollcolumn.h"
 #include "seriallogic.h"
@@ -461,8 +462,10 @@ void TestWindowLook::aboutBoxTellsVersionsInstrumentAndLicence()
     child<QComboBox>("comboBoxCom")->setEditText(sim.devicePath());
     child<QPushButton>("btnOpen")->click();
     QTRY_VERIFY(child<QPushButton>("btnClose")->isEnabled());
-    // The identity comes with the first answer of the open.
+    // The identity comes with the first answer of the open; the box names it once the open's
+    // questions are through.
     QTRY_VERIFY(!child<QLabel>("labelIdn")->text().isEmpty());
+    QTRY_VERIFY(w->findChild<MeterControl *>()->isOpen());
     const QString identity = child<QLabel>("labelIdn")->text();
     box = answeredBox([&] { about->trigger(); });
     QVERIFY2(box.value(1).contains("Instrument: " + identity.toHtmlEscaped()),
