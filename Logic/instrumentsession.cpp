@@ -38,6 +38,7 @@ InstrumentSession::InstrumentSession(SerialLogic *link, QObject *parent)
     connect(link, &SerialLogic::updateMeasureState, this, &InstrumentSession::relativeSlot);
     connect(link, &SerialLogic::updatePowUnit, this, &InstrumentSession::powerUnitSlot);
     connect(link, &SerialLogic::updatePower, this, &InstrumentSession::powerSlot);
+    connect(link, &SerialLogic::updateOverRange, &held, &MeterState::takeOverRange);
     connect(link, &SerialLogic::readTimedOut, this, &InstrumentSession::readTimedOutSlot);
 }
 

@@ -22,18 +22,34 @@ LineReceiver::~LineReceiver() = default;
 
 void LineReceiver::append(const QByteArray &bytes)
 {
-    // Text ends at a NUL: the rest of that chunk is dropped, but its bytes still count.
-    const int nul = bytes.indexOf('\0');
-    const QByteArray text = nul < 0 ? bytes : bytes.left(nul);
-    // A line end byte is never part of a multi-byte character, so the decoded text holds
-    // exactly the line ends found here.
-    int lineStart = 0;
-    for (int end = text.indexOf('\n'); end >= 0; end = text.indexOf('\n', lineStart)) {
-        lineBytes.append(partialLineBytes + end - lineStart);
-        partialLineBytes = 0;
-        lineStart = end + 1;
+    // Bytes that carry no value go: flow control anywhere, NULs where a line begins (fillers
+    // before a reply). A NUL after text ends the text of its chunk; the rest of that chunk is
+    // dropped. Every byte still counts against the bound, each line's with its line.
+    QByteArray text;
+    text.reserve(bytes.size());
+    bool atLineStart = partialTextEmpty;
+    int rawLineStart = 0;
+    for (int i = 0; i < bytes.size(); ++i) {
+        const char byte = bytes.at(i);
+        if (byte == xon || byte == xoff)
+            continue;
+        if (byte == '\0') {
+            if (atLineStart)
+                continue;
+            break;
+        }
+        text.append(byte);
+        atLineStart = byte == '\n';
+        if (atLineStart) {
+            lineBytes.append(partialLineBytes + i - rawLineStart);
+            partialLineBytes = 0;
+            rawLineStart = i + 1;
+        }
     }
-    partialLineBytes += bytes.size() - lineStart;
+    partialTextEmpty = atLineStart;
+    partialLineBytes += bytes.size() - rawLineStart;
+    // A line end byte is never part of a multi-byte character, so the decoded text holds
+    // exactly the line ends counted here.
     buffer += decoder->toUnicode(text);
 }
 
@@ -42,13 +58,14 @@ void LineReceiver::clear()
     buffer.clear();
     lineBytes.clear();
     partialLineBytes = 0;
+    partialTextEmpty = true;
     lineTooLong = false;
     // Half a character left from the text dropped must not spoil the next line's first one.
     if (decoder->needsMoreData())
         decoder.reset(newDecoder());
 }
 
-bool LineReceiver::takeReply(const QString &header, QString &line)
+bool LineReceiver::takeReply(const QString &header, QString &line, const QString &command)
 {
     for (;;) {
         const int end = buffer.indexOf(QLatin1Char('\n'));
@@ -58,8 +75,9 @@ bool LineReceiver::takeReply(const QString &header, QString &line)
             lineTooLong = true; // overflowed() drops it with the rest
             return false;
         }
-        const QString candidate = ReplyRules::withoutLineEnd(buffer.left(end));
-        if (!ReplyRules::isStaleLine(candidate, header)) {
+        const QString candidate
+            = ReplyRules::withoutLeadingFillers(ReplyRules::withoutLineEnd(buffer.left(end)));
+        if (!ReplyRules::isStaleLine(candidate, header, command)) {
             // Only the first line counts; anything after it in the buffer is dropped with it.
             line = candidate;
             clear();

@@ -24,6 +24,8 @@ MeterControl::MeterControl(QObject *parent)
     connect(pollTimer, &QTimer::timeout, this, &MeterControl::poll);
     connect(procedureTimer, &QTimer::timeout, this, &MeterControl::abandonProcedure);
     connect(serialLink, &SerialLogic::errors, this, &MeterControl::linkErrorSlot);
+    connect(&core->state(), &MeterState::averageCountChanged, this,
+            &MeterControl::averagingChanged);
     connect(serialLink, &SerialLogic::updateSetZeroSuccess, this,
             [this] { procedureResultSlot(true, true); });
     connect(serialLink, &SerialLogic::updateSetZeroFailed, this,
@@ -95,28 +97,47 @@ bool MeterControl::open(const QString &port, int baudRate, const IdentityCheck &
     }
     phase = Phase::Opening;
     identityCheck = check;
-    // The questions of the open ask everything anew.
+    // The questions of the open ask everything anew, and what the readings took is learnt anew.
     core->begin();
-    enqueue(
-        [this] {
-            serialLink->queryIDN(guarded([this](const LinkResult &result) {
-                if (result.outcome == LinkResult::Stopped)
-                    return;
-                if (!result.confirmed()) {
-                    failOpen(OpenEnd::NoAnswer, QStringLiteral("no identity"));
-                    return;
-                }
-                const QString refused
-                    = identityCheck ? identityCheck(core->state().identity()) : QString();
-                if (!refused.isEmpty()) {
-                    failOpen(OpenEnd::Refused, refused);
-                    return;
-                }
-                askOpeningQuestion(0);
-            }));
-        },
-        LinkDone());
+    readingTimes.clear();
+    missedReadings = 0;
+    openClock.start();
+    enqueue([this] { askIdentity(); }, LinkDone());
     return true;
+}
+
+void MeterControl::askIdentity()
+{
+    // An instrument may restart when its port opens and greet with a banner a moment later:
+    // while it may still be booting, the identity is asked with short waits, again and again
+    // (a late answer to one try answers the next), so that it opens on the first try.
+    const bool booting = openClock.elapsed() < bootWindowMs;
+    const int wait = booting ? qMin(serialLink->readTimeout(), bootAskMs) : -1;
+    serialLink->queryIDN(guarded([this](const LinkResult &result) {
+                             if (result.outcome == LinkResult::Stopped)
+                                 return;
+                             if (result.outcome == LinkResult::Unanswered
+                                 && openClock.elapsed() < bootWindowMs) {
+                                 askIdentity();
+                                 return;
+                             }
+                             identityAnswered(result);
+                         }),
+                         wait);
+}
+
+void MeterControl::identityAnswered(const LinkResult &result)
+{
+    if (!result.confirmed()) {
+        failOpen(OpenEnd::NoAnswer, QStringLiteral("no identity"));
+        return;
+    }
+    const QString refused = identityCheck ? identityCheck(core->state().identity()) : QString();
+    if (!refused.isEmpty()) {
+        failOpen(OpenEnd::Refused, refused);
+        return;
+    }
+    askOpeningQuestion(0);
 }
 
 void MeterControl::askOpeningQuestion(int index)
@@ -173,6 +194,7 @@ void MeterControl::shutDown(const LinkResult &result)
     pollQueued = false;
     pollRunning = false;
     proceduresWaiting = 0;
+    lateReadingWaitMs = 0;
     pollTimer->stop();
     serialLink->stopAll();
     QList<LinkDone> told;
@@ -233,8 +255,10 @@ void MeterControl::runNext()
     if (busy || phase == Phase::Closed)
         return;
     if (waiting.isEmpty()) {
-        if (phase == Phase::Open && polling && !pollQueued && !pollTimer->isActive())
-            pollTimer->start(pollIntervalMs);
+        if (phase == Phase::Open && polling && !pollQueued && !pollTimer->isActive()) {
+            pollTimer->start(qMax(pollIntervalMs, lateReadingWaitMs));
+            lateReadingWaitMs = 0;
+        }
         emit idle();
         return;
     }
@@ -296,18 +320,56 @@ void MeterControl::poll()
                 return;
             }
             pollRunning = true;
+            readingClock.start();
             serialLink->readMesureData(guarded([this](const LinkResult &result) {
-                if (result.outcome == LinkResult::Stopped)
-                    return;
-                pollEnded(result);
-            }));
+                                           if (result.outcome == LinkResult::Stopped)
+                                               return;
+                                           pollEnded(result);
+                                       }),
+                                       readingWaitMs());
         },
         LinkDone());
+}
+
+int MeterControl::readingWaitMs() const
+{
+    // A reading takes as long as the instrument averages: the wait follows the longest of the
+    // latest ones with room to spare, never shorter than the link's own, and doubles after each
+    // reading that did not come in time.
+    const int base = serialLink->readTimeout();
+    qint64 longest = 0;
+    for (const qint64 taken : readingTimes)
+        longest = qMax(longest, taken);
+    qint64 wait = qMax<qint64>(base, 2 * longest + readingMarginMs);
+    for (int i = 0; i < missedReadings; ++i)
+        wait *= 2;
+    return int(qMin<qint64>(wait, longestReadingWaitMs));
+}
+
+void MeterControl::averagingChanged(const std::optional<int> &count)
+{
+    // A reading at another averaging count takes that much longer or shorter.
+    if (count && heldAveraging && *heldAveraging > 0 && *count > 0 && *count != *heldAveraging)
+        for (qint64 &taken : readingTimes)
+            taken = taken * *count / *heldAveraging;
+    if (count)
+        heldAveraging = count;
 }
 
 void MeterControl::pollEnded(const LinkResult &result)
 {
     pollRunning = false;
+    if (result.answered()) {
+        readingTimes.append(readingClock.elapsed());
+        while (readingTimes.size() > readingTimesKept)
+            readingTimes.removeFirst();
+        missedReadings = 0;
+    } else if (result.outcome == LinkResult::Unanswered) {
+        ++missedReadings;
+        // Its reply may still come: the next "GET?" goes once it would have, so that a late
+        // reading is discarded before it, never taken as its answer.
+        lateReadingWaitMs = readingWaitMs() / 2;
+    }
     const InstrumentSession::Poll outcome = core->pollEnded(result);
     emit polled(result);
     if (phase != Phase::Open)
@@ -457,6 +519,9 @@ void MeterControl::readBackStep(const InstrumentSession::RowReadBack &asked, int
     case 2: // one of them changed unseen: the other one is read back too
         if (canAsk && core->changedUnseen(asked)) {
             qInfo() << "a setting changed unseen: the frequency and the offset are read back";
+            // When it changed is not known: the reading held may have been taken before or
+            // after, so it is paired with neither.
+            core->endReading();
             core->unconfirmForRow(!asked.frequency, !asked.offset);
             InstrumentSession::RowReadBack again;
             again.frequency = !asked.frequency;
@@ -576,6 +641,14 @@ void MeterControl::finishProcedure(const LinkResult &result)
     core->endReading();
     emit procedureEnded(procedureZeroing, result, procedureOwner);
     busy = false;
+    // A wait that ended without a result may end the link with it (the operator's box closes
+    // the port): whoever asked hears first, so that nothing queued goes out meanwhile.
+    if (result.outcome == LinkResult::Unanswered) {
+        if (done)
+            done(result);
+        runNext();
+        return;
+    }
     runNext();
     if (done)
         done(result);

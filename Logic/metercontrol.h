@@ -4,8 +4,10 @@
 #include "instrumentsession.h"
 #include "linkresult.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QQueue>
+#include <QVector>
 #include <QString>
 
 #include <functional>
@@ -142,7 +144,12 @@ private:
 
     // A callback of the link that counts only for the session that asked.
     LinkDone guarded(const LinkDone &then);
+    void askIdentity();
+    void identityAnswered(const LinkResult &result);
     void askOpeningQuestion(int index);
+    // How long the next "GET?" waits for its reading.
+    int readingWaitMs() const;
+    void averagingChanged(const std::optional<int> &count);
     void failOpen(OpenEnd end, const QString &reason);
     void askSettingsAgain(int index);
     // A link failure: the port closes at once and every operation ends.
@@ -183,6 +190,19 @@ private:
 
     // Zeros and calibrations queued, not yet started: a row's read-back would wait behind them.
     int proceduresWaiting = 0;
+    // An instrument that restarts when its port opens boots within about two seconds.
+    static constexpr int bootWindowMs = 3000;
+    static constexpr int bootAskMs = 1000;
+    static constexpr int readingMarginMs = 1000;
+    static constexpr int readingTimesKept = 4;
+    static constexpr qint64 longestReadingWaitMs = 120000;
+    QElapsedTimer openClock;
+    QElapsedTimer readingClock;
+    QVector<qint64> readingTimes; // how long the latest readings took, ms
+    int missedReadings = 0; // readings in a row that did not come in time
+    int lateReadingWaitMs = 0; // the next poll waits this long for a late reply to go by
+    std::optional<int> heldAveraging;
+
     LinkDone procedureDone;
     bool procedureZeroing = false;
     QString procedureOwner;

@@ -44,8 +44,17 @@ void MeterState::setDbmUnit(const std::optional<bool> &dBm)
     change(heldDbmUnit, dBm, &MeterState::dBmUnitChanged);
 }
 
+void MeterState::takeOverRange(int range, const QString &display)
+{
+    endReading();
+    heldOverRangeDisplay = display;
+    change(heldOverRange, range, &MeterState::overRangeChanged);
+}
+
 void MeterState::takeReading(double dBm, const QString &display)
 {
+    heldOverRangeDisplay.clear();
+    change(heldOverRange, 0, &MeterState::overRangeChanged);
     heldReading = MeterReading{dBm,        display,      QDateTime::currentDateTimeUtc(),
                                ++readings, heldRelative, heldDbmUnit};
     emit readingTaken(*heldReading);
@@ -53,6 +62,10 @@ void MeterState::takeReading(double dBm, const QString &display)
 
 void MeterState::endReading()
 {
+    if (heldOverRange != 0) {
+        heldOverRangeDisplay.clear();
+        change(heldOverRange, 0, &MeterState::overRangeChanged);
+    }
     if (!heldReading)
         return;
     heldReading.reset();

@@ -46,6 +46,11 @@ public:
     // true: dBm, false: W.
     const std::optional<bool> &dBmUnit() const { return heldDbmUnit; }
     const std::optional<MeterReading> &reading() const { return heldReading; }
+    // What the instrument said of its latest measurement when it was beyond what the sensor
+    // measures: +1 over range, -1 under range, 0 otherwise (a reading, or none). There is no
+    // reading then; overRangeDisplay() is the instrument's own display text.
+    int overRange() const { return heldOverRange; }
+    const QString &overRangeDisplay() const { return heldOverRangeDisplay; }
 
     void setIdentity(const QString &identity);
     void setFrequency(const std::optional<InstrumentFrequency> &frequency);
@@ -55,6 +60,8 @@ public:
     void setDbmUnit(const std::optional<bool> &dBm);
     // A reading taken now, at the settings held now.
     void takeReading(double dBm, const QString &display);
+    // The instrument reports the power beyond the sensor's range (range +1 or -1): no reading.
+    void takeOverRange(int range, const QString &display);
     // No current reading: none came for the latest poll, or what was measured no longer holds.
     void endReading();
     // None of the five settings is known (the instrument may have restarted to its defaults).
@@ -71,6 +78,7 @@ signals:
     void dBmUnitChanged(const std::optional<bool> &dBm);
     void readingTaken(const MeterReading &reading);
     void readingEnded();
+    void overRangeChanged(int range);
 
 private:
     // Sets held to value and signals it, when it changes.
@@ -83,5 +91,7 @@ private:
     std::optional<bool> heldRelative;
     std::optional<bool> heldDbmUnit;
     std::optional<MeterReading> heldReading;
+    int heldOverRange = 0;
+    QString heldOverRangeDisplay;
     quint64 readings = 0;
 };

@@ -1,5 +1,6 @@
 #include "replyrules.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <cmath>
@@ -64,24 +65,58 @@ QString withoutLineEnd(QString line)
     return line;
 }
 
+QString withoutLeadingFillers(QString line)
+{
+    int start = 0;
+    while (start < line.size()
+           && (line.at(start).isSpace() || line.at(start) == QLatin1Char('>')))
+        ++start;
+    line.remove(0, start);
+    return line;
+}
+
+bool isStatusLine(const QString &line)
+{
+    static const QStringList words{
+        QStringLiteral("ZEROING"), QStringLiteral("CALIBRATING"), QStringLiteral("BUSY"),
+        QStringLiteral("WAIT"),    QStringLiteral("WAITING"),     QStringLiteral("READY"),
+    };
+    const QString text = line.trimmed();
+    // "ZEROING", "zeroing...", "BUSY 3"; a warning or notice whatever follows it.
+    const QString word = text.section(QLatin1Char(' '), 0, 0).remove(QLatin1Char('.'));
+    for (const QString &known : words) {
+        if (word.compare(known, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return text.startsWith(QLatin1String("WARN"), Qt::CaseInsensitive)
+        || text.startsWith(QLatin1String("INFO"), Qt::CaseInsensitive)
+        || text.startsWith(QLatin1String("STATUS"), Qt::CaseInsensitive);
+}
+
 bool isOwnReply(const QString &line, const QString &header)
 {
     return line.startsWith(header, Qt::CaseInsensitive)
         && (line.size() == header.size() || line.at(header.size()) == QLatin1Char(' '));
 }
 
-bool isStaleLine(const QString &line, const QString &header)
+bool isStaleLine(const QString &line, const QString &header, const QString &command)
 {
+    // An instrument that echoes sends the command back before its answer.
+    if (!command.isEmpty() && line.trimmed().compare(command.trimmed(), Qt::CaseInsensitive) == 0)
+        return true;
     // A query knows the one header its reply carries.
     if (!header.isEmpty() && header != procedureHeader())
         return !isOwnReply(line, header);
-    // A zero or calibration may be acknowledged at once, "OK" alone, before its result: the wait
-    // goes on for the result.
-    if (header == procedureHeader() && isAcknowledgement(line))
+    // A zero or calibration may be acknowledged at once, "OK" alone, and report its progress
+    // before its result: only a reply decides.
+    if (header == procedureHeader()
+        && !line.startsWith(QLatin1String("RETURN:"), Qt::CaseInsensitive)
+        && procedureResult(line) == ProcedureResult::None)
         return true;
-    // A setting's confirmation has none, and a procedure's wait ends on any line, so for those
-    // only the replies known to belong to other commands are passed over; "OK", "ERR" and other
-    // bare lines keep their meaning.
+    if (isStatusLine(line))
+        return true;
+    // A setting's confirmation has no header, so for a setting only the replies known to belong
+    // to other commands are passed over; "OK", "ERR" and other bare lines keep their meaning.
     if (!line.startsWith(QLatin1String("RETURN:"), Qt::CaseInsensitive))
         return false;
     static const QStringList replyHeaders{
@@ -101,7 +136,9 @@ bool isAcknowledgement(const QString &line)
 
 bool confirmsSetting(const QString &reply)
 {
-    return reply.contains(QLatin1String("OK"));
+    static const QRegularExpression okWord(QStringLiteral("\\bOK\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return okWord.match(reply).hasMatch();
 }
 
 QString identity(QString line)
@@ -164,6 +201,22 @@ bool isReading(double dialValue, const QString &text)
     return std::isfinite(dialValue) && !(dialValue == PowerReading().dialValue && text.isEmpty());
 }
 
+namespace {
+
+// +1 or -1 when a field says the power is beyond range, 0 otherwise.
+int rangeWord(const QString &field)
+{
+    const QString word = field.trimmed();
+    if (word.startsWith(QLatin1String("OVER"), Qt::CaseInsensitive)
+        || (!word.isEmpty() && word.count(QLatin1Char('-')) == word.size() && word.size() >= 2))
+        return 1;
+    if (word.startsWith(QLatin1String("UNDER"), Qt::CaseInsensitive))
+        return -1;
+    return 0;
+}
+
+} // namespace
+
 PowerReading measurement(QString line)
 {
     PowerReading reading;
@@ -174,12 +227,23 @@ PowerReading measurement(QString line)
     if (fields.size() != 2)
         return reading;
     QString power = fields.first();
+    const QString display = withoutLineEnd(fields.last());
     const std::optional<double> dialValue
         = finiteNumber(power.remove(QStringLiteral("dBm"), Qt::CaseInsensitive));
+    // Beyond range is no number to show, plot or record, but a state the instrument reports.
+    int range = dialValue ? (*dialValue >= overRangeValue ? 1 : *dialValue <= -overRangeValue ? -1 : 0)
+                          : rangeWord(fields.first());
+    if (range == 0)
+        range = rangeWord(display);
+    if (range != 0) {
+        reading.overRange = range;
+        reading.text = display;
+        return reading;
+    }
     if (!dialValue)
         return reading;
     reading.dialValue = *dialValue;
-    reading.text = withoutLineEnd(fields.last());
+    reading.text = display;
     return reading;
 }
 

@@ -53,22 +53,31 @@ QString valueHeader(const QString &header);
 // it, are no part of it.
 QString withoutLineEnd(QString line);
 
+// A reply line without what may stand before its header and carries no value: blanks and a
+// prompt ("> ") an instrument writes after each reply, in front of the next line.
+QString withoutLeadingFillers(QString line);
+
 // Headers, unit words and state words are read in any letter case: "return:get" is the
 // measurement's header, "DBM" and "dbm" are "dBm".
 
 // A query's own reply: the line is its header, alone or followed by a space and the value.
 bool isOwnReply(const QString &line, const QString &header);
 
-// A line that is not the reply being read and is passed over: for a query every line without
-// its own header (a late reply of an earlier exchange, a setting's "OK", the tail of a line cut
-// at a deadline); for a setting (empty header) and a procedure, a reply of another query; for a
-// procedure also its acknowledgement.
-bool isStaleLine(const QString &line, const QString &header);
+// A line that is not the reply being read and is passed over: the command itself sent back
+// (an instrument's local echo); for a query every line without its own header (a late reply of
+// an earlier exchange, a setting's "OK", the tail of a line cut at a deadline); for a setting
+// (empty header) a reply of another query or a status line; for a procedure every line but a
+// reply ("RETURN:..."), its own result's or one that says no result follows.
+bool isStaleLine(const QString &line, const QString &header, const QString &command = QString());
+
+// A line an instrument sends of its own about what it is doing ("ZEROING", "BUSY", a warning):
+// never the answer to a command.
+bool isStatusLine(const QString &line);
 
 // "OK" alone, in any letter case: how an instrument acknowledges a command it has taken.
 bool isAcknowledgement(const QString &line);
 
-// A setting is confirmed by any line that holds "OK".
+// A setting is confirmed by a line that holds the word "OK", in any letter case.
 bool confirmsSetting(const QString &reply);
 
 // Each takes the reply line of its query without line ends. A number query gives nothing for a
@@ -92,14 +101,21 @@ struct PowerReading
 {
     double dialValue = 100.0;
     QString text;
+    // +1 or -1 when the instrument says the power is beyond the sensor's range (SCPI's 9.9E37,
+    // "OVER", "UNDER", dashes): no reading then, text holds its display text.
+    int overRange = 0;
 };
+
+// SCPI's value for a measurement beyond range.
+constexpr double overRangeValue = 9.9e37;
 
 // Whether what the link reported for a poll is a measurement: not the no-reading value, and a
 // finite number ("nan" and "inf" convert to numbers but measure nothing).
 bool isReading(double dialValue, const QString &text);
 
 // The measurement reply, line ends anywhere in it ignored. A first field that is no finite
-// number, "dBm" after it aside, is no reading.
+// number, "dBm" after it aside, is no reading; one at or beyond 9.9E37 or a text that says over
+// or under range is over range.
 PowerReading measurement(QString line);
 
 enum class ProcedureResult {

@@ -7,6 +7,8 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 
+#include <cmath>
+
 using namespace ReplyRules;
 
 namespace {
@@ -257,7 +259,8 @@ void SerialLogic::bytesWrittenSlot()
     }
     // Written: the read wait starts now and bounds the whole read, however the reply trickles in.
     phase = Phase::Reading;
-    readTimer->start(readTimeoutMs);
+    readTimer->start(nextReadWaitMs >= 0 ? nextReadWaitMs : readTimeoutMs);
+    nextReadWaitMs = -1;
     takeReplyLine();
 }
 
@@ -288,6 +291,7 @@ void SerialLogic::readTimedOutSlot()
 void SerialLogic::endExchange(Reply reply, const QString &line)
 {
     phase = Phase::Idle;
+    nextReadWaitMs = -1;
     writeTimer->stop();
     readTimer->stop();
     const ReplyHandler then = replyHandler;
@@ -305,7 +309,7 @@ void SerialLogic::takeReplyLine()
     QString line;
     // The port may tell of the reply before it tells that the command left: what came before the
     // command was discarded, so either way the line answers it.
-    if (receiveBuffer.takeReply(expectedHeader, line)) {
+    if (receiveBuffer.takeReply(expectedHeader, line, lastRequest)) {
         endExchange(Reply::Line, line.remove(QLatin1Char('\n')));
         return;
     }
@@ -365,7 +369,7 @@ void SerialLogic::takeAsyncResult()
     qDebug() << "read data async: " << receiveBuffer.text();
 
     QString line;
-    if (receiveBuffer.takeReply(procedureHeader(), line))
+    if (receiveBuffer.takeReply(procedureHeader(), line, lastRequest))
         dispatchAsyncResult(line);
     else
         receiveBuffer.overflowed(); // the wait goes on; the operator's countdown ends it
@@ -500,9 +504,14 @@ void SerialLogic::askAverageCount(const Finish &finish)
           finish);
 }
 
-void SerialLogic::queryIDN(const LinkDone &done)
+void SerialLogic::queryIDN(const LinkDone &done, int readWaitMs)
 {
-    submit([this] { askIdentity(operationEnd()); }, done);
+    submit(
+        [this, readWaitMs] {
+            nextReadWaitMs = readWaitMs;
+            askIdentity(operationEnd());
+        },
+        done);
 }
 
 bool SerialLogic::emitIdentity(const QString &text)
@@ -589,10 +598,11 @@ bool SerialLogic::emitAverageCount(const QString &text)
     return true;
 }
 
-void SerialLogic::readMesureData(const LinkDone &done)
+void SerialLogic::readMesureData(const LinkDone &done, int readWaitMs)
 {
     submit(
-        [this] {
+        [this, readWaitMs] {
+            nextReadWaitMs = readWaitMs;
             exchange("GET?\n", measurementHeader(), [this](Reply reply, const QString &line) {
                 // A request that went out and got no reading says so, also when the port failed
                 // while its reply was awaited.
@@ -604,8 +614,17 @@ void SerialLogic::readMesureData(const LinkDone &done)
                 PowerReading reading;
                 if (reply == Reply::Line) {
                     reading = measurement(line);
-                    if (!isReading(reading.dialValue, reading.text))
+                    if (reading.overRange != 0)
+                        qDebug() << "beyond range: " << line;
+                    else if (!isReading(reading.dialValue, reading.text))
                         qDebug() << "no reading in reply: " << line;
+                }
+                if (reading.overRange != 0) {
+                    // No number, but an answer: the instrument says where the power is.
+                    emit updatePower(PowerReading().dialValue, QString());
+                    emit updateOverRange(reading.overRange, reading.text);
+                    finishOperation({LinkResult::Confirmed, line});
+                    return;
                 }
                 emit updatePower(reading.dialValue, reading.text);
                 if (reply == Reply::Lost)
@@ -623,47 +642,76 @@ void SerialLogic::readMesureData(const LinkDone &done)
 
 // Settings.
 
-void SerialLogic::setting(const QString &cmd, const Query &readBack,
-                          const std::function<bool()> &olderForm)
+void SerialLogic::setting(const QString &cmd, const Query &readBack, const HoldsAsked &holdsAsked,
+                          const std::function<void()> &olderForm)
 {
     exchange(cmd.toLatin1(), QString(),
-             [this, cmd, readBack, olderForm](Reply reply, const QString &line) {
-                 if (reply == Reply::Line) {
+             [this, cmd, readBack, holdsAsked, olderForm](Reply reply, const QString &line) {
+                 if (reply == Reply::Line)
                      emit settingReplied(line);
-                     if (!confirmsSetting(line) && olderForm && olderForm())
-                         return; // the older form goes on from here
-                 }
-                 finishSetting(reply, line, cmd, readBack);
+                 finishSetting(reply, line, cmd, readBack, holdsAsked, olderForm);
              });
 }
 
 void SerialLogic::finishSetting(Reply reply, const QString &line, const QString &cmd,
-                                const Query &readBack)
+                                const Query &readBack, const HoldsAsked &holdsAsked,
+                                const std::function<void()> &olderForm)
 {
     // A port that failed during the exchange has been reported and closed.
-    if (reply == Reply::NotSent || !serialPort->isOpen()) {
+    if (reply == Reply::NotSent || reply == Reply::Lost || !serialPort->isOpen()) {
         finishOperation(notSentResult());
         return;
     }
-    const bool confirmed = reply == Reply::Line && confirmsSetting(line);
-    const LinkResult result = reply == Reply::NoLine ? LinkResult{LinkResult::Unanswered, QString()}
-        : confirmed                                  ? LinkResult{LinkResult::Confirmed, line}
-                                                     : LinkResult{LinkResult::Refused, line};
-    const auto end = [this, confirmed, cmd, result](const LinkResult &) {
-        if (!confirmed && serialPort->isOpen()) {
-            qDebug() << "setting not confirmed: " << cmd.trimmed();
-            emit settingNotConfirmed(cmd.trimmed());
-        }
-        // Whatever the read-back got, the outcome is the setting's own.
-        finishOperation(serialPort->isOpen() ? result : notSentResult());
-    };
+    // An instrument that did not answer at all is silent, not old: nothing more is asked of it.
     if (reply == Reply::NoLine) {
-        end(result);
+        qDebug() << "setting not confirmed: " << cmd.trimmed();
+        emit settingNotConfirmed(cmd.trimmed());
+        finishOperation({LinkResult::Unanswered, QString()});
         return;
     }
-    // Within the same operation: nothing may come between the setting and its read-back.
-    (this->*readBack)(end);
+    const bool confirmed = confirmsSetting(line);
+    // Within the same operation: nothing may come between the setting and its read-back, which
+    // shows what the instrument holds whatever it answered. An answer that is no confirmation
+    // (a warning, an answer in words of its own) is judged by what the read-back shows.
+    (this->*readBack)([this, confirmed, line, cmd, holdsAsked, olderForm](
+                          const LinkResult &readBackResult) {
+        if (!serialPort->isOpen()) {
+            finishOperation(notSentResult());
+            return;
+        }
+        const bool held = readBackResult.answered() && holdsAsked
+            && holdsAsked(readBackResult.answer);
+        if (!confirmed && held)
+            qInfo() << "the instrument holds what was asked, though it answered" << line;
+        if (confirmed || held) {
+            finishOperation({LinkResult::Confirmed, line});
+            return;
+        }
+        // Older firmware takes the frequency only in its older form; sent once the instrument
+        // shows it did not take the first one.
+        if (olderForm && readBackResult.answered()) {
+            olderForm();
+            return;
+        }
+        qDebug() << "setting not confirmed: " << cmd.trimmed();
+        emit settingNotConfirmed(cmd.trimmed());
+        finishOperation({LinkResult::Refused, line});
+    });
 }
+
+namespace {
+
+// Whether a read-back line says the instrument holds what was asked.
+SerialLogic::HoldsAsked holdsFrequency(const InstrumentFrequency &asked)
+{
+    return [asked](const QString &line) {
+        const std::optional<InstrumentFrequency> held = ReplyRules::frequency(line);
+        return held && held->isValid() && asked.isValid()
+            && std::llround(held->hertz()) == std::llround(asked.hertz());
+    };
+}
+
+} // namespace
 
 void SerialLogic::setFrequency(const QString &value, const QString &unit, const LinkDone &done)
 {
@@ -671,21 +719,19 @@ void SerialLogic::setFrequency(const QString &value, const QString &unit, const 
         [this, value, unit] {
             qDebug() << "send frequency: " << value << unit;
             const QString cmd = QStringLiteral("FREQ %1%2\n").arg(value, unit);
-            // Older firmware refuses the unit and takes the frequency in GHz as a bare number.
-            // An instrument that did not answer at all is silent, not old: it is not asked again.
-            setting(cmd, &SerialLogic::askFrequency, [this, value, unit, cmd] {
-                const std::optional<InstrumentFrequency::Unit> known
-                    = InstrumentFrequency::unitFromText(unit);
-                // Only the units a setting takes have an older form; "Hz" never had one.
-                const std::optional<InstrumentFrequency> asked
-                    = known && InstrumentFrequency::settingUnits().contains(*known)
-                    ? InstrumentFrequency::fromValueText(value, *known)
-                    : std::optional<InstrumentFrequency>();
-                if (!asked)
-                    return false;
-                sendOlderFrequency(*asked, cmd);
-                return true;
-            });
+            const std::optional<InstrumentFrequency::Unit> known
+                = InstrumentFrequency::unitFromText(unit);
+            // Only the units a setting takes have an older form; "Hz" never had one.
+            const std::optional<InstrumentFrequency> asked
+                = known && InstrumentFrequency::settingUnits().contains(*known)
+                ? InstrumentFrequency::fromValueText(value, *known)
+                : std::optional<InstrumentFrequency>();
+            if (!asked) {
+                setting(cmd, &SerialLogic::askFrequency, HoldsAsked());
+                return;
+            }
+            setting(cmd, &SerialLogic::askFrequency, holdsFrequency(*asked),
+                    [this, asked, cmd] { sendOlderFrequency(*asked, cmd); });
         },
         done);
 }
@@ -697,10 +743,11 @@ void SerialLogic::sendOlderFrequency(const InstrumentFrequency &frequency, const
     const QString cmd = QStringLiteral("FREQ %1\n").arg(text);
     // Reported as the setting first sent, whichever form the instrument took.
     const QString named = firstCmd.isEmpty() ? cmd : firstCmd;
-    exchange(cmd.toLatin1(), QString(), [this, named](Reply reply, const QString &line) {
+    const HoldsAsked holds = holdsFrequency(frequency);
+    exchange(cmd.toLatin1(), QString(), [this, named, holds](Reply reply, const QString &line) {
         if (reply == Reply::Line)
             emit settingReplied(line);
-        finishSetting(reply, line, named, &SerialLogic::askFrequency);
+        finishSetting(reply, line, named, &SerialLogic::askFrequency, holds);
     });
 }
 
@@ -722,25 +769,37 @@ QString SerialLogic::olderFrequencyText(const InstrumentFrequency &frequency)
 void SerialLogic::setOffset(const double &value, const LinkDone &done)
 {
     const QString cmd = QStringLiteral("OFFS %1\n").arg(twoDecimals(value));
-    submit([this, cmd] { setting(cmd, &SerialLogic::askOffset); }, done);
+    const long hundredths = std::lround(value * 100.0);
+    const HoldsAsked holds = [hundredths](const QString &line) {
+        const std::optional<double> held = offset(line);
+        return held && std::lround(*held * 100.0) == hundredths;
+    };
+    submit([this, cmd, holds] { setting(cmd, &SerialLogic::askOffset, holds); }, done);
 }
 
 void SerialLogic::setPowerUnit(const QString &unit, const LinkDone &done)
 {
     const QString cmd = QStringLiteral("UNIT:POW %1\n").arg(unit);
-    submit([this, cmd] { setting(cmd, &SerialLogic::askPowerUnit); }, done);
+    const HoldsAsked holds = [unit](const QString &line) {
+        return powerUnit(line).compare(unit, Qt::CaseInsensitive) == 0;
+    };
+    submit([this, cmd, holds] { setting(cmd, &SerialLogic::askPowerUnit, holds); }, done);
 }
 
 void SerialLogic::setMeasureState(const QString &state, const LinkDone &done)
 {
     const QString cmd = QStringLiteral("REL %1\n").arg(state);
-    submit([this, cmd] { setting(cmd, &SerialLogic::askMeasureState); }, done);
+    const HoldsAsked holds = [state](const QString &line) {
+        return measureState(line).compare(state, Qt::CaseInsensitive) == 0;
+    };
+    submit([this, cmd, holds] { setting(cmd, &SerialLogic::askMeasureState, holds); }, done);
 }
 
 void SerialLogic::setAverageCount(const int &count, const LinkDone &done)
 {
     const QString cmd = QStringLiteral("AVER:COUN %1\n").arg(count);
-    submit([this, cmd] { setting(cmd, &SerialLogic::askAverageCount); }, done);
+    const HoldsAsked holds = [count](const QString &line) { return averageCount(line) == count; };
+    submit([this, cmd, holds] { setting(cmd, &SerialLogic::askAverageCount, holds); }, done);
 }
 
 // Zero and calibration.

@@ -56,11 +56,16 @@ public:
     // every digit it needs ("2.40", "0.0075").
     static QString olderFrequencyText(const InstrumentFrequency &frequency);
 
+    // Whether a setting's read-back line shows the instrument holds what was asked.
+    using HoldsAsked = std::function<bool(const QString &readBackLine)>;
+
     // The operations of the slots below, each ending in done. A query is Confirmed by a usable
     // value, Refused by a reply line without one; a setting by what its own reply line said (its
     // read-back follows within the same operation); a zero or calibration once the command is
     // written, its result coming later through the signals.
-    void queryIDN(const LinkDone &done);
+    // readWaitMs: this exchange's read wait instead of the link's (a reading that takes longer,
+    // an identity asked again and again while an instrument boots); -1 for the link's.
+    void queryIDN(const LinkDone &done, int readWaitMs = -1);
     void queryFrequency(const LinkDone &done);
     void setFrequency(const QString &value, const QString &unit, const LinkDone &done);
     void queryOffset(const LinkDone &done);
@@ -71,7 +76,7 @@ public:
     void setMeasureState(const QString &state, const LinkDone &done);
     void queryAverageCount(const LinkDone &done);
     void setAverageCount(const int &count, const LinkDone &done);
-    void readMesureData(const LinkDone &done);
+    void readMesureData(const LinkDone &done, int readWaitMs = -1);
     void setZero(const LinkDone &done);
     void calibrate(const LinkDone &done);
 
@@ -85,6 +90,9 @@ signals:
     void updateMeasureState(QString state);
     void updateAverageCount(int count);
     void updatePower(double dialValue, QString power);
+    // The measurement is beyond the sensor's range (+1 over, -1 under), with the instrument's
+    // display text; follows the no-reading updatePower.
+    void updateOverRange(int range, QString display);
     void updateSetSuccess(QString str); // never emitted
     void updateSetFailed(QString str); // never emitted
     void displayLog(QString log);
@@ -183,14 +191,17 @@ private:
     bool emitAverageCount(const QString &text);
 
     // A setting and its read-back; a refused frequency is tried in the older form first.
-    void setting(const QString &cmd, const Query &readBack,
-                 const std::function<bool()> &olderForm = {});
+    // holdsAsked judges an answer that is no confirmation by the read-back; olderForm, when the
+    // read-back shows the setting was not taken, sends it in another form instead of ending.
+    void setting(const QString &cmd, const Query &readBack, const HoldsAsked &holdsAsked,
+                 const std::function<void()> &olderForm = {});
     // firstCmd: the setting as first sent, which the reports name; empty when this is it.
     void sendOlderFrequency(const InstrumentFrequency &frequency, const QString &firstCmd);
     // Ends a setting: whatever the instrument answered, its query shows the value it holds now.
     // An unanswered setting asks nothing more of a silent instrument.
     void finishSetting(Reply reply, const QString &line, const QString &cmd,
-                       const Query &readBack);
+                       const Query &readBack, const HoldsAsked &holdsAsked,
+                       const std::function<void()> &olderForm = {});
     void procedure(const QByteArray &cmd);
     void discardStaleInput();
     void dispatchAsyncResult(const QString &line);
@@ -205,6 +216,7 @@ private:
     QString lastError; // the latest errors() text, for an operation that could not send
     int writeTimeoutMs = 3000;
     int readTimeoutMs = 5000;
+    int nextReadWaitMs = -1; // the exchange being started waits this long instead, when set
 
     struct Operation
     {
