@@ -28,19 +28,29 @@ void MainWindow::readValue()
     control->pollNow();
 }
 
-void MainWindow::updatePower(const double &dialValue, const QString &)
+void MainWindow::updatePower(const double &, const QString &)
 {
-    // The session took what the link reported first: the readout shows the reading it holds,
-    // or none.
-    const std::optional<MeterReading> &reading = control->state().reading();
-    if (!reading) {
-        showNoReading();
-        operatorTools->readingShown(dialValue, false);
-    } else {
+    // The session took what the link reported first.
+    showReadout();
+}
+
+void MainWindow::showReadout()
+{
+    const MeterState &state = control->state();
+    if (const std::optional<MeterReading> &reading = state.reading()) {
         ui->labelCurrentPower->setText(reading->powerText());
         ui->labelShowText->setText(reading->display);
         fitReadout();
         operatorTools->readingShown(reading->dBm, true);
+    } else if (state.overRange() != 0) {
+        // No number to show, but the instrument says where the power is; the chart, the
+        // statistics and the limits' count follow readings only.
+        ui->labelCurrentPower->setText(QStringLiteral("--"));
+        ui->labelShowText->setText(state.overRange() > 0 ? tr("Over range") : tr("Under range"));
+        fitReadout();
+        operatorTools->overRangeShown();
+    } else {
+        showNoReading();
     }
 }
 
@@ -51,6 +61,7 @@ void MainWindow::showNoReading()
     ui->labelCurrentPower->setText(QStringLiteral("--"));
     ui->labelShowText->setText(tr("No reading"));
     fitReadout();
+    operatorTools->readingShown(0.0, false);
 }
 
 void MainWindow::fitReadout()

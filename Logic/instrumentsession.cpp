@@ -5,6 +5,8 @@
 
 #include <QDebug>
 
+#include <utility>
+
 namespace {
 
 // true and false for the two words the link gives (ReplyRules reads any letter case), none for
@@ -38,7 +40,10 @@ InstrumentSession::InstrumentSession(SerialLogic *link, QObject *parent)
     connect(link, &SerialLogic::updateMeasureState, this, &InstrumentSession::relativeSlot);
     connect(link, &SerialLogic::updatePowUnit, this, &InstrumentSession::powerUnitSlot);
     connect(link, &SerialLogic::updatePower, this, &InstrumentSession::powerSlot);
-    connect(link, &SerialLogic::updateOverRange, &held, &MeterState::takeOverRange);
+    connect(link, &SerialLogic::updateOverRange, this, [this](int range, const QString &display) {
+        held.takeOverRange(range, display);
+        overRangeThisPoll = true;
+    });
     connect(link, &SerialLogic::readTimedOut, this, &InstrumentSession::readTimedOutSlot);
 }
 
@@ -157,6 +162,9 @@ void InstrumentSession::powerUnitSlot(const QString &unit)
 
 void InstrumentSession::powerSlot(double dialValue, const QString &text)
 {
+    // The poll's no-reading report of a measurement beyond range: the range it set stays.
+    if (std::exchange(overRangeThisPoll, false))
+        return;
     if (ReplyRules::isReading(dialValue, text))
         held.takeReading(dialValue, text);
     else

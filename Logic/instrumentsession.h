@@ -102,6 +102,7 @@ private:
     void readTimedOutSlot(const QString &command);
 
     MeterState held;
+    bool overRangeThisPoll = false; // the link reported this poll beyond range
     int silentPolls = 0;
     bool inDoubt = false;
     bool frequencySinceRow = false;

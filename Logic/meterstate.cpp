@@ -46,7 +46,11 @@ void MeterState::setDbmUnit(const std::optional<bool> &dBm)
 
 void MeterState::takeOverRange(int range, const QString &display)
 {
-    endReading();
+    // The reading ends, the range stays where it was until it changes: one change a poll.
+    if (heldReading) {
+        heldReading.reset();
+        emit readingEnded();
+    }
     heldOverRangeDisplay = display;
     change(heldOverRange, range, &MeterState::overRangeChanged);
 }

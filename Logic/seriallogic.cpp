@@ -621,8 +621,8 @@ void SerialLogic::readMesureData(const LinkDone &done, int readWaitMs)
                 }
                 if (reading.overRange != 0) {
                     // No number, but an answer: the instrument says where the power is.
-                    emit updatePower(PowerReading().dialValue, QString());
                     emit updateOverRange(reading.overRange, reading.text);
+                    emit updatePower(PowerReading().dialValue, QString());
                     finishOperation({LinkResult::Confirmed, line});
                     return;
                 }

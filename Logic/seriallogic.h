@@ -91,7 +91,7 @@ signals:
     void updateAverageCount(int count);
     void updatePower(double dialValue, QString power);
     // The measurement is beyond the sensor's range (+1 over, -1 under), with the instrument's
-    // display text; follows the no-reading updatePower.
+    // display text; the no-reading updatePower of the same poll follows.
     void updateOverRange(int range, QString display);
     void updateSetSuccess(QString str); // never emitted
     void updateSetFailed(QString str); // never emitted

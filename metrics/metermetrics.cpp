@@ -55,11 +55,11 @@ MetricFamily single(const MeterMetrics &m, const char *name, const char *help, M
 bool MeterMetrics::operator==(const MeterMetrics &o) const
 {
     return serial == o.serial && port == o.port && identity == o.identity && version == o.version
-        && powerDbm == o.powerDbm && readingValid == o.readingValid && frequencyHz == o.frequencyHz
-        && offsetDb == o.offsetDb && readings == o.readings && readTimeouts == o.readTimeouts
-        && linkLosses == o.linkLosses && rowsWithReading == o.rowsWithReading
-        && rowsWithoutReading == o.rowsWithoutReading && rowsWaiting == o.rowsWaiting
-        && device == o.device;
+        && powerDbm == o.powerDbm && readingValid == o.readingValid && overRange == o.overRange
+        && frequencyHz == o.frequencyHz && offsetDb == o.offsetDb && readings == o.readings
+        && readTimeouts == o.readTimeouts && linkLosses == o.linkLosses
+        && rowsWithReading == o.rowsWithReading && rowsWithoutReading == o.rowsWithoutReading
+        && rowsWaiting == o.rowsWaiting && device == o.device;
 }
 
 std::vector<MetricFamily> MeterMetrics::families() const
@@ -72,6 +72,11 @@ std::vector<MetricFamily> MeterMetrics::families() const
     result.push_back(single(*this, MetricNames::readingValid,
                             "1 while the instrument's latest reply was a reading, else 0.",
                             MetricType::Gauge, readingValid ? 1.0 : 0.0));
+    // Always there, like the validity: an alert on it needs no absent().
+    result.push_back(single(*this, MetricNames::overRange,
+                            "1 while the instrument reports the power above its sensor's range, "
+                            "-1 below it, else 0.",
+                            MetricType::Gauge, double(overRange)));
     if (frequencyHz)
         result.push_back(single(*this, frequency,
                                 "The frequency the instrument reported, in hertz.",

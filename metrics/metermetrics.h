@@ -28,6 +28,8 @@ struct MeterMetrics
 
     std::optional<double> powerDbm; // the current reading
     bool readingValid = false;
+    // +1 or -1 while the instrument reports the power above or below its sensor's range, else 0.
+    int overRange = 0;
     std::optional<double> frequencyHz;
     std::optional<double> offsetDb;
 
@@ -53,6 +55,7 @@ struct MeterMetrics
 namespace MetricNames {
 inline constexpr const char *power = "omx731_power_dbm";
 inline constexpr const char *readingValid = "omx731_reading_valid";
+inline constexpr const char *overRange = "omx731_over_range";
 inline constexpr const char *frequency = "omx731_frequency_hertz";
 inline constexpr const char *offset = "omx731_offset_db";
 inline constexpr const char *readings = "omx731_readings_total";

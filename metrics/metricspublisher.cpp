@@ -40,6 +40,7 @@ void MetricsPublisher::follow(const InstrumentSession &session)
     connect(state, &MeterState::readingTaken, this,
             [this](const MeterReading &reading) { readingReceived(reading.dBm); });
     connect(state, &MeterState::readingEnded, this, &MetricsPublisher::noReading);
+    connect(state, &MeterState::overRangeChanged, this, &MetricsPublisher::setOverRange);
     connect(&session, &InstrumentSession::readTimedOut, this, &MetricsPublisher::readTimedOut);
 }
 
@@ -98,6 +99,13 @@ void MetricsPublisher::readingReceived(double dBm)
     ++current.readings;
     current.powerDbm = dBm;
     current.readingValid = true;
+    current.overRange = 0;
+    publish();
+}
+
+void MetricsPublisher::setOverRange(int range)
+{
+    current.overRange = range > 0 ? 1 : range < 0 ? -1 : 0;
     publish();
 }
 
@@ -121,6 +129,7 @@ void MetricsPublisher::linkLost()
     // them again once it has asked.
     current.frequencyHz.reset();
     current.offsetDb.reset();
+    current.overRange = 0;
     noReading();
 }
 

@@ -10,8 +10,9 @@ class InstrumentSession;
 
 // Keeps the figures of one instrument up to date and serves them when asked to. The logger and
 // the panel both have one follow their instrument session (follow): the frequency and offset
-// while the instrument is known to hold them, its readings and its read time-outs. The owner
-// adds what only it knows: the instrument it opened, the port, lost links and record rows.
+// while the instrument is known to hold them, its readings, whether it reports the power beyond
+// its sensor's range, and its read time-outs. The owner adds what only it knows: the instrument
+// it opened, the port, lost links and record rows.
 class MetricsPublisher : public QObject
 {
     Q_OBJECT
@@ -43,6 +44,8 @@ public:
     void setConfirmedOffset(std::optional<double> dB);
     void readingReceived(double dBm);
     void noReading(); // no current reading: a bad reply, a zero running, a closed link
+    // +1 or -1: the instrument reports the power beyond its sensor's range (no reading); 0: not.
+    void setOverRange(int range);
     void readTimedOut();
     void linkLost(); // also no reading, and no frequency or offset known
     void rowRecorded(bool withReading, int rowsWaiting);

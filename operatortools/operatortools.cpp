@@ -192,6 +192,11 @@ void OperatorTools::readingShown(double dBm, bool valid)
     showAlarm(valid && limits.isOutside(dBm));
 }
 
+void OperatorTools::overRangeShown()
+{
+    showAlarm(true);
+}
+
 void OperatorTools::showAlarm(bool alarm)
 {
     // A style sheet change restyles the label: only when the state changes, not every reading.

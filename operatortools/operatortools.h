@@ -70,6 +70,9 @@ public:
     // What the window reports.
     void readingPlotted(double dBm, const QString &text); // one point of the live series
     void readingShown(double dBm, bool valid); // the readout changed: the limits' look
+    // The readout says the power is beyond the sensor's range: the limits' alarm look, though
+    // nothing is counted.
+    void overRangeShown();
     void trendCleared(); // the live series was emptied
     void linkOpened(const QString &port); // "" for a port not to reopen
     void linkClosed(); // closed by the operator

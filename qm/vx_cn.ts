@@ -353,6 +353,14 @@ line %2 %3:
         <translation>无读数</translation>
     </message>
     <message>
+        <source>Over range</source>
+        <translation>超出量程</translation>
+    </message>
+    <message>
+        <source>Under range</source>
+        <translation>低于量程</translation>
+    </message>
+    <message>
         <source>The instrument does not answer.</source>
         <translation>仪器无应答。</translation>
     </message>

@@ -347,6 +347,14 @@ line %2 %3:
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Over range</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Under range</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>The instrument does not answer.</source>
         <translation type="unfinished"></translation>
     </message>

@@ -69,7 +69,8 @@ QString DataRecorder::row(const QDateTime &time, const RecordSample &sample,
     // An empty power text is no reading either (the labels right after a language switch).
     const bool reading = sample.readingCurrent && !sample.power.isEmpty();
     const QString power = reading ? fieldText(sample.power) + QStringLiteral("dBm") : QString();
-    const QString converted = reading ? fieldText(sample.convertedPower) : QString();
+    const QString converted
+        = reading || sample.overRange ? fieldText(sample.convertedPower) : QString();
     return QStringLiteral("%1,%2,%3,%4,%5\n")
         .arg(time.toString(timeFormat),
              frequencyInGigahertz(sample.frequency, sample.frequencyUnit),

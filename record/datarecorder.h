@@ -22,6 +22,9 @@ struct RecordSample
     // The power texts are a measurement sent for the latest poll of a live link. When they are
     // not, the row keeps its time, frequency and offset and leaves both power fields empty.
     bool readingCurrent = false;
+    // The instrument says the power is beyond its sensor's range: no power, but the row keeps
+    // what it displays ("OVER", "----") as its text.
+    bool overRange = false;
     QString power; // dBm with two decimals, as displayed
     QString convertedPower; // the instrument's own display text
 };

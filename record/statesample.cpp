@@ -14,6 +14,9 @@ RecordSample sampleOf(const MeterState &state)
         sample.readingCurrent = true;
         sample.power = reading->powerText();
         sample.convertedPower = reading->display;
+    } else if (state.overRange() != 0) {
+        sample.overRange = true;
+        sample.convertedPower = state.overRangeDisplay();
     }
     return sample;
 }

@@ -143,8 +143,10 @@ void ControlRemoteMeter::polledSlot(const LinkResult &result)
         return;
     if (result.outcome == LinkResult::Confirmed) {
         const RemoteReading reading = remoteReadingOf(control->state());
-        answerWaiters(reading.valid ? RemoteResult{RemoteResult::Confirmed, QString()}
-                                    : RemoteResult{RemoteResult::Refused, QString()},
+        // Beyond range is an answer too: the client gets SCPI's overload value.
+        answerWaiters(reading.valid || reading.overRange != 0
+                          ? RemoteResult{RemoteResult::Confirmed, QString()}
+                          : RemoteResult{RemoteResult::Refused, QString()},
                       reading);
         return;
     }

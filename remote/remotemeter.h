@@ -18,6 +18,9 @@ struct RemoteReading
     bool valid = false;
     double dBm = 0.0; // the first field as the instrument sent it (dB in relative mode)
     QString display; // the instrument's own display text
+    // +1 or -1 while the instrument reports the power above or below its sensor's range: no
+    // reading then (valid is false, dBm means nothing), but an answer SCPI has a value for.
+    int overRange = 0;
     bool relative = false; // the relative state confirmed when it was taken
     RemotePowerUnit unit = RemotePowerUnit::Unknown; // the power unit confirmed then
     qint64 takenMs = 0; // QDateTime::currentMSecsSinceEpoch() when it was answered
@@ -35,7 +38,7 @@ struct RemoteMeterState
     std::optional<int> averaging;
     std::optional<bool> relative;
     RemotePowerUnit unit = RemotePowerUnit::Unknown;
-    RemoteReading reading; // the current reading; invalid when there is none
+    RemoteReading reading; // the current reading; invalid when there is none, or beyond range
 };
 
 struct RemoteResult

@@ -17,8 +17,13 @@ RemoteReading remoteReadingOf(const MeterState &state)
 {
     RemoteReading reading;
     const std::optional<MeterReading> &taken = state.reading();
-    if (!taken)
+    if (!taken) {
+        // Beyond range there is no level and no moment of one, only what the instrument says.
+        reading.overRange = state.overRange();
+        if (reading.overRange != 0)
+            reading.display = state.overRangeDisplay();
         return reading;
+    }
     reading.valid = true;
     reading.dBm = taken->dBm;
     reading.display = taken->display;

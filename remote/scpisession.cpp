@@ -19,6 +19,8 @@ namespace {
 // SCPI's "not a number": what a numeric query answers when it has no value (the error queue
 // says why), so that a client's read never waits for a reply that will not come.
 const QString notANumber = QStringLiteral("9.91E37");
+// SCPI's overload value (its infinity): the power is beyond the sensor's range, either way.
+const QString overRangeText = QStringLiteral("9.9E37");
 // The maker field of *IDN?: the instrument's own identity holds model, serial and firmware.
 const QString makerField = QStringLiteral("OMX");
 
@@ -87,8 +89,18 @@ QString nr(double value)
     return QString::number(value, 'g', 12);
 }
 
+// Whether a reading query has an answer: a reading, or the instrument's word that the power is
+// beyond range.
+bool answers(const RemoteReading &reading)
+{
+    return reading.valid || reading.overRange != 0;
+}
+
 QString readingText(const RemoteReading &reading)
 {
+    // In any unit and mode: no level was measured.
+    if (reading.overRange != 0)
+        return overRangeText;
     // Relative readings are a difference in dB whatever the power unit.
     if (!reading.relative && reading.unit == RemotePowerUnit::Watt)
         return QString::number(std::pow(10.0, (reading.dBm - 30.0) / 10.0), 'E', 4);
@@ -487,7 +499,7 @@ void ScpiSession::readingQuery(bool fresh)
         return;
     }
     if (!fresh) {
-        if (!state.reading.valid) {
+        if (!answers(state.reading)) {
             queueError(DataStale, QStringLiteral("no current reading"));
             reply(notANumber);
             return;
@@ -503,7 +515,7 @@ void ScpiSession::readingQuery(bool fresh)
     meter->takeReading([self, at](const RemoteResult &result, const RemoteReading &reading) {
         if (!self)
             return;
-        if (result.outcome == RemoteResult::Confirmed && reading.valid)
+        if (result.outcome == RemoteResult::Confirmed && answers(reading))
             self->replies[at] = readingText(reading).toLatin1();
         else if (result.outcome == RemoteResult::NoInstrument)
             self->queueError(HardwareMissing, QStringLiteral("no instrument open"));

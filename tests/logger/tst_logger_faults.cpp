@@ -2,6 +2,7 @@
 // unplug and a return on another device path found again by --serial. Afterwards every interval
 // has its row, every reading in a row is one the instrument sent, each gap is in the log, the
 // process ran throughout and SIGTERM ends it with 0. A remote client's zero while rows fall due.
+// A measurement beyond the sensor's range in the rows, the metrics and SCPI.
 #include "loggerprocess.h"
 #include "sentreadings.h"
 #include "sentreplies.h"
@@ -10,6 +11,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -51,6 +54,34 @@ QStringList filesUnder(const QString &folder, const QString &filter)
     return files;
 }
 
+// GET /metrics: the body, empty when it failed.
+QByteArray scrape(int port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+    if (!socket.waitForConnected(eventWaitMs))
+        return QByteArray();
+    socket.write("GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    // One answer per connection, then the endpoint closes.
+    QByteArray answer;
+    while (socket.state() == QAbstractSocket::ConnectedState
+           && socket.waitForReadyRead(eventWaitMs))
+        answer += socket.readAll();
+    answer += socket.readAll();
+    const int body = answer.indexOf("\r\n\r\n");
+    return answer.startsWith("HTTP/1.1 200") && body >= 0 ? answer.mid(body + 4) : QByteArray();
+}
+
+// The value of a one-series family in a scrape; NaN when it is not there.
+double metric(const QByteArray &text, const QByteArray &name)
+{
+    for (const QByteArray &line : text.split('\n')) {
+        if (line.startsWith(name + '{') || line.startsWith(name + ' '))
+            return line.mid(line.lastIndexOf(' ') + 1).toDouble();
+    }
+    return qQNaN();
+}
+
 } // namespace
 
 class TestLoggerFaults : public QObject
@@ -60,6 +91,8 @@ class TestLoggerFaults : public QObject
 private slots:
     void keepsRecordingThroughFaults();
     void rowsDuringARemoteZeroAskNothing();
+    void beyondRangeIsToldInRowsMetricsAndScpi_data();
+    void beyondRangeIsToldInRowsMetricsAndScpi();
     void badArgumentsExitWithUsage();
 };
 
@@ -267,6 +300,114 @@ void TestLoggerFaults::rowsDuringARemoteZeroAskNothing()
     const QStringList rows = linesOf(filesUnder(records, QStringLiteral("*.csv")), true);
     QVERIFY2(rows.filter(QRegularExpression(QStringLiteral("^[^,]+,,,"))).size() >= 2,
              qPrintable(rows.join(QLatin1Char('\n'))));
+}
+
+void TestLoggerFaults::beyondRangeIsToldInRowsMetricsAndScpi_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<double>("range");
+    // A client's setting first: SCPI's value holds in any unit and mode.
+    QTest::addColumn<QByteArray>("setting");
+    QTest::newRow("SCPI's 9.9E37") << "scpi" << 1.0 << QByteArray();
+    QTest::newRow("OVER, relative") << "over" << 1.0 << QByteArray("CALC:REL ON");
+    QTest::newRow("dashes") << "dashes" << 1.0 << QByteArray();
+    QTest::newRow("-9.9E37 UNDER, in W") << "under" << -1.0 << QByteArray("UNIT:POW W");
+}
+
+void TestLoggerFaults::beyondRangeIsToldInRowsMetricsAndScpi()
+{
+    QFETCH(QString, form);
+    QFETCH(double, range);
+    QFETCH(QByteArray, setting);
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QDir dir(scratch.path());
+    const QString states = dir.filePath(QStringLiteral("states.txt"));
+    SimulatedInstrument meter;
+    QVERIFY(meter.start({QStringLiteral("--states"), states}));
+    LoggerProcess logger;
+    logger.setEnvironment(QStringLiteral("STATE_DIRECTORY"), scratch.path());
+    const QString records = dir.filePath(QStringLiteral("records"));
+    QVERIFY(logger.start({QStringLiteral("--device"), meter.devicePath(),
+                          QStringLiteral("--record"), records, QStringLiteral("--every"),
+                          QStringLiteral("1"), QStringLiteral("--metrics"), QStringLiteral("0"),
+                          QStringLiteral("--scpi"), QStringLiteral("0")}));
+    const int metricsPort = logger.waitForMetricsPort();
+    QVERIFY(metricsPort > 0);
+    static const QRegularExpression served(QStringLiteral("SCPI on 127\\.0\\.0\\.1:(\\d+)"));
+    QRegularExpressionMatch scpi;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const QString log = QString::fromLocal8Bit(logger.errorOutput());
+            scpi = served.match(log);
+            return scpi.hasMatch() && log.contains(QLatin1String("instrument open on"));
+        },
+        eventWaitMs));
+    QTcpSocket client;
+    client.connectToHost(QStringLiteral("127.0.0.1"), quint16(scpi.captured(1).toInt()));
+    QVERIFY(client.waitForConnected(eventWaitMs));
+    const auto ask = [&client](const QByteArray &line) {
+        client.write(line);
+        if (!QTest::qWaitFor([&] { return client.canReadLine(); }, eventWaitMs))
+            return QByteArray();
+        return client.readLine();
+    };
+    if (!setting.isEmpty())
+        QCOMPARE(ask(setting + ";*OPC?\n"), QByteArray("1\n"));
+    const auto metricIs = [&](const QByteArray &name, double value) {
+        return QTest::qWaitFor([&] { return metric(scrape(metricsPort), name) == value; },
+                               eventWaitMs);
+    };
+    QVERIFY(metricIs("omx731_reading_valid", 1.0));
+    QVERIFY(metricIs("omx731_over_range", 0.0));
+
+    QVERIFY(meter.control(QStringLiteral("range ") + form));
+    QVERIFY(metricIs("omx731_over_range", range));
+    const QByteArray text = scrape(metricsPort);
+    QCOMPARE(metric(text, "omx731_reading_valid"), 0.0);
+    QVERIFY2(qIsNaN(metric(text, "omx731_power_dbm")), text.constData());
+    // The new family in the form Prometheus lints, beside the others.
+    const QString promtool = qEnvironmentVariable("OMX_PROMTOOL");
+    if (QFileInfo(promtool).isExecutable()) {
+        QProcess lint;
+        lint.setProcessChannelMode(QProcess::MergedChannels);
+        lint.start(promtool, {QStringLiteral("check"), QStringLiteral("metrics")});
+        QVERIFY(lint.waitForStarted(eventWaitMs));
+        lint.write(text);
+        lint.closeWriteChannel();
+        QVERIFY(lint.waitForFinished(eventWaitMs));
+        const QByteArray said = lint.readAll();
+        QVERIFY2(lint.exitCode() == 0 && said.trimmed().isEmpty(), said.constData());
+    } else {
+        qInfo("no promtool in the cache folder: the scrape is not linted");
+    }
+
+    // SCPI's overload value, held and freshly polled, and no error: it is an answer.
+    QCOMPARE(ask("FETC?;READ?\n"), QByteArray("9.9E37;9.9E37\n"));
+    QCOMPARE(ask("SYST:ERR?\n"), QByteArray("0,\"No error\"\n"));
+
+    // A row with no power and what the instrument displayed, as the simulator says it sent it.
+    static const QRegularExpression beyond(QStringLiteral("^[^,]*,[^,]*,[^,]*,,(.+)$"));
+    QString row;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const QStringList rows = linesOf(filesUnder(records, QStringLiteral("*.csv")), true);
+            row = rows.isEmpty() ? QString() : rows.last();
+            return beyond.match(row).hasMatch();
+        },
+        eventWaitMs));
+    QSet<QString> displayed;
+    for (const SentReply &reply : readSentReplies(states)) {
+        if (reply.request == "GET?")
+            displayed << reply.display;
+    }
+    QVERIFY2(displayed.contains(beyond.match(row).captured(1)), qPrintable(row));
+
+    QVERIFY(meter.control(QStringLiteral("range off")));
+    QVERIFY(metricIs("omx731_reading_valid", 1.0));
+    QCOMPARE(metric(scrape(metricsPort), "omx731_over_range"), 0.0);
+    QVERIFY(logger.terminate(10000));
+    QCOMPARE(logger.exitCode(), 0);
 }
 
 void TestLoggerFaults::badArgumentsExitWithUsage()

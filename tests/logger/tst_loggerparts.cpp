@@ -286,11 +286,11 @@ void TestLoggerParts::scrapeLabelsEveryFigure()
         if (!line.startsWith(QLatin1String(MetricNames::info)))
             QVERIFY2(!line.contains(QLatin1String("port=")), qPrintable(line));
     }
-    QCOMPARE(
-        samples,
-        QStringList({"omx731_reading_valid", "omx731_readings_total", "omx731_read_timeouts_total",
-                     "omx731_link_losses_total", "omx731_record_rows_total",
-                     "omx731_record_rows_total", "omx731_record_rows_waiting", "omx731_info"}));
+    QCOMPARE(samples,
+             QStringList({"omx731_reading_valid", "omx731_over_range", "omx731_readings_total",
+                          "omx731_read_timeouts_total", "omx731_link_losses_total",
+                          "omx731_record_rows_total", "omx731_record_rows_total",
+                          "omx731_record_rows_waiting", "omx731_info"}));
     QVERIFY(text.contains(QLatin1String("reading=\"yes\"} 5\n")));
     QVERIFY(text.contains(QLatin1String("reading=\"no\"} 2\n")));
     QVERIFY2(text.contains(QLatin1String("omx731_info") + infoLabels), qPrintable(text));

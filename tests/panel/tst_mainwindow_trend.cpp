@@ -1,9 +1,10 @@
-// The readout and the trend: what a reading shows, which clock ticks plot a point, the hourly
-// restart, "Replot" and the chart period.
+// The readout and the trend: what a reading shows, a power beyond the sensor's range, which
+// clock ticks plot a point, the hourly restart, "Replot" and the chart period.
 #include "tst_mainwindow.h"
 
 #include "graphicsbase.h"
 #include "operatortools.h"
+#include "sentreplies.h"
 #include "seriallogic.h"
 #include "simulatedinstrument.h"
 
@@ -122,6 +123,70 @@ void TestMainWindow::noReadingIsNeitherShownPlottedNorRecorded()
     QCOMPARE(trendPoints().size(), 2);
     QCOMPARE(trendPoints().last().x(), 2.0 / 60.0);
     QVERIFY(trendPoints().last().y() < 50.0);
+}
+
+void TestMainWindow::beyondRangeIsShownAndRecordedButNeverPlotted_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<bool>("over");
+    QTest::newRow("SCPI's 9.9E37") << "scpi" << true;
+    QTest::newRow("OVER") << "over" << true;
+    QTest::newRow("dashes") << "dashes" << true;
+    QTest::newRow("-9.9E37 UNDER") << "under" << false;
+}
+
+void TestMainWindow::beyondRangeIsShownAndRecordedButNeverPlotted()
+{
+    QFETCH(QString, form);
+    QFETCH(bool, over);
+    const QString shown = over ? QStringLiteral("Over range") : QStringLiteral("Under range");
+    QTemporaryDir folder;
+    QTemporaryDir scratch;
+    QVERIFY(createRecordingWindow(folder.path()));
+    // Limits the simulated readings lie within: a reading counted outside would show.
+    auto *tools = window->findChild<OperatorTools *>();
+    OperatorSettings limits;
+    limits.upperLimit = 0.0;
+    limits.lowerLimit = -100.0;
+    tools->applySettings(limits);
+    timer("clockTimer")->stop();
+    const QString states = scratch.filePath(QStringLiteral("states.txt"));
+    SimulatedInstrument sim;
+    QVERIFY(sim.start({QStringLiteral("--states"), states}));
+    QVERIFY(openWithButton(sim));
+    QVERIFY(plotReadings(1));
+
+    QVERIFY(sim.control(QStringLiteral("range ") + form));
+    QLabel *readout = child<QLabel>("labelShowText");
+    QTRY_COMPARE(readout->text(), shown);
+    QCOMPARE(child<QLabel>("labelCurrentPower")->text(), QStringLiteral("--"));
+    // Each of two more polls answered beyond range, and a tick after it.
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(waitForReading());
+        tick();
+    }
+    QCOMPARE(readout->text(), shown);
+    QCOMPARE(trendPoints().size(), 1);
+    QCOMPARE(tools->liveTrend().summary().count, 1);
+    QCOMPARE(child<QLabel>("labelOutside")->text(), QStringLiteral("Outside limits 0"));
+
+    // No power, and the text the instrument displayed, as the simulator says it sent it.
+    saveValue();
+    QVector<SentReply> replies = readSentReplies(states);
+    while (!replies.isEmpty() && replies.last().request != "GET?")
+        replies.removeLast();
+    QVERIFY(!replies.isEmpty() && !replies.last().display.isEmpty());
+    const QStringList row = lastRecordLine(folder.path()).split(QLatin1Char(','));
+    QCOMPARE(row.size(), 5);
+    QCOMPARE(row.at(3), QString());
+    QCOMPARE(row.at(4), replies.last().display);
+
+    QVERIFY(sim.control(QStringLiteral("range off")));
+    QTRY_VERIFY(child<QLabel>("labelCurrentPower")->text() != QLatin1String("--"));
+    tick();
+    QCOMPARE(trendPoints().size(), 2);
+    QCOMPARE(tools->liveTrend().summary().count, 2);
+    QVERIFY2(readout->styleSheet().isEmpty(), "a reading within the limits is not red");
 }
 
 void TestMainWindow::stoppedPollPlotsNothing()
@@ -264,21 +329,24 @@ Ink inkOf(const QImage &image)
 
 void TestMainWindow::readoutDrawsItsText_data()
 {
-    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("instruction");
     QTest::addColumn<double>("upperLimit");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<bool>("red");
     const double noLimit = qInf();
-    QTest::newRow("reading") << "RETURN:GET -42.57dBm,-42.57 dBm" << noLimit << "-42.57 dBm"
-                             << false;
-    QTest::newRow("reading outside the limits")
-        << "RETURN:GET -42.57dBm,-42.57 dBm" << -100.0 << "-42.57 dBm" << true;
-    QTest::newRow("no reading") << "RETURN:GET garbage" << noLimit << "No reading" << false;
+    const QString reading = QStringLiteral("reply RETURN:GET -42.57dBm,-42.57 dBm\\n");
+    QTest::newRow("reading") << reading << noLimit << "-42.57 dBm" << false;
+    QTest::newRow("reading outside the limits") << reading << -100.0 << "-42.57 dBm" << true;
+    QTest::newRow("no reading") << "reply RETURN:GET garbage\\n"
+                                << noLimit << "No reading" << false;
+    // Beyond the sensor's range is a breach whatever the limits.
+    QTest::newRow("over range") << "range scpi" << noLimit << "Over range" << true;
+    QTest::newRow("under range") << "range under" << noLimit << "Under range" << true;
 }
 
 void TestMainWindow::readoutDrawsItsText()
 {
-    QFETCH(QString, reply);
+    QFETCH(QString, instruction);
     QFETCH(double, upperLimit);
     QFETCH(QString, shown);
     QFETCH(bool, red);
@@ -290,7 +358,7 @@ void TestMainWindow::readoutDrawsItsText()
     }
     SimulatedInstrument sim;
     QVERIFY(openWithButton(sim));
-    QVERIFY(sim.control(QStringLiteral("reply %1\\n").arg(reply)));
+    QVERIFY(sim.control(instruction));
     QLabel *readout = child<QLabel>("labelShowText");
     QTRY_COMPARE(readout->text(), shown);
     // Before the next reading changes the text.
