@@ -121,6 +121,7 @@ void MainWindow::initLink()
     connect(control, &MeterControl::procedureEnded, this, &MainWindow::procedureEndedSlot);
     // Whatever ended the reading (a setting, a procedure, the link), the readout says so.
     connect(&control->state(), &MeterState::readingEnded, this, &MainWindow::showNoReading);
+    connect(&control->state(), &MeterState::overRangeChanged, this, &MainWindow::showReadout);
     followUnknownSettings();
     connect(link, SIGNAL(updateIDN(QString)), this, SLOT(updateIDN(QString)));
     connect(link, SIGNAL(updateFrequency(double, QString)), this,

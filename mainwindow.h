@@ -173,6 +173,9 @@ private:
     void restartTrend();
     // The readout's no-reading look, for a missing reading and for a link that is gone.
     void showNoReading();
+    // The readout as the session holds it: its reading, the power beyond the sensor's range, or
+    // no reading.
+    void showReadout();
     // The large readout keeps its 120-pixel font while the text fits the frame and shrinks it
     // just enough when it would not, so a long display text is never cut off.
     void fitReadout();
