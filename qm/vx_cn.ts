@@ -763,12 +763,24 @@ line %2 %3:
         <source>Every loss in this table is negative: the path has gain, and the offsets lower each reading by %1 to %2 dB. If the file holds S21, a header that names S21 takes it as such.</source>
         <translation>此表中的损耗全为负值：该路径有增益，偏移会使每个读数降低 %1 至 %2 dB。若文件中是 S21，请在表头中注明 S21。</translation>
     </message>
+    <message>
+        <source>Read from the column &quot;%1&quot;; the other columns are not used.</source>
+        <translation>读自“%1”列；其他列未使用。</translation>
+    </message>
 </context>
 <context>
     <name>PortCatalogue</name>
     <message>
         <source>Demo instrument</source>
         <translation>演示仪器</translation>
+    </message>
+    <message>
+        <source>Manufacturer: %1</source>
+        <translation>制造商：%1</translation>
+    </message>
+    <message>
+        <source>Serial number: %1</source>
+        <translation>序列号：%1</translation>
     </message>
 </context>
 <context>

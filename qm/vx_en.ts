@@ -757,11 +757,23 @@ line %2 %3:
         <source>Every loss in this table is negative: the path has gain, and the offsets lower each reading by %1 to %2 dB. If the file holds S21, a header that names S21 takes it as such.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Read from the column &quot;%1&quot;; the other columns are not used.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>PortCatalogue</name>
     <message>
         <source>Demo instrument</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Manufacturer: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Serial number: %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
