@@ -12,6 +12,13 @@ QTextDecoder *newDecoder()
     return QTextCodec::codecForMib(106)->makeDecoder(); // UTF-8
 }
 
+// What ReplyRules::withoutLeadingFillers drops before a line: blanks and a prompt.
+bool isLeadingFiller(char byte)
+{
+    return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\v' || byte == '\f'
+        || byte == '>';
+}
+
 } // namespace
 
 LineReceiver::LineReceiver()
@@ -39,8 +46,10 @@ void LineReceiver::append(const QByteArray &bytes)
             break;
         }
         text.append(byte);
-        atLineStart = byte == '\n';
-        if (atLineStart) {
+        // A prompt or blanks before a line hold no text of it: a NUL after them is a filler.
+        const bool lineEnd = byte == '\n';
+        atLineStart = lineEnd || (atLineStart && isLeadingFiller(byte));
+        if (lineEnd) {
             lineBytes.append(partialLineBytes + i - rawLineStart);
             partialLineBytes = 0;
             rawLineStart = i + 1;

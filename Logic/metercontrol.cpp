@@ -143,6 +143,10 @@ void MeterControl::identityAnswered(const LinkResult &result)
 void MeterControl::askOpeningQuestion(int index)
 {
     if (index == int(std::size(InstrumentSession::settingQuestions))) {
+        // Every setting was just asked and answered: an identity try lost while the instrument
+        // booted leaves nothing in doubt.
+        if (core->settingsInDoubt())
+            core->settingsAskedAgain(true);
         phase = Phase::Open;
         qInfo() << "instrument open:" << core->state().identity();
         operationEnded({LinkResult::Confirmed, QString()});

@@ -6,6 +6,7 @@
 #include "sentreplies.h"
 #include "simulatedlink.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -119,6 +120,98 @@ QStringList allQuestions()
     return commands;
 }
 
+// The replies to "GET?" a --states file holds, in the order they went out.
+QVector<SentReply> readingsSent(const QString &states)
+{
+    QVector<SentReply> sent;
+    for (const SentReply &reply : readSentReplies(states)) {
+        if (reply.request == "GET?")
+            sent << reply;
+    }
+    return sent;
+}
+
+// Every poll's end, with how many "GET?" the instrument had read by then: the simulator's own
+// account then tells which request each reading answered.
+class PollLog
+{
+public:
+    struct Poll
+    {
+        LinkResult result;
+        int requests = 0;
+        qint64 atUs = 0;
+        std::optional<MeterReading> reading;
+    };
+
+    explicit PollLog(SimulatedMeter &m)
+    {
+        connection = QObject::connect(
+            &m.control, &MeterControl::polled, [this, &m](const LinkResult &result) {
+                polls << Poll{result, int(m.sim.received().count("GET?\n")),
+                              monotonicMicroseconds(), m.state().reading()};
+            });
+    }
+    ~PollLog() { QObject::disconnect(connection); }
+    PollLog(const PollLog &) = delete;
+    PollLog &operator=(const PollLog &) = delete;
+
+    QList<Poll> polls;
+
+    QList<LinkResult::Outcome> outcomes(int from = 0) const
+    {
+        QList<LinkResult::Outcome> outcomes;
+        for (int i = from; i < polls.size(); ++i)
+            outcomes << polls.at(i).result.outcome;
+        return outcomes;
+    }
+    bool waitFor(int count) const
+    {
+        return QTest::qWaitFor([&] { return polls.size() >= count; }, watchdogMs);
+    }
+
+    // Each reading answers the latest "GET?": its reply went out before the reading was taken,
+    // and the line and the reading are what it said. Empty when so, else the first that is not.
+    QString mismatch(const QString &states) const
+    {
+        int needed = 0;
+        for (const Poll &poll : polls)
+            needed = qMax(needed, poll.requests);
+        QVector<SentReply> sent;
+        const bool allSent = QTest::qWaitFor(
+            [&] {
+                sent = readingsSent(states);
+                return sent.size() >= needed;
+            },
+            watchdogMs);
+        if (!allSent)
+            return QStringLiteral("%1 GET? read, %2 answered").arg(needed).arg(sent.size());
+        for (int i = 0; i < polls.size(); ++i) {
+            const Poll &poll = polls.at(i);
+            if (!poll.result.confirmed())
+                continue;
+            if (poll.requests < 1 || poll.requests > sent.size())
+                return QStringLiteral("poll %1: GET? %2 got no reply").arg(i).arg(poll.requests);
+            const SentReply &reply = sent.at(poll.requests - 1);
+            // As the link takes it: without the bytes that lead a line and carry nothing.
+            QByteArray bytes = reply.reply;
+            for (const char filler : {'\0', '\x11', '\x13'})
+                bytes.replace(QByteArray(1, filler), QByteArray());
+            const QString line = QString::fromUtf8(bytes).trimmed();
+            if (reply.sentUs > poll.atUs || poll.result.answer != line || !poll.reading
+                || poll.reading->powerText() != reply.reading
+                || poll.reading->display != reply.display)
+                return QStringLiteral("poll %1 took \"%2\", GET? %3 was answered \"%4\"")
+                    .arg(i)
+                    .arg(poll.result.answer, QString::number(poll.requests), line);
+        }
+        return QString();
+    }
+
+private:
+    QMetaObject::Connection connection;
+};
+
 } // namespace
 
 class TestMeterControl : public QObject
@@ -145,6 +238,18 @@ private slots:
     void close_stopsWhatIsInFlight_data();
     void close_stopsWhatIsInFlight();
     void unplug_endsEveryOperationLinkLost();
+    void labInstrument_isDrivenAsAnyOther_data();
+    void labInstrument_isDrivenAsAnyOther();
+    void overRange_isNoReading_data();
+    void overRange_isNoReading();
+    void slowReadings_areAwaited_data();
+    void slowReadings_areAwaited();
+    void missedReading_itsLateReplyAnswersNoLaterPoll_data();
+    void missedReading_itsLateReplyAnswersNoLaterPoll();
+    void restartOnOpen_opensOnTheFirstTry_data();
+    void restartOnOpen_opensOnTheFirstTry();
+    void changeNobodySaw_isPairedWithNoReading_data();
+    void changeNobodySaw_isPairedWithNoReading();
 };
 
 void TestMeterControl::initTestCase()
@@ -158,22 +263,26 @@ void TestMeterControl::openEnd_data()
     QTest::addColumn<QString>("refusal"); // what the identity check says; empty: it lets go on
     QTest::addColumn<MeterControl::OpenEnd>("end"); // unused when opened
     QTest::addColumn<QString>("failure"); // empty: opened
-    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("bytes"); // several times over when askedAgain
+    QTest::addColumn<bool>("askedAgain");
 
     using End = MeterControl::OpenEnd;
     const QByteArray all = "*IDN?\nFREQ?\nAVER:COUN?\nREL?\nOFFS?\nUNIT:POW?\n";
-    QTest::newRow("answered") << QStringList{} << QString() << End::NoAnswer << QString() << all;
+    QTest::newRow("answered") << QStringList{} << QString() << End::NoAnswer << QString() << all
+                              << false;
+    // While it may still be booting, an instrument that does not answer is asked again.
     QTest::newRow("no identity") << QStringList{"mute on"} << QString() << End::NoAnswer
-                                 << "no identity" << QByteArray("*IDN?\n");
-    QTest::newRow("blank identity") << QStringList{"reply RETURN:IDN  \\n"} << QString()
-                                    << End::NoAnswer << "no identity" << QByteArray("*IDN?\n");
+                                 << "no identity" << QByteArray("*IDN?\n") << true;
+    QTest::newRow("blank identity")
+        << QStringList{"reply RETURN:IDN  \\n"} << QString() << End::NoAnswer << "no identity"
+        << QByteArray("*IDN?\n") << false;
     QTest::newRow("identity refused by the check")
         << QStringList{} << "not the meter asked for" << End::Refused << "not the meter asked for"
-        << QByteArray("*IDN?\n");
+        << QByteArray("*IDN?\n") << false;
     // The first question without a usable reply ends the open there.
     QTest::newRow("a question unanswered")
         << QStringList{"mute after 3"} << QString() << End::NoAnswer << "no usable reply to REL?"
-        << QByteArray("*IDN?\nFREQ?\nAVER:COUN?\nREL?\n");
+        << QByteArray("*IDN?\nFREQ?\nAVER:COUN?\nREL?\n") << false;
 }
 
 void TestMeterControl::openEnd()
@@ -183,6 +292,7 @@ void TestMeterControl::openEnd()
     QFETCH(MeterControl::OpenEnd, end);
     QFETCH(QString, failure);
     QFETCH(QByteArray, bytes);
+    QFETCH(bool, askedAgain);
     SimulatedMeter m;
     QVERIFY(m.sim.start());
     for (const QString &instruction : instructions)
@@ -207,7 +317,10 @@ void TestMeterControl::openEnd()
                  QStringLiteral("OMX731 RF Power Meter,SIM-000731,FW 1.0 (simulated)"));
     // A failed open lets go of the port at once.
     QCOMPARE(m.control.link()->isOpen(), failure.isEmpty());
-    QCOMPARE(m.sim.received(), bytes);
+    const QByteArray received = m.sim.received();
+    const int tries = askedAgain ? received.count(bytes) : 1;
+    QVERIFY2(tries > 1 || !askedAgain, received.constData());
+    QCOMPARE(received, bytes.repeated(tries));
     if (failure.isEmpty()) {
         QCOMPARE(m.state().identity(),
                  QStringLiteral("OMX731 RF Power Meter,SIM-000731,FW 1.0 (simulated)"));
@@ -741,6 +854,300 @@ void TestMeterControl::unplug_endsEveryOperationLinkLost()
         QCOMPARE(result.outcome, LinkResult::LinkLost);
     QVERIFY(!m.control.isOpen());
     QVERIFY(!m.control.link()->isOpen());
+}
+
+void TestMeterControl::labInstrument_isDrivenAsAnyOther_data()
+{
+    QTest::addColumn<QStringList>("instructions");
+
+    QTest::newRow("echo") << QStringList{"echo on"};
+    QTest::newRow("lower case") << QStringList{"case lower"};
+    QTest::newRow("upper case") << QStringList{"case upper"};
+    QTest::newRow("CR LF, blanks before the line end") << QStringList{"crlf on", "pad 2"};
+    QTest::newRow("XON and NUL before each line") << QStringList{"lead \\x11\\0"};
+    QTest::newRow("a prompt after each reply") << QStringList{"prompt 10 >\\x20"};
+    QTest::newRow("progress lines while zeroing") << QStringList{"progress zero 5 ZEROING"};
+    QTest::newRow("all of them") << QStringList{"echo on",          "case lower",
+                                                "crlf on",          "lead \\x11",
+                                                "prompt 10 >\\x20", "progress zero 5 zeroing..."};
+}
+
+void TestMeterControl::labInstrument_isDrivenAsAnyOther()
+{
+    QFETCH(QStringList, instructions);
+    QTemporaryDir dir;
+    const QString states = dir.filePath(QStringLiteral("states"));
+    SimulatedMeter m;
+    QVERIFY(m.sim.start(quickProcedures + QStringList{QStringLiteral("--states"), states}));
+    for (const QString &instruction : instructions)
+        QVERIFY(m.sim.control(instruction));
+
+    QVERIFY2(m.openAgain(), qPrintable(m.openFailure));
+    QCOMPARE(m.state().identity().toLower(),
+             QStringLiteral("omx731 rf power meter,sim-000731,fw 1.0 (simulated)"));
+    QCOMPARE(held(m.state(), QStringLiteral("FREQ?")), QStringLiteral("50MHz"));
+
+    // Each setting confirmed by its own answer, whatever came with it.
+    Heard heard;
+    m.control.setOffset(1.25, heard.done());
+    m.control.setPowerUnit(false, heard.done());
+    QVERIFY(heard.wait(2));
+    for (const LinkResult &result : heard.results) {
+        QCOMPARE(result.outcome, LinkResult::Confirmed);
+        QCOMPARE(result.answer.toUpper(), QStringLiteral("OK"));
+    }
+    QCOMPARE(m.state().offset(), std::optional<double>(1.25));
+    QCOMPARE(m.state().dBmUnit(), std::optional<bool>(false));
+
+    PollLog log(m);
+    QCOMPARE(m.pollOnce().outcome, LinkResult::Confirmed);
+    QVERIFY(m.state().reading());
+    QCOMPARE(log.mismatch(states), QString());
+
+    m.control.zero(QString(), 0, heard.done());
+    QVERIFY(heard.wait(3));
+    QCOMPARE(heard.results.at(2).outcome, LinkResult::Confirmed);
+    QCOMPARE(heard.results.at(2).answer.toUpper(), QStringLiteral("RETURN:CAL:ZERO:OK"));
+    QVERIFY(!m.control.session().settingsInDoubt());
+}
+
+void TestMeterControl::overRange_isNoReading_data()
+{
+    QTest::addColumn<QStringList>("instructions");
+    QTest::addColumn<int>("range");
+
+    QTest::newRow("SCPI overload") << QStringList{"range scpi"} << 1;
+    QTest::newRow("OVER") << QStringList{"range over"} << 1;
+    QTest::newRow("dashes") << QStringList{"range dashes"} << 1;
+    QTest::newRow("UNDER") << QStringList{"range under"} << -1;
+    QTest::newRow("SCPI overload in lower case") << QStringList{"case lower", "range scpi"} << 1;
+    QTest::newRow("UNDER in lower case") << QStringList{"case lower", "range under"} << -1;
+}
+
+void TestMeterControl::overRange_isNoReading()
+{
+    QFETCH(QStringList, instructions);
+    QFETCH(int, range);
+    QTemporaryDir dir;
+    const QString states = dir.filePath(QStringLiteral("states"));
+    SimulatedMeter m;
+    QVERIFY(m.open({QStringLiteral("--states"), states}));
+    QCOMPARE(m.pollOnce().outcome, LinkResult::Confirmed);
+    QVERIFY(m.state().reading());
+    for (const QString &instruction : instructions)
+        QVERIFY(m.sim.control(instruction));
+    int taken = 0;
+    QObject::connect(&m.state(), &MeterState::readingTaken, [&] { ++taken; });
+
+    // The instrument answered, but measured no number to show, plot or record.
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(m.pollOnce().outcome, LinkResult::Confirmed);
+        QVERIFY(!m.state().reading());
+        QCOMPARE(m.state().overRange(), range);
+        QCOMPARE(m.state().overRangeDisplay(), readingsSent(states).last().display);
+    }
+    QCOMPARE(taken, 0);
+    QVERIFY(!m.control.session().settingsInDoubt());
+
+    // Back within range: a reading again, and the over-range is over.
+    QVERIFY(m.sim.control(QStringLiteral("range off")));
+    QCOMPARE(m.pollOnce().outcome, LinkResult::Confirmed);
+    QVERIFY(m.state().reading());
+    QCOMPARE(m.state().overRange(), 0);
+    QCOMPARE(m.state().overRangeDisplay(), QString());
+}
+
+void TestMeterControl::slowReadings_areAwaited_data()
+{
+    QTest::addColumn<int>("averagingBefore");
+    QTest::addColumn<int>("averagingAfter");
+    QTest::addColumn<QString>("slow");
+
+    // Each reading after the change takes longer than the link's own wait, and longer than the
+    // wait the readings before it would call for.
+    QTest::newRow("raised to 1024") << 16 << 1024 << "slow 2";
+    QTest::newRow("raised from 1 to 64") << 1 << 64 << "slow 20";
+}
+
+void TestMeterControl::slowReadings_areAwaited()
+{
+    QFETCH(int, averagingBefore);
+    QFETCH(int, averagingAfter);
+    QFETCH(QString, slow);
+    QTemporaryDir dir;
+    const QString states = dir.filePath(QStringLiteral("states"));
+    SimulatedMeter m;
+    QVERIFY(m.open({QStringLiteral("--states"), states}));
+    Heard setting;
+    m.control.setAverageCount(averagingBefore, setting.done());
+    QVERIFY(setting.wait());
+    QVERIFY(m.sim.control(slow));
+    QSignalSpy silent(&m.control, &MeterControl::silent);
+    PollLog log(m);
+    constexpr int readingsBefore = 3;
+    constexpr int readingsAfter = 3;
+
+    m.control.startPolling(0);
+    QVERIFY(log.waitFor(readingsBefore));
+    // Asked while polling: it goes between two polls.
+    m.control.setAverageCount(averagingAfter, setting.done());
+    QVERIFY(setting.wait(2));
+    QCOMPARE(setting.results.at(1).outcome, LinkResult::Confirmed);
+    const int changedAt = log.polls.size();
+    QVERIFY(log.waitFor(changedAt + readingsAfter));
+    m.control.stopPolling();
+    QVERIFY(QTest::qWaitFor([&] { return !m.control.isBusy(); }, watchdogMs));
+
+    QVERIFY(silent.isEmpty());
+    QCOMPARE(log.outcomes().count(LinkResult::Confirmed), log.polls.size());
+    QCOMPARE(log.mismatch(states), QString());
+    QCOMPARE(m.state().averageCount(), std::optional<int>(averagingAfter));
+}
+
+void TestMeterControl::missedReading_itsLateReplyAnswersNoLaterPoll_data()
+{
+    QTest::addColumn<QStringList>("instructions");
+
+    // One reading misses its wait, and comes later: the next "GET?" goes once it has gone by.
+    QTest::newRow("one reply late")
+        << QStringList{"late 1800", "reply RETURN:GET -11.11dBm,-11.11 dBm\\n"};
+    // Every reading takes longer than the wait learnt: the wait grows after the one missed.
+    QTest::newRow("readings slow down") << QStringList{"slow 100"};
+}
+
+void TestMeterControl::missedReading_itsLateReplyAnswersNoLaterPoll()
+{
+    QFETCH(QStringList, instructions);
+    QTemporaryDir dir;
+    const QString states = dir.filePath(QStringLiteral("states"));
+    SimulatedMeter m;
+    QVERIFY(m.open({QStringLiteral("--states"), states}));
+    QSignalSpy silent(&m.control, &MeterControl::silent);
+    PollLog log(m);
+    m.control.startPolling(0);
+    QVERIFY(log.waitFor(3));
+    // In force for the next request, whichever poll is under way.
+    for (const QString &instruction : instructions)
+        QVERIFY(m.sim.control(instruction));
+    const int from = log.polls.size();
+    QVERIFY(QTest::qWaitFor([&] { return log.outcomes(from).count(LinkResult::Confirmed) >= 2; },
+                            watchdogMs));
+    m.control.stopPolling();
+    QVERIFY(QTest::qWaitFor([&] { return !m.control.isBusy(); }, watchdogMs));
+
+    QVERIFY(silent.isEmpty());
+    QVERIFY(m.control.isOpen());
+    QCOMPARE(log.outcomes(from).count(LinkResult::Unanswered), 1);
+    QCOMPARE(log.outcomes(from).first(), LinkResult::Unanswered);
+    QCOMPARE(log.mismatch(states), QString());
+}
+
+void TestMeterControl::restartOnOpen_opensOnTheFirstTry_data()
+{
+    QTest::addColumn<QStringList>("instructions");
+
+    QTest::newRow("a banner") << QStringList{"dtr 1500 OMX731 READY"};
+    QTest::newRow("a banner and a prompt")
+        << QStringList{"dtr 1500 OMX731 READY", "prompt 10 >\\x20"};
+    QTest::newRow("a banner led by a NUL, in CR LF")
+        << QStringList{"dtr 1500 OMX731 READY", "lead \\0", "crlf on"};
+}
+
+void TestMeterControl::restartOnOpen_opensOnTheFirstTry()
+{
+    QFETCH(QStringList, instructions);
+    SimulatedMeter m;
+    // The instrument's own waits: a single identity query would wait all of one.
+    constexpr int readWaitMs = 5000;
+    m.control.setTimeouts(1000, readWaitMs);
+    QVERIFY(m.sim.start());
+    for (const QString &instruction : instructions)
+        QVERIFY(m.sim.control(instruction));
+    QSignalSpy failed(&m.control, &MeterControl::openFailed);
+    QElapsedTimer clock;
+    clock.start();
+
+    QVERIFY2(m.openAgain(), qPrintable(m.openFailure));
+
+    // Asked again while it boots, not after a whole read wait of a query lost to the restart.
+    QVERIFY2(clock.elapsed() < readWaitMs, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(failed.isEmpty());
+    QCOMPARE(m.state().identity(),
+             QStringLiteral("OMX731 RF Power Meter,SIM-000731,FW 1.0 (simulated)"));
+    QCOMPARE(held(m.state(), QStringLiteral("FREQ?")), QStringLiteral("50MHz"));
+    const QByteArray questions = "FREQ?\nAVER:COUN?\nREL?\nOFFS?\nUNIT:POW?\n";
+    const QByteArray received = m.sim.received();
+    QVERIFY2(received.endsWith(questions), received.constData());
+    const QByteArray asked = received.chopped(questions.size());
+    QVERIFY2(asked.count("*IDN?\n") > 1
+                 && asked == QByteArray("*IDN?\n").repeated(asked.count("*IDN?\n")),
+             received.constData());
+    // Every question after the identity was answered: nothing is in doubt, nothing asked again.
+    QVERIFY(!m.control.session().settingsInDoubt());
+    m.sim.clearReceived();
+    QCOMPARE(m.pollOnce().outcome, LinkResult::Confirmed);
+    Heard barrier;
+    m.control.setAverageCount(16, barrier.done());
+    QVERIFY(barrier.wait());
+    QCOMPARE(m.sim.received(), QByteArray("GET?\nAVER:COUN 16\nAVER:COUN?\n"));
+}
+
+void TestMeterControl::changeNobodySaw_isPairedWithNoReading_data()
+{
+    QTest::addColumn<bool>("frequencySinceRow"); // the frequency was confirmed since the row
+    QTest::addColumn<bool>("changedFirst"); // the change came before the reading
+
+    QTest::newRow("after the reading, both read back") << false << false;
+    QTest::newRow("after the reading, the offset found changed") << true << false;
+    QTest::newRow("before the reading") << false << true;
+}
+
+void TestMeterControl::changeNobodySaw_isPairedWithNoReading()
+{
+    QFETCH(bool, frequencySinceRow);
+    QFETCH(bool, changedFirst);
+    QTemporaryDir dir;
+    const QString states = dir.filePath(QStringLiteral("states"));
+    SimulatedMeter m;
+    QVERIFY(m.open({QStringLiteral("--states"), states}));
+    Heard settings;
+    m.control.setFrequency(QStringLiteral("2.4"), QStringLiteral("GHz"), settings.done());
+    m.control.setOffset(3.0, settings.done());
+    QVERIFY(settings.wait(2));
+    m.control.rowTaken();
+    if (frequencySinceRow) {
+        m.control.setFrequency(QStringLiteral("1"), QStringLiteral("GHz"), settings.done());
+        QVERIFY(settings.wait(3));
+    }
+
+    // Settings back to their defaults (a restart, the front panel) with nobody told.
+    if (changedFirst)
+        QVERIFY(m.sim.control(QStringLiteral("restart 0")));
+    QCOMPARE(m.pollOnce().outcome, LinkResult::Confirmed);
+    QVERIFY(m.state().reading());
+    if (!changedFirst)
+        QVERIFY(m.sim.control(QStringLiteral("restart 0")));
+    std::optional<MeterReading> reading;
+    QString frequency;
+    QString offset;
+    bool row = false;
+    m.control.readBackForRow(true, [&] {
+        row = true;
+        reading = m.state().reading();
+        frequency = held(m.state(), QStringLiteral("FREQ?"));
+        offset = held(m.state(), QStringLiteral("OFFS?"));
+    });
+    QVERIFY(QTest::qWaitFor([&] { return row; }, watchdogMs));
+
+    QCOMPARE(frequency, QStringLiteral("50MHz"));
+    QCOMPARE(offset, QStringLiteral("0"));
+    // A reading the row holds was taken at what the row says.
+    if (reading) {
+        const SentReply sent = readingsSent(states).last();
+        QCOMPARE(reading->powerText(), sent.reading);
+        QCOMPARE(sent.frequency, QStringLiteral("50MHz"));
+        QCOMPARE(sent.offset, QStringLiteral("0.00"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMeterControl)

@@ -57,27 +57,45 @@ static double processCpuSeconds()
 void TestSerialLogicAsync::procedureResult_data()
 {
     QTest::addColumn<LinkCall>("call");
-    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QStringList>("instructions");
     QTest::addColumn<QString>("result");
 
-    QTest::newRow("zero ok") << zero << "zero ok"
-                             << "updateSetZeroSuccess()";
-    QTest::newRow("zero fail") << zero << "zero fail"
-                               << "updateSetZeroFailed()";
-    QTest::newRow("calibration ok") << calibration << "cal ok"
-                                    << "updateCalibrationSuccess()";
-    QTest::newRow("calibration fail") << calibration << "cal fail"
-                                      << "updateCalibrationFailed()";
+    QTest::newRow("zero ok") << zero << QStringList{"zero ok"} << "updateSetZeroSuccess()";
+    QTest::newRow("zero fail") << zero << QStringList{"zero fail"} << "updateSetZeroFailed()";
+    QTest::newRow("calibration ok")
+        << calibration << QStringList{"cal ok"} << "updateCalibrationSuccess()";
+    QTest::newRow("calibration fail")
+        << calibration << QStringList{"cal fail"} << "updateCalibrationFailed()";
+    // Only a reply decides: the command sent back, progress lines and what stands before the
+    // result are no answer.
+    QTest::newRow("zero, echoed") << zero << QStringList{"echo on"} << "updateSetZeroSuccess()";
+    QTest::newRow("calibration, echoed")
+        << calibration << QStringList{"echo on", "cal fail"} << "updateCalibrationFailed()";
+    QTest::newRow("zero with progress lines")
+        << zero << QStringList{"progress zero 5 ZEROING", "zero fail"} << "updateSetZeroFailed()";
+    QTest::newRow("calibration with progress lines")
+        << calibration << QStringList{"progress cal 5 CAL IN PROGRESS"}
+        << "updateCalibrationSuccess()";
+    QTest::newRow("zero after a warning")
+        << zero << QStringList{"stray WARNING: TEMP HIGH"} << "updateSetZeroSuccess()";
+    QTest::newRow("zero in lower case, echoed, with progress lines")
+        << zero << QStringList{"case lower", "echo on", "progress zero 5 zeroing"}
+        << "updateSetZeroSuccess()";
+    QTest::newRow("calibration in upper case")
+        << calibration << QStringList{"case upper"} << "updateCalibrationSuccess()";
+    QTest::newRow("zero, lines led by XON and NUL, then a prompt")
+        << zero << QStringList{"lead \\x11\\0", "prompt 0 >\\x20", "progress zero 5 ZEROING"}
+        << "updateSetZeroSuccess()";
 }
 
 void TestSerialLogicAsync::procedureResult()
 {
     QFETCH(LinkCall, call);
-    QFETCH(QString, outcome);
+    QFETCH(QStringList, instructions);
     QFETCH(QString, result);
     SimulatedLink t;
     QVERIFY(t.open(quickProcedures));
-    QVERIFY(t.sim.control(outcome));
+    QVERIFY(t.control(instructions));
     LinkSignals emitted(&t.link);
 
     QVERIFY(t.run(call));
@@ -115,11 +133,24 @@ void TestSerialLogicAsync::resultLine_data()
     QTest::newRow("an acknowledgement") << calibration << "OK\\n"
                                         << QStringList{"updateSetZeroSuccess()"};
     QTest::newRow("an acknowledgement, CR LF and lower case")
-        << zero << "ok \\r\\n" << QStringList{"updateSetZeroSuccess()"};
+        << zero << "ok \\r\\n"
+        << QStringList{"updateSetZeroSuccess()"};
     QTest::newRow("acknowledgement and result together")
-        << zero << "OK\\r\\nRETURN:CAL:ZERO:FAIL\\r\\n" << QStringList{"updateSetZeroFailed()"};
+        << zero << "OK\\r\\nRETURN:CAL:ZERO:FAIL\\r\\n"
+        << QStringList{"updateSetZeroFailed()"};
     QTest::newRow("result in lower case") << zero << "return:cal:zero:fail\\r\\n"
                                           << QStringList{"updateSetZeroFailed()"};
+    // Lines the instrument sends of its own while it works: the wait goes on.
+    QTest::newRow("a progress line") << zero << "ZEROING...\\r\\n"
+                                     << QStringList{"updateSetZeroSuccess()"};
+    QTest::newRow("a busy line") << calibration << "BUSY 3\\n"
+                                 << QStringList{"updateSetZeroSuccess()"};
+    QTest::newRow("a line of its own") << zero << "Please wait 25%\\n"
+                                       << QStringList{"updateSetZeroSuccess()"};
+    QTest::newRow("a warning") << zero << "WARNING: SENSOR WARM\\n"
+                               << QStringList{"updateSetZeroSuccess()"};
+    QTest::newRow("the command sent back") << zero << "CAL:ZERO\\n"
+                                           << QStringList{"updateSetZeroSuccess()"};
     // A query's reply that came after its read gave up is passed over: the wait goes on.
     QTest::newRow("late reply of a query") << zero << "RETURN:GET -20.00dBm,-20.00 dBm\\n"
                                            << QStringList{"updateSetZeroSuccess()"};

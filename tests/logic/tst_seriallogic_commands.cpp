@@ -32,6 +32,8 @@ private slots:
     void lateConfirmation_isNotTakenForTheQuery();
     void extraConfirmation_isNotTakenByTheNextSetting_data();
     void extraConfirmation_isNotTakenByTheNextSetting();
+    void echoedCommand_isNotItsAnswer_data();
+    void echoedCommand_isNotItsAnswer();
 };
 
 void TestSerialLogicCommands::commandBytes_data()
@@ -349,10 +351,24 @@ void TestSerialLogicCommands::operationOutcome_data()
     QTest::newRow("setting refused")
         << setOffset << QStringList{"unconfirmed on"} << LinkResult::Refused << "RETURN:ERR";
     QTest::newRow("setting unanswered") << setOffset << mute << LinkResult::Unanswered << QString();
+    // An answer that is no confirmation is judged by the read-back: the frequency the
+    // instrument holds (the simulator takes it, whatever it answered) or the one it kept.
+    QTest::newRow("frequency answered otherwise, but taken")
+        << setFrequency << QStringList{"reply RETURN:ERR\\n"} << LinkResult::Confirmed
+        << "RETURN:ERR";
     QTest::newRow("frequency taken in the older form")
-        << setFrequency << QStringList{"reply RETURN:ERR\\n"} << LinkResult::Confirmed << "OK";
+        << setFrequency << QStringList{"reply RETURN:ERR\\n", "reply RETURN:FREQ 50MHz\\n"}
+        << LinkResult::Confirmed << "OK";
     QTest::newRow("frequency refused in both forms")
         << setFrequency << QStringList{"unconfirmed on"} << LinkResult::Refused << "RETURN:ERR";
+    // A line the instrument sends of its own before the confirmation is not its answer.
+    QTest::newRow("setting after a warning")
+        << setOffset << QStringList{"stray WARNING: TEMP HIGH"} << LinkResult::Confirmed << "OK";
+    QTest::newRow("setting after a busy line")
+        << setOffset << QStringList{"stray BUSY"} << LinkResult::Confirmed << "OK";
+    QTest::newRow("frequency refused after a warning")
+        << setFrequency << QStringList{"unconfirmed on", "stray WARNING: TEMP HIGH"}
+        << LinkResult::Refused << "RETURN:ERR";
     QTest::newRow("reading") << measure << QStringList{"reply RETURN:GET -1.50dBm,-1.50 dBm\\n"}
                              << LinkResult::Confirmed << "RETURN:GET -1.50dBm,-1.50 dBm";
     QTest::newRow("no reading") << measure << QStringList{"reply RETURN:GET ERR,ERR\\n"}
@@ -449,10 +465,15 @@ void TestSerialLogicCommands::settingConfirmation_data()
     // stands in for the answer while the setting still takes effect.
     const QByteArray readBack = "OFFS 3.00\nOFFS?\n";
     QTest::newRow("OK") << QStringList{"reply OK\\n"} << readBack << QVariant(3.0) << true;
-    QTest::newRow("OK inside a longer word")
+    QTest::newRow("OK inside a longer word, value held")
         << QStringList{"reply BOOKED\\n"} << readBack << QVariant(3.0) << true;
     QTest::newRow("lower-case ok")
-        << QStringList{"reply ok\\n"} << readBack << QVariant(3.0) << false;
+        << QStringList{"reply ok\\n"} << readBack << QVariant(3.0) << true;
+    // Its read-back lost, the answer alone decides: "OK" as a word, in any letter case.
+    QTest::newRow("ok, its read-back lost")
+        << QStringList{"reply ok\\n", "reply "} << readBack << QVariant() << true;
+    QTest::newRow("OK inside a longer word, its read-back lost")
+        << QStringList{"reply BOOKED\\n", "reply "} << readBack << QVariant() << false;
     QTest::newRow("refused") << QStringList{"unconfirmed on"} << readBack << QVariant(0.0) << false;
     // No reply line: a silent instrument is not asked again.
     QTest::newRow("OK without line end")
@@ -495,48 +516,59 @@ void TestSerialLogicCommands::frequencyFallback_data()
     QTest::addColumn<QString>("unit");
     QTest::addColumn<QStringList>("instructions");
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("reports"); // frequencies the read-backs reported
 
+    // The older form goes out only once the read-back shows the first one was not taken.
     const QStringList refused{QStringLiteral("unconfirmed on")};
+    const QString notTaken = QStringLiteral("reply RETURN:FREQ 50MHz\\n");
     QTest::newRow("confirmed at once")
         << "2.4"
-        << "GHz" << QStringList{} << QByteArray("FREQ 2.4GHz\nFREQ?\n");
+        << "GHz" << QStringList{} << QByteArray("FREQ 2.4GHz\nFREQ?\n") << 1;
+    QTest::newRow("answered otherwise, but taken")
+        << "2.4"
+        << "GHz" << QStringList{"reply RETURN:ERR\\n"} << QByteArray("FREQ 2.4GHz\nFREQ?\n") << 1;
     QTest::newRow("GHz retried, older form confirmed")
         << "2.4"
-        << "GHz" << QStringList{"reply RETURN:ERR\\n"}
-        << QByteArray("FREQ 2.4GHz\nFREQ 2.40\nFREQ?\n");
+        << "GHz" << QStringList{"reply RETURN:ERR\\n", notTaken}
+        << QByteArray("FREQ 2.4GHz\nFREQ?\nFREQ 2.40\nFREQ?\n") << 2;
     // Refused in every form: the frequency the instrument holds is read back.
     QTest::newRow("GHz retried, both refused")
         << "2.4"
-        << "GHz" << refused << QByteArray("FREQ 2.4GHz\nFREQ 2.40\nFREQ?\n");
+        << "GHz" << refused << QByteArray("FREQ 2.4GHz\nFREQ?\nFREQ 2.40\nFREQ?\n") << 2;
     QTest::newRow("MHz retried in GHz")
         << "500"
-        << "MHz" << refused << QByteArray("FREQ 500MHz\nFREQ 0.50\nFREQ?\n");
+        << "MHz" << refused << QByteArray("FREQ 500MHz\nFREQ?\nFREQ 0.50\nFREQ?\n") << 2;
     // Every digit the frequency needs, never rounded to two decimals of GHz.
     QTest::newRow("below 5 MHz keeps its digits")
         << "4"
-        << "MHz" << refused << QByteArray("FREQ 4MHz\nFREQ 0.004\nFREQ?\n");
+        << "MHz" << refused << QByteArray("FREQ 4MHz\nFREQ?\nFREQ 0.004\nFREQ?\n") << 2;
     QTest::newRow("7.5 MHz keeps its digits")
         << "7.5"
-        << "MHz" << refused << QByteArray("FREQ 7.5MHz\nFREQ 0.0075\nFREQ?\n");
+        << "MHz" << refused << QByteArray("FREQ 7.5MHz\nFREQ?\nFREQ 0.0075\nFREQ?\n") << 2;
     QTest::newRow("1 kHz keeps its digits")
         << "1"
-        << "KHz" << refused << QByteArray("FREQ 1KHz\nFREQ 0.000001\nFREQ?\n");
+        << "KHz" << refused << QByteArray("FREQ 1KHz\nFREQ?\nFREQ 0.000001\nFREQ?\n") << 2;
     QTest::newRow("KHz retried in GHz")
         << "250000"
-        << "KHz" << refused << QByteArray("FREQ 250000KHz\nFREQ 0.25\nFREQ?\n");
-    QTest::newRow("other unit not retried") << "100"
-                                            << "Hz" << refused << QByteArray("FREQ 100Hz\nFREQ?\n");
+        << "KHz" << refused << QByteArray("FREQ 250000KHz\nFREQ?\nFREQ 0.25\nFREQ?\n") << 2;
+    QTest::newRow("other unit not retried")
+        << "100"
+        << "Hz" << refused << QByteArray("FREQ 100Hz\nFREQ?\n") << 1;
     QTest::newRow("unit in another case")
         << "2.4"
-        << "ghz" << refused << QByteArray("FREQ 2.4ghz\nFREQ 2.40\nFREQ?\n");
-    // Refused, then the older form unanswered: the instrument fell silent, nothing follows.
-    QTest::newRow("older form unanswered") << "2.4"
-                                           << "GHz" << QStringList{"reply RETURN:ERR\\n", "reply "}
-                                           << QByteArray("FREQ 2.4GHz\nFREQ 2.40\n");
+        << "ghz" << refused << QByteArray("FREQ 2.4ghz\nFREQ?\nFREQ 2.40\nFREQ?\n") << 2;
+    // Its read-back unanswered: the instrument fell silent, nothing follows.
+    QTest::newRow("read-back unanswered") << "2.4"
+                                          << "GHz" << QStringList{"reply RETURN:ERR\\n", "reply "}
+                                          << QByteArray("FREQ 2.4GHz\nFREQ?\n") << 0;
+    QTest::newRow("older form unanswered")
+        << "2.4"
+        << "GHz" << QStringList{"reply RETURN:ERR\\n", notTaken, "reply "}
+        << QByteArray("FREQ 2.4GHz\nFREQ?\nFREQ 2.40\n") << 1;
     // No answer at all is a silent instrument, not an old one.
     QTest::newRow("first form unanswered")
         << "2.4"
-        << "GHz" << QStringList{"mute on"} << QByteArray("FREQ 2.4GHz\n");
+        << "GHz" << QStringList{"mute on"} << QByteArray("FREQ 2.4GHz\n") << 0;
 }
 
 void TestSerialLogicCommands::frequencyFallback()
@@ -545,6 +577,7 @@ void TestSerialLogicCommands::frequencyFallback()
     QFETCH(QString, unit);
     QFETCH(QStringList, instructions);
     QFETCH(QByteArray, bytes);
+    QFETCH(int, reports);
     SimulatedLink t;
     QVERIFY(t.open());
     QVERIFY(t.control(instructions));
@@ -556,7 +589,7 @@ void TestSerialLogicCommands::frequencyFallback()
     QVERIFY2(
         t.sim.waitForReceived(bytes),
         qPrintable("the instrument received \"" + QString::fromLatin1(t.sim.received()) + '"'));
-    QCOMPARE(frequencies.count(), bytes.endsWith("FREQ?\n") ? 1 : 0);
+    QCOMPARE(frequencies.count(), reports);
     // Nothing more was sent after the time it took.
     QCOMPARE(t.receivedUpToNow(), bytes);
 }
@@ -610,6 +643,117 @@ void TestSerialLogicCommands::extraConfirmation_isNotTakenByTheNextSetting()
     QCOMPARE(notConfirmed.count(), 1);
     QCOMPARE(notConfirmed.first().first().toString(), QStringLiteral("OFFS 7.00"));
     QVERIFY2(log.contains(QStringLiteral("discard unread input")), qPrintable(log.all()));
+}
+
+void TestSerialLogicCommands::echoedCommand_isNotItsAnswer_data()
+{
+    QTest::addColumn<LinkOperation>("operation");
+    QTest::addColumn<QStringList>("instructions");
+    QTest::addColumn<LinkResult::Outcome>("outcome");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QByteArray>("bytes");
+
+    const LinkOperation identity = [](SerialLogic &l, const LinkDone &done) {
+        l.queryIDN(done);
+    };
+    const LinkOperation frequency = [](SerialLogic &l, const LinkDone &done) {
+        l.queryFrequency(done);
+    };
+    const LinkOperation offset = [](SerialLogic &l, const LinkDone &done) {
+        l.queryOffset(done);
+    };
+    const LinkOperation powerUnit = [](SerialLogic &l, const LinkDone &done) {
+        l.queryPowerUnit(done);
+    };
+    const LinkOperation relative = [](SerialLogic &l, const LinkDone &done) {
+        l.queryMeasureState(done);
+    };
+    const LinkOperation averaging = [](SerialLogic &l, const LinkDone &done) {
+        l.queryAverageCount(done);
+    };
+    const LinkOperation measure = [](SerialLogic &l, const LinkDone &done) {
+        l.readMesureData(done);
+    };
+    const LinkOperation setFrequency = [](SerialLogic &l, const LinkDone &done) {
+        l.setFrequency(QStringLiteral("2.4"), QStringLiteral("GHz"), done);
+    };
+    const LinkOperation setOffset = [](SerialLogic &l, const LinkDone &done) {
+        l.setOffset(3.0, done);
+    };
+    const LinkOperation setPowerUnit = [](SerialLogic &l, const LinkDone &done) {
+        l.setPowerUnit(QStringLiteral("W"), done);
+    };
+    const LinkOperation setRelative = [](SerialLogic &l, const LinkDone &done) {
+        l.setMeasureState(QStringLiteral("ON"), done);
+    };
+    const LinkOperation setAveraging = [](SerialLogic &l, const LinkDone &done) {
+        l.setAverageCount(64, done);
+    };
+    const QStringList none;
+    const QStringList refused{QStringLiteral("unconfirmed on")};
+    const LinkResult::Outcome confirmed = LinkResult::Confirmed;
+
+    // Every command comes back as sent, before its reply: the same exchanges and the same
+    // answers as without the echo.
+    QTest::newRow("identity") << identity << none << confirmed
+                              << "RETURN:IDN OMX731 RF Power Meter,SIM-000731,FW 1.0 (simulated)"
+                              << QByteArray("*IDN?\n");
+    QTest::newRow("frequency query")
+        << frequency << none << confirmed << "RETURN:FREQ 50MHz" << QByteArray("FREQ?\n");
+    QTest::newRow("offset query") << offset << none << confirmed << "RETURN:OFFS 0.00dB"
+                                  << QByteArray("OFFS?\n");
+    QTest::newRow("power unit query")
+        << powerUnit << none << confirmed << "RETURN:UNIT:POW dBm" << QByteArray("UNIT:POW?\n");
+    QTest::newRow("relative query")
+        << relative << none << confirmed << "RETURN:REL OFF" << QByteArray("REL?\n");
+    QTest::newRow("averaging query")
+        << averaging << none << confirmed << "RETURN:AVER:COUN 16" << QByteArray("AVER:COUN?\n");
+    QTest::newRow("measurement") << measure << QStringList{"reply RETURN:GET -1.50dBm,-1.50 dBm\\n"}
+                                 << confirmed << "RETURN:GET -1.50dBm,-1.50 dBm"
+                                 << QByteArray("GET?\n");
+    QTest::newRow("frequency") << setFrequency << none << confirmed << "OK"
+                               << QByteArray("FREQ 2.4GHz\nFREQ?\n");
+    QTest::newRow("frequency in both forms")
+        << setFrequency << refused << LinkResult::Refused << "RETURN:ERR"
+        << QByteArray("FREQ 2.4GHz\nFREQ?\nFREQ 2.40\nFREQ?\n");
+    QTest::newRow("offset") << setOffset << none << confirmed << "OK"
+                            << QByteArray("OFFS 3.00\nOFFS?\n");
+    QTest::newRow("offset refused") << setOffset << refused << LinkResult::Refused << "RETURN:ERR"
+                                    << QByteArray("OFFS 3.00\nOFFS?\n");
+    QTest::newRow("power unit") << setPowerUnit << none << confirmed << "OK"
+                                << QByteArray("UNIT:POW W\nUNIT:POW?\n");
+    QTest::newRow("relative") << setRelative << none << confirmed << "OK"
+                              << QByteArray("REL ON\nREL?\n");
+    QTest::newRow("averaging") << setAveraging << none << confirmed << "OK"
+                               << QByteArray("AVER:COUN 64\nAVER:COUN?\n");
+}
+
+void TestSerialLogicCommands::echoedCommand_isNotItsAnswer()
+{
+    QFETCH(LinkOperation, operation);
+    QFETCH(QStringList, instructions);
+    QFETCH(LinkResult::Outcome, outcome);
+    QFETCH(QString, answer);
+    QFETCH(QByteArray, bytes);
+    SimulatedLink t;
+    QVERIFY(t.open());
+    QVERIFY(t.control(QStringList{"echo on"} + instructions));
+    QSignalSpy replied(&t.link, SIGNAL(settingReplied(QString)));
+    QList<LinkResult> results;
+    t.sim.clearReceived();
+
+    QVERIFY(t.run([&](SerialLogic &l) {
+        operation(l, [&](const LinkResult &result) { results << result; });
+    }));
+
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(results.at(0).outcome, outcome);
+    QCOMPARE(results.at(0).answer, answer);
+    const QList<QByteArray> sent = bytes.split('\n');
+    for (const QList<QVariant> &reply : replied)
+        QVERIFY2(!sent.contains(reply.at(0).toString().toLatin1()),
+                 qPrintable("the echo was taken as a reply: " + reply.at(0).toString()));
+    QCOMPARE(t.receivedUpToNow(), bytes);
 }
 
 QTEST_GUILESS_MAIN(TestSerialLogicCommands)

@@ -42,6 +42,8 @@ private slots:
     void stop_endsWhatIsInFlightAndTakesNoValue();
     void characterSplitBetweenChunks_isDecodedWhole_data();
     void characterSplitBetweenChunks_isDecodedWhole();
+    void fillersAroundLines_carryNoValue_data();
+    void fillersAroundLines_carryNoValue();
 };
 
 // The simulator's own answer to AVER:COUN?, used to show that a reply reached its own query.
@@ -193,6 +195,19 @@ void TestSerialLogicTransport::replyFraming_data()
     // "RETURN:OFFS 1\0zz" and then "2dB\n": the NUL ends the first chunk's text.
     QTest::newRow("NUL ends the text of its chunk")
         << QStringList{"split 16 100", "reply RETURN:OFFS 1\\0zz2dB\\n"} << 12.0;
+    // Flow control anywhere, NULs, blanks and a prompt before a line carry no value.
+    QTest::newRow("XOFF and XON inside a line")
+        << QStringList{"reply RETURN:OF\\x13FS 1.2\\x115dB\\n"} << 1.25;
+    QTest::newRow("NULs before the line")
+        << QStringList{"reply \\0\\0RETURN:OFFS 1.25dB\\n"} << 1.25;
+    QTest::newRow("NUL where the second line begins")
+        << QStringList{"reply OK\\n\\0RETURN:OFFS 1.25dB\\n"} << 1.25;
+    QTest::newRow("NULs before the line, in the chunk after a line end")
+        << QStringList{"split 3 100", "reply OK\\n\\0RETURN:OFFS 1.25dB\\n"} << 1.25;
+    QTest::newRow("blanks and a prompt before the header")
+        << QStringList{"reply  > RETURN:OFFS 1.25dB\\n"} << 1.25;
+    QTest::newRow("a prompt, then NULs before the header")
+        << QStringList{"reply > \\0RETURN:OFFS 1.25dB\\n"} << 1.25;
 }
 
 void TestSerialLogicTransport::replyFraming()
@@ -631,6 +646,55 @@ void TestSerialLogicTransport::characterSplitBetweenChunks_isDecodedWhole()
     QVERIFY2(readings.at(0).at(0).toDouble() < 0.0, qPrintable(log.all()));
     const QString display = readings.at(0).at(1).toString();
     QVERIFY2(QRegularExpression(text).match(display).hasMatch(), qPrintable(display));
+}
+
+void TestSerialLogicTransport::fillersAroundLines_carryNoValue_data()
+{
+    QTest::addColumn<QStringList>("instructions");
+
+    // The instrument's own lines, each led by bytes that carry nothing, or followed by a prompt
+    // that the next line finds in front of it.
+    QTest::newRow("XON") << QStringList{"lead \\x11"};
+    QTest::newRow("XOFF and XON") << QStringList{"lead \\x13\\x11"};
+    QTest::newRow("a blank") << QStringList{"lead \\x20"};
+    QTest::newRow("NULs") << QStringList{"lead \\0\\0"};
+    QTest::newRow("XON, lines in CR LF") << QStringList{"crlf on", "lead \\x11"};
+    QTest::newRow("a prompt") << QStringList{"prompt 10 >\\x20"};
+    QTest::newRow("a prompt right after the reply") << QStringList{"prompt 0 >"};
+    QTest::newRow("a prompt, then NUL-led lines") << QStringList{"prompt 10 >\\x20", "lead \\0"};
+    QTest::newRow("a prompt, then XON-led lines") << QStringList{"prompt 10 >\\x20", "lead \\x11"};
+}
+
+void TestSerialLogicTransport::fillersAroundLines_carryNoValue()
+{
+    QFETCH(QStringList, instructions);
+    SimulatedLink t;
+    QVERIFY(t.open());
+    QVERIFY(t.control(instructions));
+    QSignalSpy offsets(&t.link, SIGNAL(updateOffset(double)));
+    QSignalSpy readings(&t.link, SIGNAL(updatePower(double, QString)));
+    QStringList answers;
+    const LinkDone note = [&](const LinkResult &result) {
+        answers << (result.confirmed() ? result.answer : QStringLiteral("not confirmed"));
+    };
+    LinkLog log;
+
+    // A setting and its read-back, a reading and a query, one right after the other.
+    t.link.setOffset(1.25, note);
+    t.link.readMesureData(note);
+    t.link.queryAverageCount(note);
+    QVERIFY(waitUntilIdle(t.link));
+
+    QVERIFY2(answers.size() == 3, qPrintable(log.all()));
+    QCOMPARE(answers.at(0), QStringLiteral("OK"));
+    QVERIFY2(answers.at(1).startsWith(QStringLiteral("RETURN:GET -")), qPrintable(answers.at(1)));
+    QCOMPARE(answers.at(2), QStringLiteral("RETURN:AVER:COUN 16"));
+    QCOMPARE(offsets.count(), 1);
+    QCOMPARE(offsets.at(0).at(0).toDouble(), 1.25);
+    QCOMPARE(readings.count(), 1);
+    QVERIFY2(readings.at(0).at(0).toDouble() < 0.0, qPrintable(log.all()));
+    QVERIFY2(readings.at(0).at(1).toString().endsWith(QStringLiteral(" dBm")),
+             qPrintable(readings.at(0).at(1).toString()));
 }
 
 QTEST_GUILESS_MAIN(TestSerialLogicTransport)
