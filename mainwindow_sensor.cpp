@@ -11,6 +11,9 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <memory>
+#include <optional>
+
 namespace {
 // The countdown shows 30 down to 1 and times out right after showing 1.
 const int countdownSeconds = 30;
@@ -42,7 +45,18 @@ void MainWindow::startSensorTask(bool zeroing)
     // events while it is first shown outside the application's own loop, and a result taken
     // then would close the dialog before exec() could see it.
     showCountdown(zeroing);
-    const LinkDone done = [this, zeroing](const LinkResult &result) {
+    // A result is taken inside the link's read of it: a box opened there would leave every reply
+    // behind it unread (the port tells of new bytes only once that read has returned), so the
+    // polls under the box would go unanswered. Its box waits for the countdown's loop to return.
+    // A wait that ran out is shown at once: its box closes the port before anything queued goes.
+    const auto inLoop = std::make_shared<bool>(true);
+    const auto ended = std::make_shared<std::optional<LinkResult>>();
+    const LinkDone done = [this, zeroing, inLoop, ended](const LinkResult &result) {
+        if (*inLoop && result.outcome != LinkResult::Unanswered) {
+            *ended = result;
+            closeCountdown();
+            return;
+        }
         finishSensorTask(zeroing, result);
     };
     // The countdown ends the wait, not the control.
@@ -52,6 +66,9 @@ void MainWindow::startSensorTask(bool zeroing)
         control->calibrate(QString(), 0, done);
     if (loadingDialog->isVisible())
         loadingDialog->exec();
+    *inLoop = false;
+    if (*ended)
+        finishSensorTask(zeroing, **ended);
 }
 
 void MainWindow::showCountdown(bool zeroing)

@@ -344,7 +344,10 @@ int MeterControl::readingWaitMs() const
     qint64 longest = 0;
     for (const qint64 taken : readingTimes)
         longest = qMax(longest, taken);
-    qint64 wait = qMax<qint64>(base, 2 * longest + readingMarginMs);
+    // Until one reading has been timed, the instrument may be averaging at any count: the first
+    // waits at least as long as the instrument's own read wait.
+    qint64 wait = readingTimes.isEmpty() ? qMax(base, firstReadingWaitMs)
+                                         : qMax<qint64>(base, 2 * longest + readingMarginMs);
     for (int i = 0; i < missedReadings; ++i)
         wait *= 2;
     return int(qMin<qint64>(wait, longestReadingWaitMs));
@@ -372,7 +375,7 @@ void MeterControl::pollEnded(const LinkResult &result)
         ++missedReadings;
         // Its reply may still come: the next "GET?" goes once it would have, so that a late
         // reading is discarded before it, never taken as its answer.
-        lateReadingWaitMs = readingWaitMs() / 2;
+        lateReadingWaitMs = readingWaitMs();
     }
     const InstrumentSession::Poll outcome = core->pollEnded(result);
     emit polled(result);

@@ -194,6 +194,7 @@ private:
     static constexpr int bootWindowMs = 3000;
     static constexpr int bootAskMs = 1000;
     static constexpr int readingMarginMs = 1000;
+    static constexpr int firstReadingWaitMs = 5000;
     static constexpr int readingTimesKept = 4;
     static constexpr qint64 longestReadingWaitMs = 120000;
     QElapsedTimer openClock;

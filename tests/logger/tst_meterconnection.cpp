@@ -71,6 +71,13 @@ bool takeRow(MeterConnection &session, const std::function<void()> &row = {})
 
 // Waits until the instrument has received a poll after the first from bytes of its record: what
 // the session asked before that has been read.
+// The identity asked at least times times, and nothing else.
+bool onlyAskedForIdentity(const QByteArray &received, int times)
+{
+    return received.count("*IDN?\n") >= times
+        && QByteArray(received).replace("*IDN?\n", "").isEmpty();
+}
+
 bool polledAfter(const SimulatedInstrument &sim, int from)
 {
     return QTest::qWaitFor([&] { return sim.received().indexOf("GET?\n", from) >= 0; },
@@ -168,7 +175,9 @@ void TestMeterConnection::openEndsAtTheFirstUnusableReply_data()
     QTest::addColumn<QString>("reason");
     QTest::addColumn<QByteArray>("asked"); // what the instrument received before the open ended
 
-    QTest::newRow("silent") << QStringList{"mute on"} << "no identity" << QByteArray("*IDN?\n");
+    // Asked again and again while an instrument may still be booting.
+    QTest::newRow("silent") << QStringList{"mute on"} << "no identity"
+                            << QByteArray("*IDN?\n").repeated(2);
     QTest::newRow("empty identity")
         << QStringList{"reply RETURN:IDN \\n"} << "no identity" << QByteArray("*IDN?\n");
     QTest::newRow("garbage for FREQ?")
@@ -204,7 +213,11 @@ void TestMeterConnection::openEndsAtTheFirstUnusableReply()
     QCOMPARE(failed.first().at(1).toInt(), 60000);
     QCOMPARE(opened.count(), 0);
     QVERIFY(!session.control()->link()->isOpen());
-    QCOMPARE(sim.received(), asked);
+    // Asked while it may be booting: how often, the row cannot know.
+    if (asked == QByteArray("*IDN?\n").repeated(2))
+        QVERIFY2(onlyAskedForIdentity(sim.received(), 2), sim.received().constData());
+    else
+        QCOMPARE(sim.received(), asked);
 }
 
 void TestMeterConnection::unusableMeasurementIsNoReading_data()
@@ -255,7 +268,11 @@ void TestMeterConnection::oneLateReplyIsNoLoss()
     QSignalSpy readings(&session, &MeterConnection::reading);
     session.start();
     QVERIFY(opened.wait(eventWaitMs));
-    QVERIFY(sim.control(QStringLiteral("late %1").arg(readWaitMs + 300)));
+    // The first reading after an open may take as long as the instrument's own wait; once one
+    // is timed, the wait follows what the readings take.
+    QVERIFY(readings.wait(eventWaitMs));
+    // Later than a reading's wait: the link's, and a second beyond what the readings took.
+    QVERIFY(sim.control(QStringLiteral("late %1").arg(readWaitMs + 1100)));
     QVERIFY(noReading.wait(eventWaitMs));
     readings.clear();
     QVERIFY(QTest::qWaitFor([&] { return readings.count() >= 3; }, eventWaitMs));
@@ -275,6 +292,8 @@ void TestMeterConnection::silentInstrumentIsLostAndOpenedAgain()
     QSignalSpy failed(&session, &MeterConnection::openFailed);
     session.start();
     QVERIFY(opened.wait(eventWaitMs));
+    QSignalSpy readings(&session, &MeterConnection::reading);
+    QVERIFY(readings.wait(eventWaitMs));
     QVERIFY(sim.control(QStringLiteral("mute on")));
     QVERIFY(lost.wait(eventWaitMs));
     QVERIFY2(lost.first().at(0).toString().contains(QLatin1String("silent")),
@@ -380,7 +399,9 @@ void TestMeterConnection::serialTryPassesOverASilentPort()
     QCOMPARE(opened.first().at(0).toString(), ports.link(2));
     QCOMPARE(failed.count(), 0);
     QCOMPARE(ports.meter(0).received(), QByteArray("*IDN?\n"));
-    QCOMPARE(ports.meter(1).received(), QByteArray("*IDN?\n"));
+    // Asked again and again while it might still be booting.
+    QVERIFY2(onlyAskedForIdentity(ports.meter(1).received(), 2),
+             ports.meter(1).received().constData());
 }
 
 // Opens a session on sim and has the instrument hold 2.4 GHz and 5 dB, confirmed.

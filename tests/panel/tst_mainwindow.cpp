@@ -353,16 +353,19 @@ void TestMainWindow::statusBarFollowsLanguage()
     SimulatedInstrument sim;
     QVERIFY(openWithButton(sim));
     QVERIFY(sim.control("unconfirmed on"));
+    // Another offset than the instrument holds: its refusal is judged by the read-back.
+    child<QDoubleSpinBox>("doubleSpinBoxOffset")->setValue(3.0);
     QTest::mouseClick(child<QPushButton>("btnSetOffset"), Qt::LeftButton);
     QVERIFY(settle());
     auto *statusBar = window->statusBar();
     QCOMPARE(statusBar->currentMessage(),
-             QStringLiteral("The instrument did not accept the offset."));
+             QStringLiteral("The instrument did not accept the offset. It holds 0.00 dB."));
 
     child<QAction>("actionCN")->trigger();
     QCOMPARE(child<QLabel>("labelState")->text(), QStringLiteral("<font color = blue>打开</font>"));
     QCOMPARE(child<QLabel>("labelPort")->text(), sim.devicePath() + QStringLiteral("/115200"));
-    QCOMPARE(statusBar->currentMessage(), QStringLiteral("仪器未接受该偏移设置。"));
+    QCOMPARE(statusBar->currentMessage(),
+             QStringLiteral("仪器未接受该偏移设置。 仪器当前为 0.00 dB。"));
 
     QTest::mouseClick(child<QPushButton>("btnClose"), Qt::LeftButton);
     child<QAction>("actionEN")->trigger();

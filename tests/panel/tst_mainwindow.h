@@ -27,7 +27,7 @@ class SimulatedInstrument;
 // (tst_mainwindow_settings.cpp), readout and trend (tst_mainwindow_trend.cpp), zero and
 // calibration (tst_mainwindow_sensor.cpp), data recording (tst_mainwindow_record.cpp), the
 // operator tools (tst_mainwindow_operator.cpp), a pattern dropped on a polling panel
-// (tst_mainwindow_pattern.cpp).
+// (tst_mainwindow_pattern.cpp), instruments with habits of their own (tst_mainwindow_habits.cpp).
 class TestMainWindow : public QObject
 {
     Q_OBJECT
@@ -99,6 +99,8 @@ private slots:
     void readoutTextIsNeverCutOff();
     void noReadingIsNeitherShownPlottedNorRecorded_data();
     void noReadingIsNeitherShownPlottedNorRecorded();
+    void beyondRangeIsShownAndRecordedButNeverPlotted_data();
+    void beyondRangeIsShownAndRecordedButNeverPlotted();
     void stoppedPollPlotsNothing();
     void languageSwitchPlotsTheReadingNotTheEmptyReadout();
     void trendStartsOverAfterOneHour();
@@ -145,6 +147,14 @@ private slots:
 
     // tst_mainwindow_pattern.cpp
     void droppedPatternIsSeenWholeBesideAGoingTrend();
+
+    // tst_mainwindow_habits.cpp
+    void settingsAndZeroAsTheInstrumentSpeaks_data();
+    void settingsAndZeroAsTheInstrumentSpeaks();
+    void fillersAroundLinesOpenAsUsual_data();
+    void fillersAroundLinesOpenAsUsual();
+    void slowReadingsKeepTheLinkAndTheRecord();
+    void restartOnOpenOpensAtTheFirstTry();
 
 private:
     struct SeenBox

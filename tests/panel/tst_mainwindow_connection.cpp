@@ -292,23 +292,25 @@ void TestMainWindow::unpluggedInstrumentEndsInOneErrorBox()
 
 void TestMainWindow::portWithoutInstrumentDoesNotOpen_data()
 {
-    QTest::addColumn<QString>("fault");
-    QTest::addColumn<QString>("cure"); // the instruction that makes the instrument answer again
+    QTest::addColumn<QStringList>("fault");
+    QTest::addColumn<QStringList>("cure"); // what makes the instrument answer again
 
-    QTest::newRow("silent") << "mute on"
-                            << "mute off";
-    QTest::newRow("empty line") << "reply \\n" << QString();
-    QTest::newRow("only NULs") << "reply \\0\\0\\0\\0\\n" << QString();
+    const QStringList cure{"trickle off", "mute off"};
+    QTest::newRow("silent") << QStringList{"mute on"} << QStringList{"mute off"};
+    // Lines that are no answer, again and again while the open asks.
+    QTest::newRow("empty lines") << QStringList{"mute on", "trickle 50 200 \\n"} << cure;
+    QTest::newRow("only NULs") << QStringList{"mute on", "trickle 50 200 \\0\\0\\0\\0\\n"} << cure;
 }
 
 void TestMainWindow::portWithoutInstrumentDoesNotOpen()
 {
-    QFETCH(QString, fault);
-    QFETCH(QString, cure);
+    QFETCH(QStringList, fault);
+    QFETCH(QStringList, cure);
     QVERIFY(createWindow());
     SimulatedInstrument sim;
     QVERIFY(sim.start());
-    QVERIFY(sim.control(fault));
+    for (const QString &instruction : fault)
+        QVERIFY(sim.control(instruction));
 
     QVERIFY2(!openWithButton(sim), "a port where no instrument answers opened");
     QCOMPARE(takeBoxes(),
@@ -318,15 +320,18 @@ void TestMainWindow::portWithoutInstrumentDoesNotOpen()
     QVERIFY(!child<QAction>("actionStart")->isEnabled());
     QVERIFY(!timer("readTimer")->isActive());
     QVERIFY(!timer("saveTimer")->isActive());
-    QTest::qWait(700);
-    QCOMPARE(sim.received(), QByteArray("*IDN?\n"));
+    // The identity was asked again and again while an instrument may still be booting.
+    const QByteArray tried = sim.received();
+    QVERIFY2(tried.startsWith("*IDN?\n*IDN?\n")
+                 && QByteArray(tried).replace("*IDN?\n", "").isEmpty(),
+             tried.constData());
 
-    // Once the instrument answers, the same port opens as usual.
-    if (!cure.isEmpty())
-        QVERIFY(sim.control(cure));
-    sim.clearReceived();
+    // Once the instrument answers, the same port opens as usual, and nothing went out between
+    // the two opens.
+    for (const QString &instruction : cure)
+        QVERIFY(sim.control(instruction));
     QVERIFY(openWithButton(sim));
-    QCOMPARE(sim.received(), openingQueries);
+    QCOMPARE(sim.received(), tried + openingQueries);
     QVERIFY(takeBoxes().isEmpty());
 }
 

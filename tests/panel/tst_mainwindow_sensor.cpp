@@ -203,10 +203,12 @@ void TestMainWindow::resultEndsWaitAndResumesPolling()
     QVERIFY(sim.control(silence));
     sim.clearReceived();
 
-    // The result's box stays up until a poll has ended behind it (or for ten seconds).
+    // The result's box stays up until a poll behind it has got its reading (or for ten
+    // seconds): the box must hold up no reply.
     bool polledBehindBox = false;
-    const auto watch = connect(meter(), &MeterControl::polled, this, [&] {
-        polledBehindBox = polledBehindBox || QApplication::activeModalWidget() != nullptr;
+    const auto watch = connect(meter(), &MeterControl::polled, this, [&](const LinkResult &poll) {
+        polledBehindBox
+            = polledBehindBox || (QApplication::activeModalWidget() != nullptr && poll.confirmed());
     });
     QDeadlineTimer holdLimit(10000);
     boxHeld = [&] {
@@ -236,7 +238,7 @@ void TestMainWindow::resultEndsWaitAndResumesPolling()
              zeroed ? QStringLiteral("Zeroed 0 min ago") : QStringLiteral("Not zeroed since open"));
     // Polling resumes at once, with the box still up, and the next procedure counts from 30
     // again.
-    QVERIFY2(polledBehindBox, "no poll while the result's box was up");
+    QVERIFY2(polledBehindBox, "no poll got its reading while the result's box was up");
     QVERIFY(timer("readTimer")->isActive());
     QCOMPARE(timer("readTimer")->interval(), 500);
     QVERIFY(waitForReading());
@@ -376,11 +378,12 @@ void TestMainWindow::answerThatIsNoResultEndsWaitAtOnce_data()
                                   << "RETURN:ERR"
                                   << "Warning: Set zero failed!\nThe instrument answered "
                                      "\"RETURN:ERR\".";
-    // "OK" alone is an acknowledgement, after which the wait goes on (the link's tests).
-    QTest::newRow("calibration answered by no result")
+    // A reply that is no result: none follows it. A line that is no reply is passed over
+    // (tst_mainwindow_habits.cpp), and "OK" alone is an acknowledgement (the link's tests).
+    QTest::newRow("calibration answered by a reply that is no result")
         << QByteArray() << "btnCalibration"
-        << "NO SENSOR"
-        << "Warning: Calibration failed!\nThe instrument answered \"NO SENSOR\".";
+        << "RETURN:NO SENSOR"
+        << "Warning: Calibration failed!\nThe instrument answered \"RETURN:NO SENSOR\".";
     QTest::newRow("calibration refused, in Chinese")
         << QByteArray("language:cn\n") << "btnCalibration"
         << "RETURN:ERR"

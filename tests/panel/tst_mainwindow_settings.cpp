@@ -287,9 +287,10 @@ void TestMainWindow::refusedSettingIsReadBackAndNoted_data()
                                    << QByteArray("AVER:COUN 64\nAVER:COUN?\n") << "16"
                                    << "The instrument did not accept the averaging count. It holds "
                                       "16.";
-    // The frequency falls back to the older form, in GHz, before it is read back.
+    // Read back as not taken, the frequency goes out in the older form, in GHz, and is read
+    // back again.
     QTest::newRow("frequency") << "doubleSpinBoxFreq" << 2400.0 << "btnSetFreq"
-                               << QByteArray("FREQ 2400MHz\nFREQ 2.40\nFREQ?\n") << "50.000"
+                               << QByteArray("FREQ 2400MHz\nFREQ?\nFREQ 2.40\nFREQ?\n") << "50.000"
                                << "The instrument did not accept the frequency. It holds 50 MHz.";
     QTest::newRow("power unit") << QString() << 0.0 << "radioButtonW"
                                 << QByteArray("UNIT:POW W\nUNIT:POW?\n") << "radioButtondBm"

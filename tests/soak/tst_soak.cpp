@@ -4,15 +4,19 @@
 // followed at once by a record row, an open that only the identity query answers, an unplug
 // followed by a re-plug and a new open, and zeroing and calibration that fail, answer something
 // else at once, never answer, answer only after their time-out or are waited for while Escape is
-// pressed. Afterwards it checks
+// pressed; and instruments as labs have them: an echo of every line, warnings and progress
+// lines, flow control, NULs, blanks and a prompt around lines, readings that take seconds, a
+// restart with a banner when the port opens. Afterwards it checks
 // what the run left behind: every column of every record row and every readout shown against
 // what the simulator held when it sent the reading (its --states file), the log lines, the
 // boxes, the memory and the window's last state.
 //
 // OMX_SOAK_SECONDS sets the length (default 150; hours by hand), OMX_SOAK_SEED repeats a run.
+#include "datarecorder.h"
 #include "loadingdialog.h"
 #include "mainwindow.h"
 #include "messagehandler.h"
+#include "meterstate.h"
 #include "sentreplies.h"
 #include "metercontrol.h"
 #include "seriallogic.h"
@@ -92,6 +96,11 @@ enum class Fault {
     Dialect,
     DoubledOk,
     Restart,
+    Echo,
+    StatusLines,
+    Fillers,
+    SlowReadings,
+    RestartOnOpen,
 };
 const Fault allFaults[] = {Fault::Silence,
                            Fault::Garbage,
@@ -114,7 +123,12 @@ const Fault allFaults[] = {Fault::Silence,
                            Fault::CalibrationSilent,
                            Fault::Dialect,
                            Fault::DoubledOk,
-                           Fault::Restart};
+                           Fault::Restart,
+                           Fault::Echo,
+                           Fault::StatusLines,
+                           Fault::Fillers,
+                           Fault::SlowReadings,
+                           Fault::RestartOnOpen};
 
 const char *faultName(Fault fault)
 {
@@ -163,6 +177,16 @@ const char *faultName(Fault fault)
         return "doubled OK";
     case Fault::Restart:
         return "restart to defaults";
+    case Fault::Echo:
+        return "echo";
+    case Fault::StatusLines:
+        return "warnings and progress lines";
+    case Fault::Fillers:
+        return "flow control, NULs, blanks and a prompt around lines";
+    case Fault::SlowReadings:
+        return "slow readings";
+    case Fault::RestartOnOpen:
+        return "restart on open with a banner";
     }
     return "?";
 }
@@ -195,6 +219,8 @@ bool boxExpected(Fault fault, const QString &seen, const QString &devicePath)
     case Fault::ZeroSucceeds:
     case Fault::EscapeOnWait:
     case Fault::DoubledOk:
+    case Fault::Echo:
+    case Fault::StatusLines:
         return seen == QStringLiteral("Info: Set zero success!");
     case Fault::ZeroUnknownAnswer:
         // The procedure failed, and the box quotes what the instrument said instead.
@@ -215,7 +241,7 @@ bool boxRequired(Fault fault)
         || fault == Fault::ZeroSilent || fault == Fault::ZeroLate || fault == Fault::ZeroSucceeds
         || fault == Fault::ZeroUnknownAnswer || fault == Fault::EscapeOnWait
         || fault == Fault::DoubledOk || fault == Fault::CalibrationFails
-        || fault == Fault::CalibrationSilent;
+        || fault == Fault::CalibrationSilent || fault == Fault::Echo || fault == Fault::StatusLines;
 }
 
 qint64 residentKb()
@@ -257,10 +283,17 @@ void soakMessageHandler(QtMsgType type, const QMessageLogContext &context, const
 // field is a number; anything else carries no reading.
 bool readingOfReply(const QByteArray &reply, QString &power, QString &display)
 {
-    // As instruments write it: the header and unit in any letter case, the carriage return and
-    // blanks before the line end no part of the display text.
+    // As instruments write it: flow control anywhere, NULs, blanks and a prompt before the
+    // header, the carriage return and blanks before the line end no part of it; the header and
+    // unit in any letter case.
     const QString header = QStringLiteral("RETURN:GET ");
-    QString line = QString::fromUtf8(reply.left(reply.indexOf('\n')));
+    QByteArray bytes;
+    for (const char byte : reply.left(reply.indexOf('\n'))) {
+        if (byte != '\x11' && byte != '\x13'
+            && (!bytes.isEmpty() || (byte != '\0' && byte != ' ' && byte != '>')))
+            bytes.append(byte);
+    }
+    QString line = QString::fromUtf8(bytes);
     while (!line.isEmpty() && (line.endsWith(QLatin1Char('\r')) || line.endsWith(QLatin1Char(' '))))
         line.chop(1);
     if (!line.startsWith(header, Qt::CaseInsensitive))
@@ -351,6 +384,14 @@ private:
         QString power;
         QString text;
     };
+    // A frequency or offset the link took from a reply, in the record's form, and how many rows
+    // had been written then.
+    struct TakenSetting
+    {
+        qint64 us;
+        int rowsBefore;
+        QString column;
+    };
     // A record row as it appeared in the file, with the reading the readout held for it then
     // (-1: none since the event named by why).
     struct SeenRow
@@ -433,6 +474,8 @@ private:
     std::vector<NoReadingRange> noReading;
     std::vector<ShownReading> readings;
     std::vector<SeenRow> seenRows;
+    std::vector<TakenSetting> takenFrequencies;
+    std::vector<TakenSetting> takenOffsets;
     int currentReading = -1;
     QString noReadingWhy = QStringLiteral("start");
     int rowsCollected = 0;
@@ -946,6 +989,94 @@ void TestSoak::inject(Fault fault)
         runFor(randomBetween(1000, 2500));
         break;
     }
+    case Fault::Echo:
+    case Fault::StatusLines: {
+        // Every line sent back before its reply, or warnings before the next few replies and
+        // progress lines while the zero runs: none of it is an answer. The settings are taken
+        // and the zero succeeds.
+        if (fault == Fault::Echo) {
+            QVERIFY(sim->control(QStringLiteral("echo on")));
+        } else {
+            static const char *const lines[] = {"WARNING: TEMP HIGH", "BUSY", "INFO: SENSOR WARM"};
+            const int count = randomBetween(2, 5);
+            for (int i = 0; i < count; ++i)
+                QVERIFY(sim->control(QStringLiteral("stray ") + lines[randomBetween(0, 2)]));
+            QVERIFY(sim->control(
+                QStringLiteral("progress zero %1 ZEROING").arg(randomBetween(100, 700))));
+        }
+        typeSetting();
+        if (random.bounded(2) == 0)
+            typeSetting();
+        QVERIFY(sim->control(QStringLiteral("zero ok %1").arg(randomBetween(300, 1500))));
+        const int from = recordRowCount();
+        QVERIFY(pressSensorButton(QStringLiteral("btnSetZero")));
+        noReading.push_back({from, recordRowCount(), faultName(fault)});
+        expectBoxOnce(fault, boxesBefore);
+        // Long enough for the warnings left to go out before later replies.
+        runFor(randomBetween(2500, 3500));
+        QVERIFY(sim->control(fault == Fault::Echo ? QStringLiteral("echo off")
+                                                  : QStringLiteral("progress zero off")));
+        break;
+    }
+    case Fault::Fillers: {
+        // Flow control, NULs and blanks before each of the instrument's lines, a prompt after
+        // each reply (at times in front of the next one): the open, the readings and the
+        // settings read as without them.
+        static const char *const leads[]
+            = {"\\x11", "\\x13", "\\x20", "\\0", "\\x11\\0", "\\x20\\0\\x11"};
+        const bool lead = random.bounded(3) != 0;
+        if (lead)
+            QVERIFY(sim->control(QStringLiteral("lead ") + leads[randomBetween(0, 5)]));
+        if (!lead || random.bounded(2) == 0)
+            QVERIFY(sim->control(QStringLiteral("prompt %1 >\\x20").arg(randomBetween(0, 40))));
+        if (random.bounded(2) == 0) {
+            endReading(QStringLiteral("a close"));
+            QTest::mouseClick(child<QPushButton>(QStringLiteral("btnClose")), Qt::LeftButton);
+            runFor(1200);
+            if (!clickOpen() || !openLooksOpen())
+                behaviourFault(QStringLiteral("no open with fillers around the lines"));
+        }
+        maybeTypeFrequency();
+        if (random.bounded(2) == 0)
+            typeSetting();
+        runFor(randomBetween(1500, 3000));
+        pressReset();
+        QVERIFY(sim->control(QStringLiteral("lead off")));
+        QVERIFY(sim->control(QStringLiteral("prompt off")));
+        break;
+    }
+    case Fault::SlowReadings: {
+        // Readings that take seconds at a high averaging count, as on a real meter: the wait
+        // follows them (learnt at the count before), none is missed or taken for the next one,
+        // and the rows keep every column.
+        QVERIFY(sim->control(QStringLiteral("slow %1").arg(randomBetween(2, 5))));
+        // The second is measured slowly for certain.
+        if (!waitForFreshReading() || !waitForFreshReading()) {
+            behaviourFault(QStringLiteral("no reading once each took longer"));
+        } else if (typeInto(QStringLiteral("spinBoxAverageCount"),
+                            QString::number(randomBetween(256, 1024)))) {
+            runFor(randomBetween(6000, 12000));
+            pressReset();
+            runFor(randomBetween(500, 3000));
+        }
+        typeInto(QStringLiteral("spinBoxAverageCount"), QString::number(randomBetween(1, 64)));
+        QVERIFY(sim->control(QStringLiteral("slow 0")));
+        break;
+    }
+    case Fault::RestartOnOpen: {
+        // A meter whose DTR line resets it: silent for a while after its port opens, then a
+        // banner. The next open gets through at the first try, at the meter's defaults.
+        endReading(QStringLiteral("a close"));
+        QTest::mouseClick(child<QPushButton>(QStringLiteral("btnClose")), Qt::LeftButton);
+        runFor(1200);
+        QVERIFY(sim->control(QStringLiteral("dtr %1 OMX731 READY").arg(randomBetween(300, 2000))));
+        if (!clickOpen() || !openLooksOpen())
+            behaviourFault(QStringLiteral("no open at the first try after a restart on open"));
+        QVERIFY(sim->control(QStringLiteral("dtr off")));
+        maybeTypeFrequency();
+        runFor(randomBetween(1000, 2500));
+        break;
+    }
     case Fault::EscapeOnWait: {
         // Escape in the middle of the countdown changes nothing: the dialog waits for the
         // result, which ends it with its box.
@@ -967,23 +1098,31 @@ void TestSoak::inject(Fault fault)
         break;
     }
     case Fault::ZeroLate: {
-        // The result comes after the time-out: no box, no poll, no reading; the window stays
-        // as the time-out left it until the next open.
+        // The result comes after the time-out, whose box closed the port: it is never taken.
+        // No box, no poll, no reading; the window stays as the time-out left it until the next
+        // open, whose questions are the barrier (the result waits in the port before them).
         QVERIFY(sim->control(QStringLiteral("zero silent")));
         const int from = recordRowCount();
+        sim->clearReceived();
         QVERIFY(pressSensorButton(QStringLiteral("btnSetZero")));
         expectBoxOnce(fault, boxesBefore);
         QSignalSpy taken(link(), SIGNAL(updateSetZeroSuccess()));
         QVERIFY(sim->control(QStringLiteral("send RETURN:CAL:ZERO:OK\\n")));
-        if (!taken.wait(5000))
-            behaviourFault(QStringLiteral("the result after the time-out was not read"));
-        runFor(300);
         if (child<QTimer>(QStringLiteral("readTimer"))->isActive())
-            behaviourFault(QStringLiteral("polling resumed after a result after the time-out"));
+            behaviourFault(QStringLiteral("polling resumed after the time-out"));
         if (child<QGroupBox>(QStringLiteral("groupBoxFrquency"))->isEnabled())
-            behaviourFault(QStringLiteral("a result after the time-out enabled the panel"));
+            behaviourFault(QStringLiteral("the panel enabled after the time-out"));
         collectRows();
         noReading.push_back({from, recordRowCount(), faultName(fault)});
+        if (!clickOpen() || !openLooksOpen() || !waitForFreshReading()) {
+            behaviourFault(QStringLiteral("no open after a result after the time-out"));
+            break;
+        }
+        if (!sim->received().startsWith("CAL:ZERO\n*IDN?\n"))
+            behaviourFault(QStringLiteral("asked after the time-out: ")
+                           + QString::fromLatin1(sim->received().left(60)));
+        if (!taken.isEmpty())
+            behaviourFault(QStringLiteral("the result after the time-out was taken"));
         break;
     }
     case Fault::ZeroUnknownAnswer:
@@ -1133,22 +1272,32 @@ QStringList TestSoak::checkReadingsAndRows(const QStringList &rows, int &withRea
         const qint64 previousRowUs = i > 0 ? seenRows[std::size_t(i - 1)].notBeforeUs : 0;
         const auto toldSincePreviousRow
             = [&](const char *query, const QString &column, QString (*recordForm)(const QString &),
-                  QString SentReply::*held) {
+                  QString SentReply::*held, const std::vector<TakenSetting> &taken) {
                   for (const SentReply &reply : sent[std::size_t(seen.plug)]) {
-                      if (reply.sentUs > previousRowUs && reply.sentUs <= seen.us
-                          && reply.request == query && recordForm(reply.*held) == column)
+                      if (reply.sentUs > seen.us || reply.request != query
+                          || recordForm(reply.*held) != column)
+                          continue;
+                      if (reply.sentUs > previousRowUs)
                           return true;
+                      // Sent while the previous row was being written, taken only after it.
+                      for (const TakenSetting &setting : taken) {
+                          if (setting.rowsBefore == i && setting.column == column
+                              && setting.us >= reply.sentUs)
+                              return true;
+                      }
                   }
                   return false;
               };
         if (!frequency.isEmpty()
-            && !toldSincePreviousRow("FREQ?", frequency, &recordGigahertz, &SentReply::frequency))
+            && !toldSincePreviousRow("FREQ?", frequency, &recordGigahertz, &SentReply::frequency,
+                                     takenFrequencies))
             faults << where
                     + QStringLiteral(": frequency column, not told by the instrument since the "
                                      "previous row; it had last sent: %1")
                           .arg(lastSentBefore(seen.plug, seen.us));
         if (!offset.isEmpty()
-            && !toldSincePreviousRow("OFFS?", offset, &recordOffset, &SentReply::offset))
+            && !toldSincePreviousRow("OFFS?", offset, &recordOffset, &SentReply::offset,
+                                     takenOffsets))
             faults << where
                     + QStringLiteral(": offset column, not told by the instrument since the "
                                      "previous row; it had last sent: %1")
@@ -1260,6 +1409,25 @@ void TestSoak::survivesRandomFaultsAndLeavesSoundFiles()
     link()->setTimeouts(linkWriteTimeoutMs, linkReadTimeoutMs);
     // After the window's own slots: the readout has taken the report, the row has been written.
     connect(link(), &SerialLogic::updatePower, this, &TestSoak::readingReported);
+    // The rows written before the link took a setting's reply are collected first.
+    connect(link(), qOverload<double, QString>(&SerialLogic::updateFrequency), this,
+            [this](double value, const QString &unit) {
+                collectRows();
+                takenFrequencies.push_back({monotonicMicroseconds(), rowsCollected,
+                                            DataRecorder::frequencyInGigahertz(value, unit)});
+            });
+    connect(link(), &SerialLogic::updateOffset, this, [this](double dB) {
+        collectRows();
+        takenOffsets.push_back(
+            {monotonicMicroseconds(), rowsCollected, QString::number(dB, 'g', 6)});
+    });
+    // A reading may end without a report (a setting starts after a reading that came once it
+    // was typed): the readout follows the session, and so does what the rows are checked by.
+    connect(&window->findChild<MeterControl *>()->state(), &MeterState::readingEnded, this, [this] {
+        if (child<QLabel>(QStringLiteral("labelCurrentPower"))->text() != QStringLiteral("--"))
+            behaviourFault(QStringLiteral("the readout kept a reading that ended"));
+        endReading(QStringLiteral("the reading ended"));
+    });
     connect(child<QTimer>(QStringLiteral("saveTimer")), &QTimer::timeout, this,
             [this] { collectRows(); });
     child<QTimer>(QStringLiteral("loadingTimer"))->setInterval(countdownStepMs);
