@@ -483,13 +483,16 @@ void TestMeterControl::twoUnansweredPolls_areSilent()
     QVERIFY(m.open());
     QSignalSpy silent(&m.control, &MeterControl::silent);
     QSignalSpy lost(&m.control, &MeterControl::lost);
+    // One reading timed first: until then the wait is the instrument's own, however short the
+    // link's.
+    QSignalSpy answered(&m.control, &MeterControl::polled);
+    m.control.startPolling(0);
+    QVERIFY(answered.wait(watchdogMs));
     QList<LinkResult::Outcome> polls;
     QObject::connect(&m.control, &MeterControl::polled,
                      [&](const LinkResult &result) { polls << result.outcome; });
     QVERIFY(m.sim.control(QStringLiteral("mute on")));
     m.sim.clearReceived();
-
-    m.control.startPolling(0);
 
     QVERIFY(silent.wait(watchdogMs));
     QCOMPARE(polls, (QList<LinkResult::Outcome>{LinkResult::Unanswered, LinkResult::Unanswered}));

@@ -201,6 +201,10 @@ void TestPanelHeldReply::silenceEndsTheInstrumentForEveryFace()
     client.connectToHost(QHostAddress::LocalHost, quint16(remotePort()));
     QVERIFY(client.waitForConnected(waitMs));
     QCOMPARE(ask(client, "*TST?\n"), QByteArray("0\n"));
+    // A reading first: until one is timed, a reading may take as long as the instrument's own
+    // wait.
+    QSignalSpy polled(control(), &MeterControl::polled);
+    QVERIFY(polled.wait(waitMs));
 
     QVERIFY(sim->control(QStringLiteral("mute on")));
     QTRY_COMPARE_WITH_TIMEOUT(boxes, QStringList{"Note: The instrument does not answer."}, waitMs);
