@@ -57,18 +57,33 @@ Outcome feed(const QByteArray &stream, const std::vector<int> &sizes, const QStr
     // since the receiver was last emptied. NULs count, and so do the bytes dropped after them.
     int partial = 0;
     int longest = 0;
+    bool atLineStart = true;
     int pos = 0;
     for (int size : sizes) {
         const QByteArray chunk = stream.mid(pos, size);
         pos += size;
         receiver.append(chunk);
-        const int nul = chunk.indexOf('\0');
-        const QByteArray text = nul < 0 ? chunk : chunk.left(nul);
+        // Flow control carries nothing anywhere, a NUL before a line's text is a filler, a NUL
+        // after it ends the chunk's text; every byte counts, with the line it stands in.
         int start = 0;
-        for (int end = text.indexOf('\n'); end >= 0; end = text.indexOf('\n', start)) {
-            longest = qMax(longest, partial + end - start);
-            partial = 0;
-            start = end + 1;
+        for (int i = 0; i < chunk.size(); ++i) {
+            const char c = chunk.at(i);
+            if (c == LineReceiver::xon || c == LineReceiver::xoff)
+                continue;
+            if (c == '\0') {
+                if (atLineStart)
+                    continue;
+                break;
+            }
+            const bool lineEnd = c == '\n';
+            atLineStart = lineEnd
+                || (atLineStart
+                    && (c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '>'));
+            if (lineEnd) {
+                longest = qMax(longest, partial + i - start);
+                partial = 0;
+                start = i + 1;
+            }
         }
         partial += chunk.size() - start;
 
@@ -83,6 +98,7 @@ Outcome feed(const QByteArray &stream, const std::vector<int> &sizes, const QStr
                 outcome.firstLine = line;
             }
             partial = longest = 0;
+            atLineStart = true;
         } else {
             // Held text is dropped exactly when a line, or the partial one, passed the bound.
             const bool overflowed = receiver.overflowed();
@@ -91,6 +107,7 @@ Outcome feed(const QByteArray &stream, const std::vector<int> &sizes, const QStr
             if (overflowed) {
                 FUZZ_CHECK(receiver.isEmpty());
                 partial = longest = 0;
+                atLineStart = true;
             } else {
                 // Only stale lines were passed over; what is left is the partial line.
                 FUZZ_CHECK(!receiver.text().contains(QLatin1Char('\n')));

@@ -73,9 +73,16 @@ void checkOwnership(const QString &line)
     }
     const bool acknowledgement = sameAnyCase(own.trimmed(), QStringLiteral("OK"));
     FUZZ_CHECK(isAcknowledgement(own) == acknowledgement);
-    FUZZ_CHECK(isStaleLine(own, procedureHeader()) == (otherQuery || acknowledgement));
+    // A procedure waits for a reply: any other line, a result held inside it aside, is passed
+    // over, and so are status lines and the replies of other queries.
+    const bool reply = startsWithAnyCase(own, QStringLiteral("RETURN:"));
+    const bool status = isStatusLine(own);
+    FUZZ_CHECK(isStaleLine(own, procedureHeader())
+               == ((!reply && procedureResult(own) == ProcedureResult::None) || status
+                   || (reply && otherQuery)));
+    FUZZ_CHECK(acknowledgement <= isStaleLine(own, procedureHeader()));
     FUZZ_CHECK(isStaleLine(own, QString())
-               == (otherQuery || startsWithAnyCase(own, procedureHeader())));
+               == (status || otherQuery || startsWithAnyCase(own, procedureHeader())));
 }
 
 // A number query gives a finite number only from a line with its header.
@@ -236,6 +243,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     checkTexts(line);
     checkMeasurement(line);
     checkProcedureResult(line);
-    FUZZ_CHECK(confirmsSetting(line) == line.contains(QLatin1String("OK")));
+    // "OK" as a word, in any letter case.
+    FUZZ_CHECK(confirmsSetting(line)
+               == QRegularExpression(QStringLiteral("\\bok\\b"),
+                                     QRegularExpression::CaseInsensitiveOption)
+                      .match(line)
+                      .hasMatch());
     return 0;
 }
