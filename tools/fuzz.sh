@@ -163,7 +163,7 @@ for t in "${selected[@]}"; do
       rc=1
     }
   else
-    seed=$(sed -n 's/^INFO: Seed: //p' "$out/log" | head -n 1)
+    seed=$(sed -n 's/^INFO: Seed: //p;T;q' "$out/log")
     found=$(find "$out/corpus" -type f -printf '%f\n' | sort | comm -13 "$out/before" - | wc -l)
     printf 'fuzz_%-13s %9s executions in %ss, seed %s, exit %s, %s new in %s/corpus\n' "$t" \
       "${execs:-?}" "$seconds" "${seed:-?}" "$rc" "$found" "$out"
@@ -171,7 +171,9 @@ for t in "${selected[@]}"; do
     adding=$(find "$out/to-add" -type f | wc -l)
     if [ "$adding" -gt 0 ]; then
       echo "  $adding inputs add coverage to fuzz/corpus/$t, in $out/to-add/ (smallest first):"
-      find "$out/to-add" -type f -printf '%s %p\n' | sort -n | head -n 10 \
+      # sed reads to the end: head would leave sort writing into a closed pipe, which pipefail
+      # turns into a failed run.
+      find "$out/to-add" -type f -printf '%s %p\n' | sort -n | sed -n '1,10p' \
         | while read -r size f; do echo "    $f ($size bytes)"; done
     fi
   fi

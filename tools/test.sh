@@ -5,7 +5,7 @@
 # 150 by default. The plain build is then driven with real key and mouse events on a virtual X
 # server (tools/test-real-input.sh). Last, it is packaged, installed and started from its menu
 # entry there (tools/test-package.sh), and the fuzz targets run a fixed, repeatable amount of
-# work (tools/fuzz.sh).
+# work (tools/fuzz.sh), then two seconds each of the open-ended campaign.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-test-deps.sh
@@ -26,3 +26,13 @@ tools/test-real-input.sh build-test
 run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DOMX_SANITIZE=ON -DOMX_BUILD_BENCH=OFF
 tools/test-package.sh build-test
 tools/fuzz.sh
+# The open-ended form, briefly: it gets through every target and prints each one's summary.
+campaign=$(mktemp -d)
+FUZZ_CAMPAIGN_DIR=$campaign tools/fuzz.sh --campaign 2 | tee "$campaign/summary"
+summaries=$(grep -c '^fuzz_' "$campaign/summary" || true)
+targets=$(find fuzz -maxdepth 1 -name 'fuzz_*.cpp' | wc -l)
+[ "$summaries" -eq "$targets" ] || {
+  echo "tools/fuzz.sh --campaign printed $summaries summaries for $targets targets" >&2
+  exit 1
+}
+rm -rf "$campaign"
