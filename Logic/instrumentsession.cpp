@@ -41,7 +41,8 @@ InstrumentSession::InstrumentSession(SerialLogic *link, QObject *parent)
     connect(link, &SerialLogic::updatePowUnit, this, &InstrumentSession::powerUnitSlot);
     connect(link, &SerialLogic::updatePower, this, &InstrumentSession::powerSlot);
     connect(link, &SerialLogic::updateOverRange, this, [this](int range, const QString &display) {
-        held.takeOverRange(range, display);
+        if (!readingsHeldBack)
+            held.takeOverRange(range, display);
         overRangeThisPoll = true;
     });
     connect(link, &SerialLogic::readTimedOut, this, &InstrumentSession::readTimedOutSlot);
@@ -60,6 +61,7 @@ void InstrumentSession::end()
 {
     held.forget();
     silentPolls = 0;
+    readingsHeldBack = false;
 }
 
 InstrumentSession::Poll InstrumentSession::pollEnded(const LinkResult &result)
@@ -165,7 +167,7 @@ void InstrumentSession::powerSlot(double dialValue, const QString &text)
     // The poll's no-reading report of a measurement beyond range: the range it set stays.
     if (std::exchange(overRangeThisPoll, false))
         return;
-    if (ReplyRules::isReading(dialValue, text))
+    if (ReplyRules::isReading(dialValue, text) && !readingsHeldBack)
         held.takeReading(dialValue, text);
     else
         held.endReading();

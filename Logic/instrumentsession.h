@@ -82,6 +82,9 @@ public:
 
     // What was measured no longer holds (a setting is under way, a zero started).
     void endReading() { held.endReading(); }
+    // A setting or a procedure waits for its turn: a reading that comes meanwhile was measured
+    // before it, and is not taken as the instrument's present one.
+    void holdBackReadings(bool on) { readingsHeldBack = on; }
 
     // Counts the settings reported since construction, so that a caller can tell a question
     // answered.
@@ -103,6 +106,7 @@ private:
 
     MeterState held;
     bool overRangeThisPoll = false; // the link reported this poll beyond range
+    bool readingsHeldBack = false;
     int silentPolls = 0;
     bool inDoubt = false;
     bool frequencySinceRow = false;

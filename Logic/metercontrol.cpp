@@ -26,19 +26,7 @@ MeterControl::MeterControl(QObject *parent)
     connect(serialLink, &SerialLogic::errors, this, &MeterControl::linkErrorSlot);
     connect(&core->state(), &MeterState::averageCountChanged, this,
             &MeterControl::averagingChanged);
-    connect(serialLink, &SerialLogic::updateSetZeroSuccess, this,
-            [this] { procedureResultSlot(true, true); });
-    connect(serialLink, &SerialLogic::updateSetZeroFailed, this,
-            [this] { procedureResultSlot(true, false); });
-    connect(serialLink, &SerialLogic::updateCalibrationSuccess, this,
-            [this] { procedureResultSlot(false, true); });
-    connect(serialLink, &SerialLogic::updateCalibrationFailed, this,
-            [this] { procedureResultSlot(false, false); });
-    connect(serialLink, &SerialLogic::updateProcedureUnrecognised, this,
-            &MeterControl::procedureAnswerSlot);
-    // The result's line as the instrument spelt it comes first: a refusal quotes it.
-    connect(serialLink, &SerialLogic::procedureAnswered, this,
-            [this](const QString &line) { procedureLine = line.trimmed(); });
+    connect(serialLink, &SerialLogic::procedureAnswered, this, &MeterControl::procedureAnswerSlot);
 }
 
 MeterControl::~MeterControl()
@@ -198,6 +186,8 @@ void MeterControl::shutDown(const LinkResult &result)
     pollQueued = false;
     pollRunning = false;
     proceduresWaiting = 0;
+    settingsWaiting = 0;
+    core->holdBackReadings(false);
     lateReadingWaitMs = 0;
     pollTimer->stop();
     serialLink->stopAll();
@@ -425,6 +415,19 @@ void MeterControl::askSettingsAgain(int index)
 
 // Settings.
 
+void MeterControl::changeQueued()
+{
+    // A reading in flight or queued ahead of the change would land after it was asked for, and
+    // be taken for a measurement of the new setting.
+    core->endReading();
+    core->holdBackReadings(true);
+}
+
+void MeterControl::changeStarted()
+{
+    core->holdBackReadings(settingsWaiting + proceduresWaiting > 0);
+}
+
 void MeterControl::runSetting(const Setting &setting, const LinkDone &done)
 {
     if (phase == Phase::Closed) {
@@ -432,8 +435,12 @@ void MeterControl::runSetting(const Setting &setting, const LinkDone &done)
             done({LinkResult::Stopped, QString()});
         return;
     }
+    ++settingsWaiting;
+    changeQueued();
     enqueue(
         [this, setting] {
+            --settingsWaiting;
+            changeStarted();
             // What is measured now was measured at the old setting.
             core->endReading();
             setting(guarded([this](const LinkResult &result) {
@@ -582,9 +589,11 @@ void MeterControl::startProcedure(bool zeroing, const QString &client, int waitM
         return;
     }
     ++proceduresWaiting;
+    changeQueued();
     enqueue(
         [this, zeroing, client, waitMs, done] {
             --proceduresWaiting;
+            changeStarted();
             // The operation stays under way until the result: nothing else goes out meanwhile,
             // since the discard before any command would throw the result away.
             currentDone = nullptr;
@@ -611,26 +620,20 @@ void MeterControl::startProcedure(bool zeroing, const QString &client, int waitM
         done);
 }
 
-void MeterControl::procedureResultSlot(bool zeroResult, bool success)
+void MeterControl::procedureAnswerSlot(const QString &answer)
 {
+    const QString line = answer.trimmed();
     if (!procedureRunning()) {
-        qWarning() << "result after the wait ended, ignored:" << procedureLine;
+        qWarning() << "result after the wait ended, ignored:" << line;
         return;
     }
-    // The other procedure's result is no result of this one.
-    const bool confirmed = success && zeroResult == procedureZeroing;
-    finishProcedure(confirmed ? LinkResult{LinkResult::Confirmed, procedureLine}
-                              : LinkResult{LinkResult::Refused, procedureLine});
-}
-
-void MeterControl::procedureAnswerSlot(const QString &line)
-{
-    if (!procedureRunning()) {
-        qWarning() << "answer after the wait ended, ignored:" << line;
-        return;
-    }
-    // No result follows such an answer.
-    finishProcedure({LinkResult::Refused, line.trimmed()});
+    // The other procedure's result is no result of this one, and no result follows any other
+    // answer: either ends the wait as refused, quoting the line as the instrument spelt it.
+    const ReplyRules::ProcedureResult result = ReplyRules::procedureResult(line);
+    const bool confirmed = procedureZeroing
+        ? result == ReplyRules::ProcedureResult::ZeroSucceeded
+        : result == ReplyRules::ProcedureResult::CalibrationSucceeded;
+    finishProcedure({confirmed ? LinkResult::Confirmed : LinkResult::Refused, line});
 }
 
 void MeterControl::abandonProcedure()

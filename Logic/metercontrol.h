@@ -166,8 +166,7 @@ private:
     void readBackStep(const InstrumentSession::RowReadBack &asked, int stage);
     void startProcedure(bool zeroing, const QString &client, int waitMs, const LinkDone &done);
     void finishProcedure(const LinkResult &result);
-    void procedureResultSlot(bool zeroResult, bool success);
-    void procedureAnswerSlot(const QString &line);
+    void procedureAnswerSlot(const QString &answer);
 
     SerialLogic *serialLink;
     InstrumentSession *core;
@@ -190,6 +189,11 @@ private:
 
     // Zeros and calibrations queued, not yet started: a row's read-back would wait behind them.
     int proceduresWaiting = 0;
+    // Settings queued, not yet started.
+    int settingsWaiting = 0;
+    // A change was asked: what is measured until it has gone out was measured before it.
+    void changeQueued();
+    void changeStarted();
     // An instrument that restarts when its port opens boots within about two seconds.
     static constexpr int bootWindowMs = 3000;
     static constexpr int bootAskMs = 1000;
@@ -207,5 +211,4 @@ private:
     LinkDone procedureDone;
     bool procedureZeroing = false;
     QString procedureOwner;
-    QString procedureLine; // the line that answered it, as the instrument spelt it
 };

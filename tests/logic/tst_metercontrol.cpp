@@ -230,6 +230,8 @@ private slots:
     void readBackAsksWhatNothingConfirmed();
     void readingIsWhatTheInstrumentSent();
     void heldReply_blocksNothingAndWhatIsAskedFollowsIt();
+    void readingInFlightAtAChange_isNotTaken_data();
+    void readingInFlightAtAChange_isNotTaken();
     void procedureOutcome_data();
     void procedureOutcome();
     void settingOutcome_data();
@@ -739,6 +741,51 @@ void TestMeterControl::settingOutcome()
     // What was measured before was measured at the old setting.
     QVERIFY(!m.state().reading());
     QCOMPARE(m.control.session().settingsInDoubt(), outcome == LinkResult::Unanswered);
+}
+
+void TestMeterControl::readingInFlightAtAChange_isNotTaken_data()
+{
+    QTest::addColumn<bool>("zeroing");
+    QTest::newRow("a setting") << false;
+    QTest::newRow("a zero") << true;
+}
+
+void TestMeterControl::readingInFlightAtAChange_isNotTaken()
+{
+    QFETCH(bool, zeroing);
+    SimulatedMeter m;
+    QVERIFY(m.open(quickProcedures));
+    m.control.startPolling(0);
+    QTRY_VERIFY_WITH_TIMEOUT(m.state().reading().has_value(), watchdogMs);
+    m.control.stopPolling();
+    QTRY_VERIFY_WITH_TIMEOUT(!m.control.isBusy(), watchdogMs);
+
+    m.sim.clearReceived();
+    QVERIFY(m.sim.control(QStringLiteral("hold on")));
+    m.control.startPolling(0);
+    QVERIFY(m.sim.waitForReceived("GET?\n")); // measured now, answered after the change is asked
+
+    // The readout holds nothing from the moment the change is asked, and the reading that comes
+    // after it, measured before it went out, is not taken.
+    Heard change;
+    if (zeroing)
+        m.control.zero(QString(), 0, change.done());
+    else
+        m.control.setOffset(2.5, change.done());
+    QVERIFY(!m.state().reading());
+    std::optional<bool> readingAtPoll;
+    const auto watch = QObject::connect(&m.control, &MeterControl::polled, [&] {
+        if (!readingAtPoll)
+            readingAtPoll = m.state().reading().has_value();
+    });
+    QVERIFY(m.sim.control(QStringLiteral("hold off")));
+    QVERIFY(change.wait());
+    QCOMPARE(change.results.at(0).outcome, LinkResult::Confirmed);
+    QCOMPARE(readingAtPoll, std::optional<bool>(false));
+
+    // The next poll's reading, measured after the change, is.
+    QObject::disconnect(watch);
+    QTRY_VERIFY_WITH_TIMEOUT(m.state().reading().has_value(), watchdogMs);
 }
 
 void TestMeterControl::whileZeroWaits_nothingElseGoesOut()

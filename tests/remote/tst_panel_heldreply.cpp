@@ -21,6 +21,7 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSettings>
 #include <QTcpSocket>
@@ -179,12 +180,14 @@ void TestPanelHeldReply::everyoneIsServedWhileAReplyIsHeld()
     QCOMPARE(child<QLabel>("labelShowText")->text(), QStringLiteral("No reading"));
     // Clients get what the window already holds, and the metrics are served.
     QCOMPARE(ask(client, "*IDN?\n"), identity);
-    // The last reading still is the instrument's: the offset has not gone out yet.
-    const std::optional<MeterReading> &held = control()->state().reading();
-    QVERIFY(held);
-    QCOMPARE(ask(client, "FETC?\n").trimmed(), held->powerText().toLatin1());
+    // The offset is asked for: the reading the held reply brings was measured before it, so no
+    // face holds a reading from now until one measured after it.
+    QVERIFY(!control()->state().reading());
+    QCOMPARE(ask(client, "FETC?\n").trimmed(), QByteArray("9.91E37"));
     const QByteArray metrics = scrape(window->findChild<MetricsPublisher *>()->servingPort());
-    QVERIFY2(metrics.startsWith("HTTP/1.1 200") && metrics.contains("omx731_reading_valid 1"),
+    QVERIFY2(metrics.startsWith("HTTP/1.1 200")
+                 && QString::fromLatin1(metrics).contains(
+                     QRegularExpression(QStringLiteral("\nomx731_reading_valid\\{[^}]*\\} 0\n"))),
              metrics.constData());
     // All of it before the held reply went out: only GET? has been sent since the mark.
     QCOMPARE(sim->received().mid(mark.size()), QByteArray("GET?\n"));
