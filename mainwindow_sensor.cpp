@@ -40,11 +40,6 @@ void MainWindow::startSensorTask(bool zeroing)
 {
     if (!control->isOpen())
         return;
-    // The countdown starts with the press; the command goes out as soon as the exchange under
-    // way (if any) has ended. Shown before its loop starts: a splash-screen window processes
-    // events while it is first shown outside the application's own loop, and a result taken
-    // then would close the dialog before exec() could see it.
-    showCountdown(zeroing);
     // A result is taken inside the link's read of it: a box opened there would leave every reply
     // behind it unread (the port tells of new bytes only once that read has returned), so the
     // polls under the box would go unanswered. Its box waits for the countdown's loop to return.
@@ -59,11 +54,18 @@ void MainWindow::startSensorTask(bool zeroing)
         }
         finishSensorTask(zeroing, result);
     };
-    // The countdown ends the wait, not the control.
+    // Asked first, so that the reading ends with the press: showing the countdown processes
+    // events (a splash-screen window does while it is first shown outside the application's own
+    // loop), and a record row written then must not hold what was measured before. The command
+    // goes out as soon as the exchange under way (if any) has ended; the countdown ends the
+    // wait, not the control.
     if (zeroing)
         control->zero(QString(), 0, done);
     else
         control->calibrate(QString(), 0, done);
+    // A result taken while the countdown is first shown closes it before its loop starts.
+    if (!*ended)
+        showCountdown(zeroing);
     if (loadingDialog->isVisible())
         loadingDialog->exec();
     *inLoop = false;
