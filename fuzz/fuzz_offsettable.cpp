@@ -1,8 +1,12 @@
 // The offset table files, both kinds: a table either parser takes is non-empty, finite and in
 // strictly rising frequency, and its loss looked up anywhere (at the points, between them, outside
-// the table) stays within the table's loss range; a refusal names a line of the input.
+// the table) stays within the table's loss range; a refusal names a line of the input. The offset
+// such a table makes due is one the instrument takes, in a short command; a loss it would not
+// take is never due, and the texts naming it stay short.
 #include "fuzzsupport.h"
+#include "offsetrange.h"
 #include "offsettable.h"
+#include "tableoffset.h"
 
 #include <QByteArray>
 
@@ -17,6 +21,30 @@ void checkLoss(const OffsetTable &table, double hz)
     FUZZ_CHECK(std::isfinite(loss.dB));
     FUZZ_CHECK(loss.dB >= table.lowestLossDb() && loss.dB <= table.highestLossDb());
     FUZZ_CHECK(loss.outside == (hz < table.lowestHz() || hz > table.highestHz() || std::isnan(hz)));
+}
+
+// One line of the status bar or the log, whatever the loss.
+const int longestNote = 200;
+
+void checkOffset(const OffsetTable &table, double hz)
+{
+    TableOffset rule;
+    rule.setTable(table);
+    rule.frequencyConfirmed(hz, QStringLiteral("Hz"));
+    if (!rule.confirmedHz()) {
+        FUZZ_CHECK(!rule.isDue() && !rule.notSent());
+        return;
+    }
+    const std::optional<double> due = rule.takeDue();
+    FUZZ_CHECK(due.has_value() != rule.notSent().has_value());
+    if (due) {
+        FUZZ_CHECK(OffsetRange::takes(*due));
+        FUZZ_CHECK(QString::number(*due, 'f', 2).size() <= 7); // "-100.00"
+    } else {
+        FUZZ_CHECK(!OffsetRange::takes(TableOffset::twoDecimals(*rule.notSent())));
+        FUZZ_CHECK(OffsetRange::notSentNote(*rule.confirmedHz(), *rule.notSent()).size()
+                   <= longestNote);
+    }
 }
 
 void check(const OffsetTableRead &read, const QByteArray &input, double probe)
@@ -42,6 +70,10 @@ void check(const OffsetTableRead &read, const QByteArray &input, double probe)
     checkLoss(table, table.lowestHz() - 1.0);
     checkLoss(table, table.highestHz() * 2.0 + 1.0);
     checkLoss(table, probe);
+    checkOffset(table, points.first().hz);
+    checkOffset(table, points.last().hz);
+    checkOffset(table, probe);
+    FUZZ_CHECK(OffsetRange::pointsOutsideNote(table).size() <= 2 * longestNote);
 }
 
 } // namespace

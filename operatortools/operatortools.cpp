@@ -5,6 +5,7 @@
 #include "graphicsbase.h"
 #include "metricsaddress.h"
 #include "metricspublisher.h"
+#include "offsetrange.h"
 #include "optionsdialog.h"
 #include "statisticsrow.h"
 
@@ -387,7 +388,9 @@ void OperatorTools::loadRememberedTable()
         return;
     }
     qInfo() << "offset table in use:" << path;
+    logPointsOutsideRange(*read.table);
     tableRule.setTable(*read.table);
+    logOffsetNotSent();
 }
 
 void OperatorTools::applyOffsetTable(const OffsetTable &table)
@@ -397,8 +400,10 @@ void OperatorTools::applyOffsetTable(const OffsetTable &table)
     if (!saveOffsetTablePath(settingsFolder, table.path))
         qWarning() << "cannot write the operator settings in" << settingsFolder;
     qInfo() << "offset table:" << (table.isEmpty() ? QStringLiteral("none") : table.path);
+    logPointsOutsideRange(table);
+    logOffsetNotSent();
     showOffsetTable();
-    if (tableRule.isActive() && tableRule.confirmedHz())
+    if (tableRule.isDue())
         emit tableOffsetDue();
 }
 
@@ -417,7 +422,26 @@ void OperatorTools::frequencyConfirmed(double value, const QString &unit)
     tableRule.frequencyConfirmed(value, unit);
     if (tableRule.isActive() && !tableRule.confirmedHz())
         qWarning() << "offset table: no frequency in" << value << unit;
+    logOffsetNotSent();
     showOffsetTable();
+}
+
+void OperatorTools::logPointsOutsideRange(const OffsetTable &table)
+{
+    const QString note = OffsetRange::pointsOutsideNote(table, false);
+    if (!note.isEmpty())
+        qWarning().noquote() << "offset table" << table.path + QLatin1Char(':') << note;
+}
+
+void OperatorTools::logOffsetNotSent()
+{
+    // Each frequency read back confirms it again: the log says it once until it changes.
+    const std::optional<double> asked = tableRule.notSent();
+    const QString note
+        = asked ? OffsetRange::notSentNote(*tableRule.confirmedHz(), *asked, false) : QString();
+    if (!note.isEmpty() && note != notSentLogged)
+        qWarning().noquote() << note;
+    notSentLogged = note;
 }
 
 std::optional<double> OperatorTools::takeTableOffset()
@@ -461,6 +485,8 @@ void OperatorTools::showOffsetTable()
     QString note;
     if (!tableNotLoaded.isEmpty()) {
         note = tr("Offset table not loaded: %1").arg(tableNotLoaded);
+    } else if (const std::optional<double> asked = tableRule.notSent()) {
+        note = OffsetRange::notSentNote(*tableRule.confirmedHz(), *asked);
     } else if (active && tableRule.outside() && tableRule.confirmedHz()) {
         const OffsetTable &table = tableRule.table();
         note = tr("%1 is outside the offset table (%2 to %3): its end value is used")

@@ -101,7 +101,8 @@ signals:
     void reopenRequested(const QString &port);
     // A choice was applied and stored (the remote control address among it).
     void settingsApplied();
-    // A table chosen while the link is open has an offset due at the present frequency.
+    // A table chosen while the link is open has an offset due at the present frequency (one the
+    // instrument takes).
     void tableOffsetDue();
 
 private slots:
@@ -119,6 +120,9 @@ private:
     void showAlarm(bool alarm);
     void loadRememberedTable();
     void showOffsetTable();
+    // The log names what of a table the instrument would not take.
+    void logPointsOutsideRange(const OffsetTable &table);
+    void logOffsetNotSent();
     static bool devicePresent(const QString &port);
 
     QMainWindow *window = nullptr;
@@ -149,6 +153,8 @@ private:
     TableOffset tableRule;
     // Why the table remembered from the last run is not in use; empty when it is.
     QString tableNotLoaded;
+    // The last offset of the table the log said was not sent; empty when one was sent since.
+    QString notSentLogged;
     bool linkOpen = false;
     QDateTime lastZero;
     QString lostPort;

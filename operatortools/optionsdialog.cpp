@@ -2,6 +2,7 @@
 #include "ui_optionsdialog.h"
 
 #include "metricsoptionsbox.h"
+#include "offsetrange.h"
 #include "remoteoptionsbox.h"
 
 #include <QFileDialog>
@@ -145,8 +146,12 @@ QString OptionsDialog::offsetTableSignText(const OffsetTable &table)
             + tr("Every loss in this table is negative: the path has gain, and the offsets "
                  "lower each reading by %1 to %2 dB. If the file holds S21, a header that "
                  "names S21 takes it as such.")
-                  .arg(-table.highestLossDb(), 0, 'f', 2)
-                  .arg(-table.lowestLossDb(), 0, 'f', 2);
+                  .arg(OffsetRange::lossText(-table.highestLossDb()),
+                       OffsetRange::lossText(-table.lowestLossDb()));
+    // Points the instrument would not take are named now, not first when a frequency meets one.
+    const QString outside = OffsetRange::pointsOutsideNote(table);
+    if (!outside.isEmpty())
+        text += QLatin1Char('\n') + outside;
     return text;
 }
 
@@ -163,11 +168,11 @@ void OptionsDialog::showOffsetTable()
     }
     ui->labelOffsetTableName->setText(QFileInfo(table.path).fileName());
     ui->labelOffsetTableName->setToolTip(table.path);
-    ui->labelOffsetTableRange->setText(
-        tr("%1 to %2, loss %3 to %4 dB, points: %5")
-            .arg(frequencyText(table.lowestHz()), frequencyText(table.highestHz()))
-            .arg(table.lowestLossDb(), 0, 'f', 2)
-            .arg(table.highestLossDb(), 0, 'f', 2)
-            .arg(table.points().size()));
+    ui->labelOffsetTableRange->setText(tr("%1 to %2, loss %3 to %4 dB, points: %5")
+                                           .arg(frequencyText(table.lowestHz()),
+                                                frequencyText(table.highestHz()),
+                                                OffsetRange::lossText(table.lowestLossDb()),
+                                                OffsetRange::lossText(table.highestLossDb()))
+                                           .arg(table.points().size()));
     ui->labelOffsetTableSign->setText(offsetTableSignText(table));
 }

@@ -846,6 +846,25 @@ line %2 %3:
     </message>
 </context>
 <context>
+    <name>OffsetRange</name>
+    <message>
+        <source>The offset table asks %1 dB at %2, outside %3 to %4 dB: not sent</source>
+        <translation>偏移表在 %2 处要求 %1 dB，超出 %3 至 %4 dB：未发送</translation>
+    </message>
+    <message>
+        <source>%1 dB at %2</source>
+        <translation>%2 处 %1 dB</translation>
+    </message>
+    <message>
+        <source>%1 and %2 more</source>
+        <translation>%1 及另外 %2 个</translation>
+    </message>
+    <message>
+        <source>Outside the instrument&apos;s offset range of %1 to %2 dB, never sent: %3.</source>
+        <translation>超出仪器偏移范围 %1 至 %2 dB，不会发送：%3。</translation>
+    </message>
+</context>
+<context>
     <name>OffsetTable</name>
     <message>
         <source>the value is out of range</source>

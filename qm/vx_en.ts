@@ -840,6 +840,25 @@ line %2 %3:
     </message>
 </context>
 <context>
+    <name>OffsetRange</name>
+    <message>
+        <source>The offset table asks %1 dB at %2, outside %3 to %4 dB: not sent</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 dB at %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 and %2 more</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Outside the instrument&apos;s offset range of %1 to %2 dB, never sent: %3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>OffsetTable</name>
     <message>
         <source>the value is out of range</source>

@@ -1,5 +1,8 @@
 #include "settingsfile.h"
 
+#include <QByteArray>
+#include <QDebug>
+#include <QIODevice>
 #include <QTextStream>
 
 namespace {
@@ -8,7 +11,20 @@ const int maximumChartPeriod = 10;
 
 StoredSettings readStoredSettings(QIODevice &file)
 {
-    QTextStream in(&file);
+    // Five short lines: a file beyond the bound is none the panel wrote. Looked at by its size
+    // first, and never read further than the bound, so that a huge file (one long line of
+    // nothing) cannot take the memory at every start; it reads to nothing, as binary bytes do.
+    if (!file.isSequential() && file.size() > largestSettingsFile) {
+        qWarning() << "settings file of" << file.size() << "bytes not read";
+        return StoredSettings();
+    }
+    const QByteArray bytes = file.read(largestSettingsFile + 1);
+    if (bytes.size() > largestSettingsFile) {
+        qWarning() << "settings file of more than" << largestSettingsFile << "bytes not read";
+        return StoredSettings();
+    }
+
+    QTextStream in(bytes);
     // The system's encoding from the first byte on: a file that happens to start with what looks
     // like a UTF-16 or UTF-32 byte order mark must not be decoded as that, which would join its
     // lines into other text (and leave halves of surrogate pairs that no write can keep).

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
+
 #include <optional>
 
 class QIODevice;
@@ -16,8 +18,12 @@ struct StoredSettings
     std::optional<int> chartPeriod; // minutes, 0 to 10; any other value reads as 10
 };
 
+// The largest settings file read, in bytes; its five lines take a few hundred.
+constexpr qint64 largestSettingsFile = 1024 * 1024;
+
 // Reads the settings from an open file, decoded in the system's 8-bit encoding whatever its
-// first bytes are.
+// first bytes are. A file larger than largestSettingsFile is not read: it gives the settings
+// of a file of which no line is recognised (every member at its default above).
 StoredSettings readStoredSettings(QIODevice &file);
 
 // The whole file for these values, ready to be written in one piece.

@@ -2,10 +2,9 @@
 
 #include "instrumentfrequency.h"
 
-#include "operatorsettings.h"
+#include "operatorini.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -582,15 +581,13 @@ QString frequencyText(double hz)
 
 QString loadOffsetTablePath(const QString &settingsFolder)
 {
-    const QSettings settings(QDir(settingsFolder).filePath(OperatorSettings::fileName()),
-                             QSettings::IniFormat);
+    const OperatorIni settings(settingsFolder);
     return settings.value(QLatin1String(pathKey)).toString();
 }
 
 bool saveOffsetTablePath(const QString &settingsFolder, const QString &path)
 {
-    QSettings settings(QDir(settingsFolder).filePath(OperatorSettings::fileName()),
-                       QSettings::IniFormat);
+    OperatorIni settings(settingsFolder);
     if (path.isEmpty())
         settings.remove(QLatin1String(pathKey));
     else

@@ -1,7 +1,6 @@
 #include "operatorsettings.h"
 
-#include <QDir>
-#include <QSettings>
+#include "operatorini.h"
 
 #include <cmath>
 
@@ -29,7 +28,7 @@ void writeLimit(QSettings &settings, const QString &key, const std::optional<dou
 
 OperatorSettings OperatorSettings::load(const QString &folder)
 {
-    const QSettings settings(QDir(folder).filePath(fileName()), QSettings::IniFormat);
+    const OperatorIni settings(folder);
     OperatorSettings result;
     result.upperLimit = readLimit(settings, QStringLiteral("UpperLimit"));
     result.lowerLimit = readLimit(settings, QStringLiteral("LowerLimit"));
@@ -41,7 +40,7 @@ OperatorSettings OperatorSettings::load(const QString &folder)
 
 bool OperatorSettings::save(const QString &folder) const
 {
-    QSettings settings(QDir(folder).filePath(fileName()), QSettings::IniFormat);
+    OperatorIni settings(folder);
     writeLimit(settings, QStringLiteral("UpperLimit"), upperLimit);
     writeLimit(settings, QStringLiteral("LowerLimit"), lowerLimit);
     settings.setValue(QStringLiteral("Link/autoReconnect"), autoReconnect);

@@ -1,6 +1,7 @@
 #include "tableoffset.h"
 
 #include "instrumentfrequency.h"
+#include "offsetrange.h"
 
 #include <cmath>
 
@@ -21,6 +22,7 @@ void TableOffset::linkEnded()
 {
     frequencyHz.reset();
     due.reset();
+    refused.reset();
     outsideTable = false;
 }
 
@@ -39,10 +41,15 @@ double TableOffset::twoDecimals(double dB)
 void TableOffset::decide()
 {
     due.reset();
+    refused.reset();
     outsideTable = false;
     if (active.isEmpty() || !frequencyHz)
         return;
     const OffsetTable::Loss loss = active.lossAt(*frequencyHz);
-    due = twoDecimals(loss.dB);
     outsideTable = loss.outside;
+    const double offset = twoDecimals(loss.dB);
+    if (OffsetRange::takes(offset))
+        due = offset;
+    else // a loss too large to round is named as the table gives it
+        refused = std::isfinite(offset) ? offset : loss.dB;
 }

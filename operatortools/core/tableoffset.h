@@ -9,7 +9,8 @@
 // While an offset table is active, decides the offset the instrument must hold: the table's
 // loss at the frequency the instrument last confirmed, two decimals, due once after each
 // confirmation (and after a new table while the frequency is known). The caller sends it once
-// the exchange that confirmed the frequency is over.
+// the exchange that confirmed the frequency is over. A loss the instrument does not take as an
+// offset (outside -100 to 100 dB) is never due: the instrument keeps the offset it holds.
 class TableOffset
 {
 public:
@@ -25,6 +26,10 @@ public:
 
     // The offset due, once; none while nothing is due.
     std::optional<double> takeDue();
+    bool isDue() const { return due.has_value(); }
+    // The loss the table asks at the last confirmed frequency when it is outside what the
+    // instrument takes, so not due; none otherwise.
+    std::optional<double> notSent() const { return refused; }
     // Whether the last confirmed frequency lies outside the table (its end value used).
     bool outside() const { return outsideTable; }
     std::optional<double> confirmedHz() const { return frequencyHz; }
@@ -38,5 +43,6 @@ private:
     OffsetTable active;
     std::optional<double> frequencyHz;
     std::optional<double> due;
+    std::optional<double> refused;
     bool outsideTable = false;
 };

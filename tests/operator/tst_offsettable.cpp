@@ -1,9 +1,11 @@
 #include "instrumentfrequency.h"
+#include "offsetrange.h"
 #include "offsettable.h"
 #include "operatorsettings.h"
 #include "tableoffset.h"
 
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QtTest>
 
 #include <cmath>
@@ -27,7 +29,12 @@ private slots:
     void lossIsLinearInsideAndTheEndValueOutside();
     void instrumentFrequenciesInHertz();
     void chosenTableIsRememberedBesideTheOtherSettings();
+    void tablePathReadsAsWrittenByHandOrByEarlierVersions_data();
+    void tablePathReadsAsWrittenByHandOrByEarlierVersions();
+    void nonAsciiTablePathIsWrittenAsUtf8AndReadBack();
     void offsetIsDueOnceAfterEachConfirmation();
+    void lossOutsideTheOffsetRangeIsNeverDue_data();
+    void lossOutsideTheOffsetRangeIsNeverDue();
 };
 
 namespace {
@@ -41,6 +48,16 @@ QByteArray fixtureContent(const char *name)
 {
     QFile file(fixture(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A folder and a file name with Chinese and Latin-1 letters and a space, as a lab's share has.
+const char *const nonAsciiFolder = "数据/损耗 2.4GHz";
+const char *const nonAsciiName = "电缆é.csv";
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 // 20 log10 of a magnitude, as the loss of an S21 given in MA or RI.
@@ -390,6 +407,61 @@ void TestOffsetTable::chosenTableIsRememberedBesideTheOtherSettings()
     QCOMPARE(missing.line, 0);
 }
 
+// operator.ini as a hand in a text editor writes it (UTF-8, with or without a byte order mark)
+// and as earlier versions wrote it (QSettings' escapes, "\xNNNN" for each letter beyond ASCII):
+// the path reads as the folder's real name, so the table is found.
+void TestOffsetTable::tablePathReadsAsWrittenByHandOrByEarlierVersions_data()
+{
+    QTest::addColumn<QByteArray>("ini"); // "<dir>" stands for the test's folder
+    QTest::newRow("UTF-8 by hand")
+        << QByteArray("[OffsetTable]\npath=<dir>/数据/损耗 2.4GHz/电缆é.csv\n");
+    QTest::newRow("UTF-8 by hand, byte order mark")
+        << QByteArray("\xEF\xBB\xBF[OffsetTable]\r\npath=<dir>/数据/损耗 2.4GHz/电缆é.csv\r\n");
+    QTest::newRow("escaped by an earlier version")
+        << QByteArray("[OffsetTable]\npath=<dir>/\\x6570\\x636e/\\x635f\\x8017 "
+                      "2.4GHz/\\x7535\\x7f06\\xe9.csv\n");
+}
+
+void TestOffsetTable::tablePathReadsAsWrittenByHandOrByEarlierVersions()
+{
+    QFETCH(QByteArray, ini);
+    // File names are UTF-8 on the machines the panel runs on.
+    QTextCodec::setCodecForLocale(QTextCodec::codecForMib(106));
+    QTemporaryDir folder;
+    const QString tableFolder = folder.filePath(QString::fromUtf8(nonAsciiFolder));
+    const QString table = tableFolder + QLatin1Char('/') + QString::fromUtf8(nonAsciiName);
+    QVERIFY(QDir().mkpath(tableFolder));
+    QVERIFY(writeFile(table, "Frequency (MHz),Loss (dB)\n10,0.1\n1000,0.8\n"));
+    QVERIFY(writeFile(folder.filePath(OperatorSettings::fileName()),
+                      ini.replace("<dir>", folder.path().toUtf8())));
+
+    const QString path = loadOffsetTablePath(folder.path());
+    QCOMPARE(path, table);
+    const OffsetTableRead read = readOffsetTableFile(path);
+    QVERIFY2(read.table, qPrintable(read.reason));
+    QCOMPARE(read.table->points().size(), 2);
+}
+
+void TestOffsetTable::nonAsciiTablePathIsWrittenAsUtf8AndReadBack()
+{
+    QTemporaryDir folder;
+    const QString table = QStringLiteral("/srv/lab/") + QString::fromUtf8(nonAsciiFolder)
+        + QLatin1Char('/') + QString::fromUtf8(nonAsciiName);
+    QVERIFY(saveOffsetTablePath(folder.path(), table));
+    OperatorSettings settings;
+    // The tools' own settings share the file and its encoding.
+    settings.remoteAddress = QString::fromUtf8("实验室:5025");
+    QVERIFY(settings.save(folder.path()));
+
+    // Written as the operator would type it, so that an edit by hand stays readable.
+    QFile stored(folder.filePath(OperatorSettings::fileName()));
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    const QByteArray text = stored.readAll();
+    QVERIFY2(text.contains(table.toUtf8()), text.constData());
+    QCOMPARE(loadOffsetTablePath(folder.path()), table);
+    QCOMPARE(OperatorSettings::load(folder.path()).remoteAddress, settings.remoteAddress);
+}
+
 void TestOffsetTable::offsetIsDueOnceAfterEachConfirmation()
 {
     TableOffset rule;
@@ -427,6 +499,56 @@ void TestOffsetTable::offsetIsDueOnceAfterEachConfirmation()
     QVERIFY(!rule.takeDue());
     QCOMPARE(TableOffset::twoDecimals(-0.004), 0.0);
     QCOMPARE(TableOffset::twoDecimals(-1.236), -1.24);
+}
+
+// What the instrument does not take as an offset (beyond -100 to 100 dB at two decimals) is never
+// due, whether a point or between points gives it; the loss asked is kept to be named.
+void TestOffsetTable::lossOutsideTheOffsetRangeIsNeverDue_data()
+{
+    QTest::addColumn<double>("lowLoss"); // at 1 GHz
+    QTest::addColumn<double>("highLoss"); // at 3 GHz
+    QTest::addColumn<double>("atGHz");
+    QTest::addColumn<double>("asked"); // the loss at that frequency, two decimals
+    QTest::addColumn<bool>("due");
+
+    QTest::newRow("the top of the range") << 100.0 << 100.0 << 1.0 << 100.0 << true;
+    QTest::newRow("the bottom of the range") << -100.0 << -100.0 << 1.0 << -100.0 << true;
+    QTest::newRow("rounds into the range") << 100.004 << 100.004 << 1.0 << 100.0 << true;
+    QTest::newRow("rounds out of the range") << 100.006 << 100.006 << 1.0 << 100.01 << false;
+    QTest::newRow("150 dB") << 150.0 << 150.0 << 1.0 << 150.0 << false;
+    QTest::newRow("-150 dB") << -150.0 << -150.0 << 1.0 << -150.0 << false;
+    QTest::newRow("1e300 dB") << 1e300 << 1e300 << 2.0 << 1e300 << false;
+    // Too large to round to two decimals: named as the table gives it.
+    QTest::newRow("the largest double") << 1.7e308 << 1.7e308 << 1.0 << 1.7e308 << false;
+    QTest::newRow("between points, still inside") << 0.0 << 300.0 << 1.5 << 75.0 << true;
+    QTest::newRow("between points, beyond") << 0.0 << 300.0 << 2.5 << 225.0 << false;
+    QTest::newRow("beyond the table, its end value") << 0.0 << 300.0 << 40.0 << 300.0 << false;
+}
+
+void TestOffsetTable::lossOutsideTheOffsetRangeIsNeverDue()
+{
+    QFETCH(double, lowLoss);
+    QFETCH(double, highLoss);
+    QFETCH(double, atGHz);
+    QFETCH(double, asked);
+    QFETCH(bool, due);
+    TableOffset rule;
+    rule.frequencyConfirmed(atGHz, "GHz");
+    rule.setTable(OffsetTable({{1e9, lowLoss}, {3e9, highLoss}}, OffsetTable::Kind::Columns));
+    QCOMPARE(rule.isDue(), due);
+    const std::optional<double> taken = rule.takeDue();
+    QCOMPARE(taken.has_value(), due);
+    QCOMPARE(rule.notSent().has_value(), !due);
+    QCOMPARE(due ? *taken : *rule.notSent(), asked);
+
+    // The next confirmation decides again: an in-range loss is due and nothing is refused.
+    rule.setTable(OffsetTable({{1e9, 1.0}}, OffsetTable::Kind::Columns));
+    QVERIFY(!rule.notSent());
+    QCOMPARE(rule.takeDue().value_or(-1), 1.0);
+    // A link that ended leaves nothing refused either.
+    rule.setTable(OffsetTable({{1e9, lowLoss}, {3e9, highLoss}}, OffsetTable::Kind::Columns));
+    rule.linkEnded();
+    QVERIFY(!rule.notSent() && !rule.isDue());
 }
 
 QTEST_MAIN(TestOffsetTable)

@@ -349,6 +349,21 @@ void TestOperatorWidgets::optionsDialogSaysWhatATableDoes_data()
            "Every loss in this table is negative: the path has gain, and the offsets lower "
            "each reading by 0.50 to 1.20 dB. If the file holds S21, a header that names S21 "
            "takes it as such.";
+    // Points beyond what the instrument takes as an offset are named on load, the first few by
+    // frequency and loss, the rest counted; the absurd loss stays short.
+    QTest::newRow("losses beyond the offset range")
+        << "hostile.csv"
+        << QByteArray("Frequency (GHz),Loss (dB)\n1,0.5\n2.4,150\n3,-150\n4,1e300\n")
+        << "Offset = the loss as the file gives it: a positive loss is a positive offset.\n"
+           "Outside the instrument's offset range of -100 to 100 dB, never sent: 150.00 dB at "
+           "2.4 GHz, -150.00 dB at 3 GHz, 1e+300 dB at 4 GHz.";
+    QTest::newRow("many losses beyond the offset range")
+        << "many.csv"
+        << QByteArray("Frequency (MHz),Loss (dB)\n1,101\n2,102\n3,100\n4,103\n5,104\n6,105\n"
+                      "7,106\n")
+        << "Offset = the loss as the file gives it: a positive loss is a positive offset.\n"
+           "Outside the instrument's offset range of -100 to 100 dB, never sent: 101.00 dB at "
+           "1 MHz, 102.00 dB at 2 MHz, 103.00 dB at 4 MHz, 104.00 dB at 5 MHz and 2 more.";
     QTest::newRow("a one-port file")
         << "probe.s1p" << QByteArray("# GHz S DB R 50\n1 -20 0\n")
         << "Warning: probe.s1p is no offset table: it is a one-port Touchstone file (.s1p): it "

@@ -260,6 +260,11 @@ void TestMainWindow::readsSettingsFile_data()
     QTest::newRow("zero and not a number")
         << QByteArray("language:en\r\nIP:\r\nPath:<app>/DataRecord\r\nInterval:x\r\nPeriod:0\r\n")
         << true << "<app>/DataRecord" << 1 << 1;
+    // Beyond the bound of a settings file: not read, as if no line of it were recognised.
+    QTest::newRow("larger than a settings file")
+        << QByteArray("language:en\nIP:\nPath:<app>/DataRecord\nInterval:5\nPeriod:3\n")
+               .append(QByteArray(1 << 20, 'x'))
+        << false << "<app>" << 1 << 10;
 }
 
 void TestMainWindow::readsSettingsFile()

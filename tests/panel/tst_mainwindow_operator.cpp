@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -269,20 +270,57 @@ void TestMainWindow::offsetTableFollowsTheConfirmedFrequency()
     QVERIFY2(lastRecordRow(folder.path()).startsWith("10,-3.5,"),
              qPrintable(lastRecordRow(folder.path())));
 
-    // A loss beyond what the instrument takes: refused and noted, and the field and the rows
-    // keep the offset it holds.
+    // Losses beyond the offset range (-100 to 100 dB), an absurd one among them: never sent, the
+    // instrument keeps the offset it holds, and the status bar and the log name the frequency and
+    // the loss. The next poll, sent once nothing was under way, proves nothing went before it.
+    auto *note = child<QLabel>("labelOffsetTableNote");
+    const auto nothingSentBeforeTheNextPoll = [&] {
+        if (!settle() || !sim.waitForReceived(sim.received() + "GET?\n"))
+            return false;
+        return !sim.received().contains("OFFS ");
+    };
+    const std::pair<double, QString> beyond[]
+        = {{150.0, "150.00"}, {-150.0, "-150.00"}, {1e300, "1e+300"}};
+    for (const auto &[loss, asked] : beyond) {
+        const QString said
+            = "The offset table asks " + asked + " dB at %1, outside -100 to 100 dB: not sent";
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression("^offset table .*never sent: " + QRegularExpression::escape(asked)
+                               + " dB at 1 GHz\\.$"));
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(said.arg("10 GHz")));
+        sim.clearReceived();
+        tools->applyOffsetTable(OffsetTable({{1e9, loss}}, OffsetTable::Kind::Columns));
+        QVERIFY2(nothingSentBeforeTheNextPoll(), sim.received().constData());
+        QCOMPARE(offset->value(), -3.5);
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(), said.arg("10 GHz"));
+
+        // A frequency confirmed under it sends no offset either.
+        child<QDoubleSpinBox>("doubleSpinBoxFreq")->setValue(2.4);
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(said.arg("2.4 GHz")));
+        sim.clearReceived();
+        QTest::mouseClick(child<QPushButton>("btnSetFreq"), Qt::LeftButton);
+        QVERIFY2(nothingSentBeforeTheNextPoll(), sim.received().constData());
+        QVERIFY2(sim.received().startsWith("FREQ 2.4GHz\nFREQ?\n"), sim.received().constData());
+        QCOMPARE(note->text(), said.arg("2.4 GHz"));
+        saveValue();
+        QVERIFY2(lastRecordRow(folder.path()).startsWith("2.4,-3.5,"),
+                 qPrintable(lastRecordRow(folder.path())));
+        child<QDoubleSpinBox>("doubleSpinBoxFreq")->setValue(10);
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(said.arg("10 GHz")));
+        QTest::mouseClick(child<QPushButton>("btnSetFreq"), Qt::LeftButton);
+        QVERIFY(settle());
+    }
+
+    // A table within the range again: sent as before, and the note is gone.
     sim.clearReceived();
-    tools->applyOffsetTable(OffsetTable({{1e9, 150.0}}, OffsetTable::Kind::Columns));
+    tools->applyOffsetTable(OffsetTable({{1e9, 100.0}, {40e9, 100.0}}, OffsetTable::Kind::Columns));
     QVERIFY(settle());
-    QCOMPARE(sim.received(), QByteArray("OFFS 150.00\nOFFS?\n"));
-    QCOMPARE(offset->value(), -3.5);
-    QCOMPARE(window->statusBar()->currentMessage(),
-             QString("The instrument did not accept the offset."));
+    QCOMPARE(sim.received(), QByteArray("OFFS 100.00\nOFFS?\n"));
+    QCOMPARE(offset->value(), 100.0);
+    QVERIFY(!note->isVisible());
     QVERIFY(timer("readTimer")->isActive());
-    QVERIFY(waitForReading());
-    saveValue();
-    QVERIFY2(lastRecordRow(folder.path()).startsWith("10,-3.5,"),
-             qPrintable(lastRecordRow(folder.path())));
     QVERIFY(takeBoxes().isEmpty());
 }
 

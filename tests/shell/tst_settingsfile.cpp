@@ -1,6 +1,7 @@
 #include "settingsfile.h"
 
 #include <QBuffer>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTextCodec>
 #include <QTextStream>
@@ -33,6 +34,41 @@ QByteArray written(const StoredSettings &stored)
                               stored.chartPeriod.value_or(10));
     out.flush();
     return bytes;
+}
+
+// A stream of unknown length (a pipe, a device): settings lines, then line-less bytes up to
+// `size`; counts what was taken from it.
+class EndlessStream : public QIODevice
+{
+public:
+    explicit EndlessStream(qint64 size)
+        : size(size)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    qint64 served = 0;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        static const QByteArray head("language:en\nIP:COM3\nPath:/d\nInterval:5\nPeriod:3\n");
+        const qint64 count = qMin(maxSize, size - served);
+        for (qint64 i = 0; i < count; ++i, ++served)
+            data[i] = served < head.size() ? head.at(int(served)) : 'x';
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    qint64 size = 0;
+};
+
+// What a file no line of which is recognised reads to: every setting at its default.
+bool readsToNothing(const StoredSettings &stored)
+{
+    return !stored.english && stored.ipAddress.isEmpty() && stored.recordFolder.isEmpty()
+        && !stored.interval && !stored.chartPeriod;
 }
 
 } // namespace
@@ -98,6 +134,52 @@ private slots:
         QCOMPARE(again.english, stored.english);
         QCOMPARE(again.ipAddress, stored.ipAddress);
         QCOMPARE(again.recordFolder, stored.recordFolder);
+    }
+
+    // A file beyond the bound is not read, even where its first lines are settings: it reads to
+    // nothing, as a file of binary bytes does. Within the bound it is read as usual.
+    void readsNoFileBeyondTheBound_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("at the bound") << largestSettingsFile << true;
+        QTest::newRow("one byte beyond") << largestSettingsFile + 1 << false;
+    }
+    void readsNoFileBeyondTheBound()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, read);
+        QByteArray bytes("language:en\nIP:COM3\nPath:/d\nInterval:5\nPeriod:3\n");
+        bytes.append(QByteArray(int(size) - bytes.size(), 'x'));
+        const StoredSettings stored = ::read(bytes);
+        if (read) {
+            QVERIFY(stored.english);
+            QCOMPARE(stored.ipAddress, QString("COM3"));
+            QCOMPARE(stored.chartPeriod.value_or(-1), 3);
+        } else {
+            QVERIFY(readsToNothing(stored));
+        }
+
+        // A stream of unknown length is read no further than the bound.
+        EndlessStream stream(size);
+        const StoredSettings streamed = readStoredSettings(stream);
+        QCOMPARE(streamed.english, read);
+        QCOMPARE(readsToNothing(streamed), !read);
+        QVERIFY(stream.served <= largestSettingsFile + 1);
+    }
+
+    // A settings file of more than a gigabyte with no line end, as a disk fault leaves one:
+    // looked at by its size and not read at all (reading it line by line took the memory at
+    // every start). Sparse, so it costs no disk.
+    void hugeFileWithoutLineEndIsNotRead()
+    {
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        QVERIFY(file.write("language:en\nIP:") > 0);
+        QVERIFY(file.resize(qint64(1) << 30 | 1));
+        QVERIFY(file.seek(0));
+        QVERIFY(readsToNothing(readStoredSettings(file)));
+        QCOMPARE(file.pos(), qint64(0));
     }
 };
 
