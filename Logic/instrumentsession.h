@@ -85,6 +85,12 @@ public:
     // A setting or a procedure waits for its turn: a reading that comes meanwhile was measured
     // before it, and is not taken as the instrument's present one.
     void holdBackReadings(bool on) { readingsHeldBack = on; }
+    // "REL ON" goes out: in relative mode already, the instrument takes a new reference.
+    void relativeAskedOn()
+    {
+        if (held.relative() == true)
+            held.relativeCapturedAgain();
+    }
 
     // Counts the settings reported since construction, so that a caller can tell a question
     // answered.

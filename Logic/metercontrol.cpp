@@ -473,8 +473,13 @@ void MeterControl::setAverageCount(int count, const LinkDone &done)
 void MeterControl::setRelative(bool on, const LinkDone &done)
 {
     const QString state = on ? QStringLiteral("ON") : QStringLiteral("OFF");
-    runSetting([this, state](const LinkDone &end) { serialLink->setMeasureState(state, end); },
-               done);
+    runSetting(
+        [this, on, state](const LinkDone &end) {
+            if (on)
+                core->relativeAskedOn();
+            serialLink->setMeasureState(state, end);
+        },
+        done);
 }
 
 void MeterControl::setPowerUnit(bool dBm, const LinkDone &done)

@@ -36,6 +36,17 @@ void MeterState::setAverageCount(const std::optional<int> &count)
 
 void MeterState::setRelative(const std::optional<bool> &on)
 {
+    const bool turnedOn = heldRelative == std::optional<bool>(false) && on == true;
+    if (on != true || turnedOn) {
+        // Only a change from off seen here tells when the reference was captured; once the
+        // mode is unknown, a later "on" may be another one.
+        const std::optional<MeterReading> reference = turnedOn ? lastAbsoluteReading : std::nullopt;
+        if (heldReference.has_value() != reference.has_value()
+            || (reference && reference->sequence != heldReference->sequence)) {
+            heldReference = reference;
+            emit relativeReferenceChanged(heldReference);
+        }
+    }
     change(heldRelative, on, &MeterState::relativeChanged);
 }
 
@@ -61,6 +72,8 @@ void MeterState::takeReading(double dBm, const QString &display)
     change(heldOverRange, 0, &MeterState::overRangeChanged);
     heldReading = MeterReading{dBm,        display,      QDateTime::currentDateTimeUtc(),
                                ++readings, heldRelative, heldDbmUnit};
+    if (heldRelative == false)
+        lastAbsoluteReading = heldReading;
     emit readingTaken(*heldReading);
 }
 
@@ -76,12 +89,21 @@ void MeterState::endReading()
     emit readingEnded();
 }
 
+void MeterState::relativeCapturedAgain()
+{
+    if (!heldReference || heldReference->sequence == readings)
+        return;
+    heldReference.reset();
+    emit relativeReferenceChanged(heldReference);
+}
+
 void MeterState::forget()
 {
     endReading();
     forgetSettings();
     // An identity outlives no open: the next device may not answer at all.
     setIdentity(QString());
+    lastAbsoluteReading.reset();
 }
 
 void MeterState::forgetSettings()

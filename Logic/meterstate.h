@@ -51,6 +51,11 @@ public:
     // reading then; overRangeDisplay() is the instrument's own display text.
     int overRange() const { return heldOverRange; }
     const QString &overRangeDisplay() const { return heldOverRangeDisplay; }
+    // In relative mode, the latest absolute reading before the instrument confirmed the mode
+    // on: the level it captured as its reference was measured then. Empty outside relative mode
+    // and when no absolute reading came before it (turned on at the front panel before the open,
+    // or after a restart nobody saw).
+    const std::optional<MeterReading> &relativeReference() const { return heldReference; }
 
     void setIdentity(const QString &identity);
     void setFrequency(const std::optional<InstrumentFrequency> &frequency);
@@ -64,6 +69,10 @@ public:
     void takeOverRange(int range, const QString &display);
     // No current reading: none came for the latest poll, or what was measured no longer holds.
     void endReading();
+    // "REL ON" goes out while the mode is on: the instrument captures its reference anew. The
+    // reference stays only when no reading came since it (the same absolute reading is the
+    // latest before both); else the new level is one no absolute reading told.
+    void relativeCapturedAgain();
     // None of the five settings is known (the instrument may have restarted to its defaults).
     void forgetSettings();
     // Nothing is known of an instrument no longer open, not even its identity.
@@ -79,6 +88,7 @@ signals:
     void readingTaken(const MeterReading &reading);
     void readingEnded();
     void overRangeChanged(int range);
+    void relativeReferenceChanged(const std::optional<MeterReading> &reference);
 
 private:
     // Sets held to value and signals it, when it changes.
@@ -93,5 +103,7 @@ private:
     std::optional<MeterReading> heldReading;
     int heldOverRange = 0;
     QString heldOverRangeDisplay;
+    std::optional<MeterReading> lastAbsoluteReading; // outlives the reading itself
+    std::optional<MeterReading> heldReference;
     quint64 readings = 0;
 };

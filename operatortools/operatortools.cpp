@@ -181,16 +181,18 @@ void OperatorTools::applyLimits()
     chart->setLimitLines(current.upperLimit, current.lowerLimit);
 }
 
-void OperatorTools::readingPlotted(double dBm, const QString &text)
+void OperatorTools::readingPlotted(double dBm, const QString &text, bool relative)
 {
     trend.push({QDateTime::currentDateTime(), dBm, text}, 60 * chart->xPeriod());
-    limits.check(dBm);
+    relativePlotted = relative;
+    if (!relative)
+        limits.check(dBm);
     showStatistics();
 }
 
-void OperatorTools::readingShown(double dBm, bool valid)
+void OperatorTools::readingShown(double dBm, bool valid, bool relative)
 {
-    showAlarm(valid && limits.isOutside(dBm));
+    showAlarm(valid && !relative && limits.isOutside(dBm));
 }
 
 void OperatorTools::overRangeShown()
@@ -215,7 +217,8 @@ void OperatorTools::trendCleared()
 
 void OperatorTools::showStatistics()
 {
-    row->showSummary(trend.summary(), limits.outsideCount(), limits.upper || limits.lower);
+    row->showSummary(trend.summary(), limits.outsideCount(), limits.upper || limits.lower,
+                     relativePlotted);
 }
 
 void OperatorTools::linkOpened(const QString &port)

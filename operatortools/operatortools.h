@@ -68,8 +68,10 @@ public:
     void setOpenFileQuestion(const OpenFileQuestion &question) { askOpenFile = question; }
 
     // What the window reports.
-    void readingPlotted(double dBm, const QString &text); // one point of the live series
-    void readingShown(double dBm, bool valid); // the readout changed: the limits' look
+    // One point of the live series; relative: dB against the instrument's reference, which the
+    // limits (in dBm) do not apply to.
+    void readingPlotted(double dBm, const QString &text, bool relative = false);
+    void readingShown(double dBm, bool valid, bool relative = false); // the limits' look
     // The readout says the power is beyond the sensor's range: the limits' alarm look, though
     // nothing is counted.
     void overRangeShown();
@@ -156,6 +158,7 @@ private:
     // The last offset of the table the log said was not sent; empty when one was sent since.
     QString notSentLogged;
     bool linkOpen = false;
+    bool relativePlotted = false; // the latest point of the live series was relative
     QDateTime lastZero;
     QString lostPort;
     // The port of the open link as the window handed it over; empty for one not to reopen.

@@ -34,28 +34,33 @@ StatisticsRow::~StatisticsRow()
 }
 
 void StatisticsRow::showSummary(const TrendStatistics::Summary &summary, int outsideCount,
-                                bool limitsSet)
+                                bool limitsSet, bool relative)
 {
     shown = summary;
     shownOutside = outsideCount;
     shownLimitsSet = limitsSet;
+    shownRelative = relative;
 
     ui->labelCount->setText(tr("Count %1").arg(summary.count));
     const bool any = summary.count > 0;
     const QString none = QStringLiteral("--");
-    ui->labelMinimum->setText(tr("Min %1 dBm").arg(any ? decibels(summary.minimumDbm) : none));
-    ui->labelMaximum->setText(tr("Max %1 dBm").arg(any ? decibels(summary.maximumDbm) : none));
-    ui->labelMean->setText(tr("Mean %1 dBm").arg(any ? decibels(summary.meanDbm) : none));
+    const auto level = [&](const QString &absolute, const QString &inRelative, double value) {
+        return (relative ? inRelative : absolute).arg(any ? decibels(value) : none);
+    };
+    ui->labelMinimum->setText(level(tr("Min %1 dBm"), tr("Min %1 dB"), summary.minimumDbm));
+    ui->labelMaximum->setText(level(tr("Max %1 dBm"), tr("Max %1 dB"), summary.maximumDbm));
+    ui->labelMean->setText(level(tr("Mean %1 dBm"), tr("Mean %1 dB"), summary.meanDbm));
     ui->labelDeviation->setText(
         tr("Std dev %1 dB").arg(any ? decibels(summary.deviationDb) : none));
     ui->labelPeakToAverage->setText(
         tr("Peak/avg %1 dB").arg(any ? decibels(summary.peakToAverageDb) : none));
     ui->labelOutside->setVisible(limitsSet);
-    ui->labelOutside->setText(tr("Outside limits %1").arg(outsideCount));
+    ui->labelOutside->setText(relative ? tr("Limits off in relative mode")
+                                       : tr("Outside limits %1").arg(outsideCount));
 }
 
 void StatisticsRow::retranslate()
 {
     ui->retranslateUi(this);
-    showSummary(shown, shownOutside, shownLimitsSet);
+    showSummary(shown, shownOutside, shownLimitsSet, shownRelative);
 }

@@ -19,7 +19,10 @@ public:
     explicit StatisticsRow(QWidget *parent = nullptr);
     ~StatisticsRow() override;
 
-    void showSummary(const TrendStatistics::Summary &summary, int outsideCount, bool limitsSet);
+    // relative: the latest readings are dB against the instrument's reference; the limits, in
+    // dBm, are not applied to them.
+    void showSummary(const TrendStatistics::Summary &summary, int outsideCount, bool limitsSet,
+                     bool relative = false);
     // Texts in the language now installed; called on a language switch.
     void retranslate();
 
@@ -28,4 +31,5 @@ private:
     TrendStatistics::Summary shown;
     int shownOutside = 0;
     bool shownLimitsSet = false;
+    bool shownRelative = false;
 };

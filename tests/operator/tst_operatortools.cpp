@@ -149,6 +149,18 @@ void TestOperatorTools::limitsColourTheReadoutAndCountBothWays()
     tools->readingShown(100.0, false);
     QVERIFY2(readout->styleSheet().isEmpty(), "no reading is never an alarm");
 
+    // In relative mode a reading is dB against the instrument's reference: the limits, in dBm,
+    // neither colour nor count it, and the row says so.
+    tools->readingShown(0.12, true, true);
+    chart->updateChart(1, QPointF(second++ / 60.0, 0.12));
+    tools->readingPlotted(0.12, QStringLiteral("0.12 dB"), true);
+    QVERIFY2(readout->styleSheet().isEmpty(), qPrintable(readout->styleSheet()));
+    QCOMPARE(outside->text(), QString("Limits off in relative mode"));
+    auto *minimum = tools->statisticsRow()->findChild<QLabel *>("labelMinimum");
+    QVERIFY2(minimum->text().endsWith(" dB"), qPrintable(minimum->text()));
+    plot(-14.0);
+    QCOMPARE(outside->text(), QString("Outside limits 3"));
+
     tools->trendCleared();
     QCOMPARE(outside->text(), QString("Outside limits 0"));
     tools->applySettings(OperatorSettings());
