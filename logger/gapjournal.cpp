@@ -1,24 +1,29 @@
 #include "gapjournal.h"
 
-void GapJournal::readingMissing(const QDateTime &when)
+void GapJournal::readingMissing(const ClockMoment &when)
 {
-    if (!start.isValid())
+    if (!inGap())
         start = when;
 }
 
-QString GapJournal::readingBack(const QDateTime &when)
+QString GapJournal::readingBack(const ClockMoment &when)
 {
-    if (!start.isValid())
+    if (!inGap())
         return QString();
-    const QDateTime from = start;
-    start = QDateTime();
-    if (from.msecsTo(when) < shortestMs)
+    const ClockMoment from = start;
+    start = ClockMoment();
+    if (when.monotonicMs - from.monotonicMs < shortestMs)
         return QString();
     return text(from, when);
 }
 
-QString GapJournal::text(const QDateTime &from, const QDateTime &to)
+QString GapJournal::text(const ClockMoment &from, const ClockMoment &to)
 {
-    const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
-    return QStringLiteral("gap from %1 to %2").arg(from.toString(format), to.toString(format));
+    const QString line
+        = QStringLiteral("gap from %1 to %2").arg(logTime(from.wall), logTime(to.wall));
+    const qint64 lengthMs = to.monotonicMs - from.monotonicMs;
+    if (qAbs(from.wall.msecsTo(to.wall) - lengthMs) < shortestMs)
+        return line;
+    return line
+        + QStringLiteral(" (%1 long, the clock was set meanwhile)").arg(durationText(lengthMs));
 }

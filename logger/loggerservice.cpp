@@ -8,10 +8,14 @@
 #include <QTimer>
 
 LoggerService::LoggerService(const Settings &settings, const PortCandidates &candidates,
-                             QObject *parent, DataRecorder::Clock clock)
+                             QObject *parent, DataRecorder::Clock clock, MonotonicClock monotonic)
     : QObject(parent)
     , settings(settings)
     , clock(clock)
+    , monotonic(std::move(monotonic))
+    , schedule(settings.everySeconds,
+               QLatin1String(settings.everySeconds < 60 ? DataRecorder::secondTime
+                                                        : DataRecorder::minuteTime))
     , meter(new MeterConnection(settings.target, candidates, this))
     , publisher(new MetricsPublisher(settings.version, this))
     , rows(new DataRecorder(this, clock))
@@ -19,6 +23,7 @@ LoggerService::LoggerService(const Settings &settings, const PortCandidates &can
 {
     if (settings.everySeconds < 60)
         rows->setTimeFormat(QLatin1String(DataRecorder::secondTime));
+    rows->setRowInterval(settings.everySeconds);
     rowTimer->setTimerType(Qt::PreciseTimer);
     rowTimer->setInterval(settings.everySeconds * 1000);
     connect(rowTimer, SIGNAL(timeout()), this, SLOT(rowTick()));
@@ -57,8 +62,7 @@ bool LoggerService::start()
                                  .arg(publisher->servingPort());
     }
     stopped = false;
-    runTime.start();
-    rowsTaken = 0;
+    schedule.start(now().monotonicMs);
     rowTimer->start();
     meter->start();
     return true;
@@ -71,7 +75,7 @@ void LoggerService::stop()
     stopped = true;
     rowTimer->stop();
     meter->stop();
-    const QString gap = gaps.readingBack(clock());
+    const QString gap = gaps.readingBack(now());
     if (!gap.isNull())
         qInfo().noquote() << gap + QStringLiteral(" (stopped)");
     if (rows->pendingRows() > 0 && !rows->writePending(settings.recordFolder))
@@ -83,29 +87,32 @@ void LoggerService::stop()
 
 void LoggerService::rowTick()
 {
-    // A timer held up by an exchange fires once for all the intervals it missed: each one
-    // still gets its row.
-    const qint64 due = runTime.elapsed() / rowTimer->interval();
-    if (rowsTaken >= due)
-        return;
-    // The rows of one tick are taken at one moment: the instrument is asked once for them all,
-    // and a tick while that read-back is under way adds its rows to it.
-    if (rowReadBackPending)
+    // The row is taken when the instrument has been asked once for what it holds; a tick while
+    // that read-back is under way leaves it to that one.
+    if (rowReadBackPending || !schedule.due(monotonic()))
         return;
     rowReadBackPending = true;
     meter->readBackForRow([this] {
         rowReadBackPending = false;
-        if (stopped)
-            return;
-        const qint64 dueNow = runTime.elapsed() / rowTimer->interval();
-        // A row carries only what the instrument confirmed since the previous one, and its
-        // reading only while that is current.
-        const RecordSample sample = sampleOf(meter->instrument());
-        for (; rowsTaken < dueNow; ++rowsTaken) {
-            rows->record(settings.recordFolder, sample);
-            publisher->rowRecorded(sample.readingCurrent, rows->pendingRows());
-        }
+        if (!stopped)
+            takeRow();
     });
+}
+
+void LoggerService::takeRow()
+{
+    // A timer held up past several rows, or a read-back that outlasted an interval, sampled
+    // once: one row, and the moments in between are a gap.
+    const RowSchedule::Row row = schedule.take(now());
+    if (!row.gap.isNull())
+        qInfo().noquote() << row.gap;
+    if (!row.take)
+        return;
+    // A row carries only what the instrument confirmed since the previous one, and its reading
+    // only while that is current.
+    const RecordSample sample = sampleOf(meter->instrument());
+    rows->record(settings.recordFolder, sample, row.time);
+    publisher->rowRecorded(sample.readingCurrent, rows->pendingRows());
 }
 
 void LoggerService::openedSlot(const QString &port, const QString &identity)
@@ -154,12 +161,21 @@ void LoggerService::lostSlot(const QString &reason, int retryMs)
 
 void LoggerService::readingSlot()
 {
-    const QString back = gaps.readingBack(clock());
+    const QString back = gaps.readingBack(now());
     if (!back.isNull())
         qInfo().noquote() << back;
 }
 
 void LoggerService::readingGone()
 {
-    gaps.readingMissing(clock());
+    gaps.readingMissing(now());
+}
+
+ClockMoment LoggerService::now()
+{
+    const ClockMoment moment{clock(), monotonic()};
+    const QString jump = clockWatch.look(moment);
+    if (!jump.isNull())
+        qWarning().noquote() << jump;
+    return moment;
 }

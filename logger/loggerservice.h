@@ -1,9 +1,12 @@
 #pragma once
 
+#include "clockmoment.h"
+#include "clockwatch.h"
 #include "datarecorder.h"
 #include "gapjournal.h"
 #include "meterconnection.h"
 #include "metricsaddress.h"
+#include "rowschedule.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -16,7 +19,9 @@ class QTimer;
 
 // The logger's work: one instrument kept open (MeterConnection), one record row each interval
 // whether or not there is a reading (DataRecorder, the panel's rows and day files), the gaps
-// told in the log, and the figures for Prometheus when an address is given.
+// told in the log, and the figures for Prometheus when an address is given. Lengths and the
+// rows' cadence are the monotonic clock's, stamps the wall clock's; a step of the wall clock is
+// told in the log.
 class LoggerService : public QObject
 {
     Q_OBJECT
@@ -33,7 +38,8 @@ public:
 
     LoggerService(const Settings &settings, const PortCandidates &candidates,
                   QObject *parent = nullptr,
-                  DataRecorder::Clock clock = &QDateTime::currentDateTime);
+                  DataRecorder::Clock clock = &QDateTime::currentDateTime,
+                  MonotonicClock monotonic = &steadyMilliseconds);
     ~LoggerService() override;
 
     // Serves the metrics (when asked) and starts opening the instrument. False, logged, when
@@ -55,15 +61,19 @@ private slots:
 
 private:
     void readingGone();
+    // Both clocks now; a step of the wall clock since the last look is logged first.
+    ClockMoment now();
+    void takeRow();
 
     Settings settings;
     DataRecorder::Clock clock;
+    MonotonicClock monotonic;
+    ClockWatch clockWatch;
+    RowSchedule schedule;
     MeterConnection *meter = nullptr;
     MetricsPublisher *publisher = nullptr;
     DataRecorder *rows = nullptr;
     QTimer *rowTimer = nullptr;
-    QElapsedTimer runTime;
-    qint64 rowsTaken = 0;
     GapJournal gaps;
     bool stopped = false;
     bool rowReadBackPending = false; // a row tick waits for its read-back

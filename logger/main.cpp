@@ -15,6 +15,7 @@
 
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -95,6 +96,9 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    // Under a file size limit (LimitFSIZE= of a unit) a write past it fails as "File too large"
+    // and the record keeps its whole rows, instead of the program ending in the middle of one.
+    std::signal(SIGXFSZ, SIG_IGN);
     logLevels.verbose = options.verbose;
     logLevels.underSystemd = LoggerLog::startedBySystemd();
     qInstallMessageHandler(loggerMessageHandler);

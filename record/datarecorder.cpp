@@ -1,10 +1,9 @@
 #include "datarecorder.h"
 
 #include "instrumentfrequency.h"
+#include "wholerowappend.h"
 
 #include <QDebug>
-#include <QFile>
-#include <QFileInfo>
 
 namespace {
 
@@ -77,75 +76,95 @@ QString DataRecorder::row(const QDateTime &time, const RecordSample &sample,
              sample.offset ? numberText(*sample.offset) : QString(), power, converted);
 }
 
+void DataRecorder::setRowInterval(int seconds)
+{
+    seconds = qMax(1, seconds);
+    limit = (daySeconds + seconds - 1) / seconds;
+    rowsPerHour = qMax(1, 60 * 60 / seconds);
+}
+
 bool DataRecorder::record(const QString &folder, const RecordSample &sample)
 {
-    const QDateTime now = clock();
-    pending.push_back({now.date(), row(now, sample, timeFormat)});
-    if (pending.size() > std::size_t(pendingLimit)) {
+    return record(folder, sample, clock());
+}
+
+bool DataRecorder::record(const QString &folder, const RecordSample &sample, const QDateTime &time)
+{
+    // A day of rows may wait: each is kept in a block of its own size, not in the conversion's
+    // larger one, which shrunk in place would leave the heap full of holes (twice the memory).
+    const QByteArray converted = row(time, sample, timeFormat).toLocal8Bit();
+    pending.push_back({time.date(), QByteArray(converted.constData(), converted.size())});
+    if (pending.size() > std::size_t(limit)) {
         pending.pop_front();
         if (dropped++ == 0)
-            qWarning() << "record backlog full: the oldest unwritten rows are dropped";
+            qWarning().noquote() << QStringLiteral(
+                                        "record backlog full: a day of rows (%1) waits, the oldest "
+                                        "unwritten rows are dropped")
+                                        .arg(limit);
     }
-    return writePending(folder);
+    if (writePending(folder))
+        return true;
+    // A long stretch is told each hour of rows, with how many wait.
+    if (++rowsWhileFailing % rowsPerHour == 0)
+        qInfo().noquote() << QStringLiteral("record folder still cannot be written: %1, %2 - %3 "
+                                            "rows waiting")
+                                 .arg(lastFailure, lastFailedFile)
+                                 .arg(pending.size());
+    return false;
 }
 
 bool DataRecorder::writePending(const QString &folder)
 {
     lastFolder = folder;
     while (!pending.empty()) {
-        // The waiting rows of one day, oldest first, go into that day's file in one write.
-        const QDate day = pending.front().day;
-        QByteArray lines;
-        std::size_t count = 0;
-        while (count < pending.size() && pending[count].day == day)
-            lines += pending[count++].text.toLocal8Bit();
-        if (!appendToDayFile(folder, day, lines)) {
+        // The waiting rows of one day, oldest first, go into that day's file.
+        if (!appendToDayFile(folder)) {
             if (!failing) {
                 failing = true;
-                qWarning() << "record folder cannot be written:" << folder
-                           << "- rows are kept until it can";
+                qWarning().noquote()
+                    << QStringLiteral("record folder cannot be written: %1, %2 - %3 waiting, "
+                                      "kept until it takes them")
+                           .arg(lastFailure, lastFailedFile,
+                                pending.size() == 1
+                                    ? QStringLiteral("1 row")
+                                    : QStringLiteral("%1 rows").arg(pending.size()));
             }
             return false;
         }
-        pending.erase(pending.begin(), pending.begin() + std::ptrdiff_t(count));
     }
     lastFailure.clear();
     lastFailedFile.clear();
     if (failing) {
-        qInfo() << "record folder written again:" << folder
-                << "- rows dropped meanwhile:" << dropped;
+        qInfo().noquote() << QStringLiteral("record folder written again: %1 - %2 rows that waited "
+                                            "are in, %3 dropped")
+                                 .arg(folder)
+                                 .arg(rowsWhileFailing - dropped)
+                                 .arg(dropped);
         failing = false;
+        rowsWhileFailing = 0;
         dropped = 0;
     }
     return true;
 }
 
-bool DataRecorder::appendToDayFile(const QString &folder, const QDate &day, const QByteArray &lines)
+bool DataRecorder::appendToDayFile(const QString &folder)
 {
-    QFile file(fileName(folder, day));
-    const bool existed = file.exists();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        qDebug() << "open failed" << file.fileName() << file.errorString();
-        noteFailure(file);
-        return false;
-    }
-    const qint64 sizeBefore = file.size();
-    const QByteArray data = sizeBefore == 0 ? header().toLocal8Bit() + lines : lines;
-    if (file.write(data) == data.size() && file.flush())
+    const QDate day = pending.front().day;
+    const QString file = fileName(folder, day);
+    const WholeRowAppend::Result result
+        = WholeRowAppend::append(file, header().toLocal8Bit(), [this, &day](std::size_t i) {
+              return i < pending.size() && pending[i].day == day ? pending[i].text : QByteArray();
+          });
+    pending.erase(pending.begin(), pending.begin() + std::ptrdiff_t(result.rows));
+    if (result.error.isEmpty())
         return true;
-    qDebug() << "write failed" << file.fileName() << file.errorString();
-    noteFailure(file);
-    // A row cut short would read as a broken line and be written again whole later; a file
-    // this attempt made is not left behind empty.
-    file.resize(sizeBefore);
-    file.close();
-    if (!existed && QFileInfo(file.fileName()).size() == 0)
-        QFile::remove(file.fileName());
+    qDebug().noquote() << QStringLiteral("record write failed: %1: %2").arg(file, result.error);
+    noteFailure(file, result.error);
     return false;
 }
 
-void DataRecorder::noteFailure(const QFile &file)
+void DataRecorder::noteFailure(const QString &file, const QString &reason)
 {
-    lastFailure = file.errorString();
-    lastFailedFile = file.fileName();
+    lastFailure = reason;
+    lastFailedFile = file;
 }

@@ -6,8 +6,6 @@
 #include <QObject>
 #include <QString>
 
-class QFile;
-
 #include <deque>
 #include <functional>
 #include <optional>
@@ -33,10 +31,13 @@ struct RecordSample
 // first into an empty file. Each file is opened, written and closed within one call, so other
 // programs can read it between rows.
 //
-// A row that cannot be written is not lost: it waits in memory with its day and goes, in order
-// and before any newer row, into its own day file at the next attempt that finds the folder
-// writable. At most one day of rows at the shortest interval waits; beyond that the oldest go.
-// A failing stretch is logged once as a warning; every failed open also leaves a debug line.
+// A row goes into its file whole or not at all: a write that fails part way (a full disk, a file
+// size limit) is cut back to the last whole row. A row that cannot be written is not lost: it
+// waits in memory with its day and goes, in order and before any newer row, into its own day
+// file at the next attempt that finds room. One day of rows at the recorder's interval waits
+// (setRowInterval, a minute unless told); beyond that the oldest go. A failing stretch is logged
+// once as a warning with the system's reason, then each hour of rows a notice of how many wait;
+// every failed open also leaves a debug line.
 //
 // It does not decide when to record or when to retry, and reads no widget: the window does.
 class DataRecorder : public QObject
@@ -73,25 +74,37 @@ public:
     // The frequency in GHz with every digit it needs; empty for a unit it does not know.
     static QString frequencyInGigahertz(const double &value, const QString &unit);
 
-    // One day of rows at the shortest interval, one minute.
-    static constexpr int pendingLimit = 24 * 60;
+    // Builds the row at time instead of the clock's; otherwise as record(folder, sample).
+    bool record(const QString &folder, const RecordSample &sample, const QDateTime &time);
+
+    // How often rows come, which sizes what may wait: one day of them. The panel's shortest
+    // interval, a minute, unless told.
+    void setRowInterval(int seconds);
+    int pendingLimit() const { return limit; }
 
 private:
     struct PendingRow
     {
         QDate day;
-        QString text;
+        QByteArray text;
     };
 
-    bool appendToDayFile(const QString &folder, const QDate &day, const QByteArray &lines);
-    void noteFailure(const QFile &file);
+    // Writes the waiting rows of the oldest one's day into its file: whether all of them went
+    // in; those that did, whole, are no longer waiting.
+    bool appendToDayFile(const QString &folder);
+    void noteFailure(const QString &file, const QString &reason);
+
+    static constexpr int daySeconds = 24 * 60 * 60;
 
     Clock clock;
     QString timeFormat = QLatin1String(minuteTime);
     std::deque<PendingRow> pending;
+    int limit = daySeconds / 60;
+    int rowsPerHour = 60;
     QString lastFolder;
     QString lastFailure;
     QString lastFailedFile;
     bool failing = false;
+    int rowsWhileFailing = 0;
     int dropped = 0;
 };

@@ -1,5 +1,7 @@
 // The logger's parts that compute: the command line, the metrics address, the retry delay, the
-// port candidates and their stable names, the gap journal and what one scrape shows.
+// port candidates and their stable names, the gap journal, the wall clock's steps, the rows'
+// schedule and what one scrape shows.
+#include "clockwatch.h"
 #include "gapjournal.h"
 #include "instrumentfrequency.h"
 #include "loggerlog.h"
@@ -8,6 +10,7 @@
 #include "metricsaddress.h"
 #include "portcandidates.h"
 #include "retrydelay.h"
+#include "rowschedule.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -27,6 +30,12 @@ private slots:
     void retryDelayDoublesToItsCeiling();
     void candidatesNameEachDeviceOnceByItsLink();
     void gapJournalTellsEachGapOnce();
+    void gapLengthIsTheMonotonicClocks_data();
+    void gapLengthIsTheMonotonicClocks();
+    void clockWatchTellsEachStepOnce_data();
+    void clockWatchTellsEachStepOnce();
+    void rowScheduleTakesOneRowPerMomentSampled_data();
+    void rowScheduleTakesOneRowPerMomentSampled();
     void throttleLetsABurstThroughEachWindow();
     void scrapeLeavesOutWhatHasNoValue();
     void scrapeLabelsEveryFigure_data();
@@ -178,27 +187,164 @@ void TestLoggerParts::candidatesNameEachDeviceOnceByItsLink()
              path("by-id/usb-Maker_Meter_A1-if00"));
 }
 
+namespace {
+
+const QDateTime ten(QDate(2026, 3, 1), QTime(10, 0));
+
+// A moment ms after t0 on a monotonic clock that started with it, the wall clock set by shiftMs.
+ClockMoment at(const QDateTime &t0, qint64 ms, qint64 shiftMs = 0)
+{
+    return {t0.addMSecs(ms + shiftMs), ms};
+}
+
+} // namespace
+
 void TestLoggerParts::gapJournalTellsEachGapOnce()
 {
     const QDateTime t0(QDate(2026, 5, 6), QTime(23, 59, 58));
     GapJournal gaps;
-    QVERIFY(gaps.readingBack(t0).isNull()); // a reading without a gap before it
-    gaps.readingMissing(t0);
-    gaps.readingMissing(t0.addSecs(1)); // still the same gap
+    QVERIFY(gaps.readingBack(at(t0, 0)).isNull()); // a reading without a gap before it
+    gaps.readingMissing(at(t0, 0));
+    gaps.readingMissing(at(t0, 1000)); // still the same gap
     QVERIFY(gaps.inGap());
-    QCOMPARE(gaps.readingBack(t0.addSecs(5)),
+    QCOMPARE(gaps.readingBack(at(t0, 5000)),
              QStringLiteral("gap from 2026-05-06 23:59:58 to 2026-05-07 00:00:03"));
     QVERIFY(!gaps.inGap());
-    QVERIFY(gaps.readingBack(t0.addSecs(6)).isNull());
+    QVERIFY(gaps.readingBack(at(t0, 6000)).isNull());
 
     // One poll missed: no "gap from 23:59:58 to 23:59:58", and the next gap starts afresh.
-    const QDateTime t1 = t0.addMSecs(100);
-    gaps.readingMissing(t1);
-    QVERIFY(gaps.readingBack(t1.addMSecs(GapJournal::shortestMs - 1)).isNull());
+    gaps.readingMissing(at(t0, 100));
+    QVERIFY(gaps.readingBack(at(t0, 100 + GapJournal::shortestMs - 1)).isNull());
     QVERIFY(!gaps.inGap());
-    gaps.readingMissing(t1.addSecs(10));
-    QCOMPARE(gaps.readingBack(t1.addSecs(10).addMSecs(GapJournal::shortestMs)),
+    gaps.readingMissing(at(t0, 10100));
+    QCOMPARE(gaps.readingBack(at(t0, 10100 + GapJournal::shortestMs)),
              QStringLiteral("gap from 2026-05-07 00:00:08 to 2026-05-07 00:00:09"));
+}
+
+// The wall clock set while the reading is away: the length is still the gap's own.
+void TestLoggerParts::gapLengthIsTheMonotonicClocks_data()
+{
+    QTest::addColumn<qint64>("lengthMs");
+    QTest::addColumn<qint64>("shiftMs"); // the wall clock set by this in the middle
+    QTest::addColumn<QString>("told");
+    const qint64 hour = 3600 * 1000;
+    QTest::newRow("20 s across an hour back")
+        << qint64(20000) << -hour
+        << "gap from 2026-03-01 10:00:00 to 2026-03-01 09:00:20 (20 s long, the clock was set "
+           "meanwhile)";
+    QTest::newRow("10 s across a day forward")
+        << qint64(10000) << 24 * hour
+        << "gap from 2026-03-01 10:00:00 to 2026-03-02 10:00:10 (10 s long, the clock was set "
+           "meanwhile)";
+    QTest::newRow("one missed poll across a day forward") << qint64(600) << 24 * hour << QString();
+    QTest::newRow("NTP's slewing")
+        << qint64(30000) << qint64(400) << "gap from 2026-03-01 10:00:00 to 2026-03-01 10:00:30";
+}
+
+void TestLoggerParts::gapLengthIsTheMonotonicClocks()
+{
+    QFETCH(qint64, lengthMs);
+    QFETCH(qint64, shiftMs);
+    QFETCH(QString, told);
+    GapJournal gaps;
+    gaps.readingMissing(at(ten, 0));
+    gaps.readingMissing(at(ten, lengthMs / 2, shiftMs));
+    QCOMPARE(gaps.readingBack(at(ten, lengthMs, shiftMs)), told);
+}
+
+void TestLoggerParts::clockWatchTellsEachStepOnce_data()
+{
+    QTest::addColumn<qint64>("shiftMs");
+    QTest::addColumn<QString>("told");
+    const qint64 s = 1000;
+    QTest::newRow("a day forward")
+        << 24 * 3600 * s
+        << "the clock jumped forward by 1 d, from 2026-03-01 10:00:05 to 2026-03-02 10:00:05";
+    QTest::newRow("an hour back") << -3600
+            * s << "the clock jumped back by 1 h, from 2026-03-01 10:00:05 to 2026-03-01 09:00:05";
+    QTest::newRow("every unit") << (26 * 3600 + 65) * s
+                                << "the clock jumped forward by 1 d 2 h 1 min 5 s, from "
+                                   "2026-03-01 10:00:05 to 2026-03-02 12:01:10";
+    QTest::newRow("a second back") << -s
+                                   << "the clock jumped back by 1 s, from 2026-03-01 10:00:05 to "
+                                      "2026-03-01 10:00:04";
+    QTest::newRow("NTP's slewing") << qint64(300) << QString();
+}
+
+void TestLoggerParts::clockWatchTellsEachStepOnce()
+{
+    QFETCH(qint64, shiftMs);
+    QFETCH(QString, told);
+    ClockWatch watch;
+    QVERIFY(watch.look(at(ten, 0)).isNull());
+    QVERIFY(watch.look(at(ten, 2500)).isNull());
+    QCOMPARE(watch.look(at(ten, 5000, shiftMs)), told);
+    // Told once: from then on the clock goes on from where it was set.
+    QVERIFY(watch.look(at(ten, 9000, shiftMs)).isNull());
+}
+
+// Row moments taken (monotonic ms after the start) with the wall clock set by a shift at each:
+// the rows' times and the gap lines, in the order they come.
+void TestLoggerParts::rowScheduleTakesOneRowPerMomentSampled_data()
+{
+    QTest::addColumn<int>("everySeconds");
+    QTest::addColumn<QList<qint64>>("takesMs");
+    QTest::addColumn<QList<qint64>>("shiftsMs");
+    QTest::addColumn<QStringList>("told");
+    QTest::newRow("on time") << 1 << QList<qint64>{1003, 1990, 3000} << QList<qint64>{0, 0, 0}
+                             << QStringList{"10:00:01", "10:00:02", "10:00:03"};
+    // A timer held up for three seconds sampled once: no second written twice, the seconds it
+    // could not sample told as a gap.
+    QTest::newRow("held up timer")
+        << 1 << QList<qint64>{1000, 4200, 5000, 7100} << QList<qint64>{0, 0, 0, 0}
+        << QStringList{"10:00:01",
+                       "gap in the record from 2026-03-01 10:00:02 to 2026-03-01 10:00:03: 2 rows "
+                       "not taken",
+                       "10:00:04",
+                       "10:00:05",
+                       "gap in the record at 2026-03-01 10:00:06: 1 row not taken",
+                       "10:00:07"};
+    QTest::newRow("clock two seconds back")
+        << 1 << QList<qint64>{1000, 2000, 3000, 4000} << QList<qint64>{0, -2000, -2000, -2000}
+        << QStringList{"10:00:01", "gap in the record at 2026-03-01 10:00:00: 1 row not taken",
+                       "gap in the record at 2026-03-01 10:00:01: 1 row not taken", "10:00:02"};
+    QTest::newRow("clock an hour back")
+        << 1 << QList<qint64>{1000, 2000} << QList<qint64>{0, -3600 * 1000}
+        << QStringList{"10:00:01", "09:00:02"};
+    QTest::newRow("clock a day forward")
+        << 1 << QList<qint64>{1000, 2000} << QList<qint64>{0, 24 * 3600 * 1000}
+        << QStringList{"10:00:01", "2026-03-02 10:00:02"};
+    QTest::newRow("minutes, clock half a minute back")
+        << 60 << QList<qint64>{60000, 120000, 180000} << QList<qint64>{0, -30000, -30000}
+        << QStringList{"10:01:00", "gap in the record at 2026-03-01 10:01:30: 1 row not taken",
+                       "10:02:30"};
+}
+
+void TestLoggerParts::rowScheduleTakesOneRowPerMomentSampled()
+{
+    QFETCH(int, everySeconds);
+    QFETCH(QList<qint64>, takesMs);
+    QFETCH(QList<qint64>, shiftsMs);
+    QFETCH(QStringList, told);
+    // The record's resolution, as the logger has it: seconds below a minute.
+    RowSchedule schedule(
+        everySeconds,
+        QLatin1String(everySeconds < 60 ? "yyyy/MM/dd hh:mm:ss" : "yyyy/MM/dd hh:mm"));
+    schedule.start(0);
+    QVERIFY(!schedule.due(900));
+    QStringList events;
+    for (int i = 0; i < takesMs.size(); ++i) {
+        QVERIFY(schedule.due(takesMs.at(i)));
+        const RowSchedule::Row row = schedule.take(at(ten, takesMs.at(i), shiftsMs.at(i)));
+        if (!row.gap.isNull())
+            events << row.gap;
+        if (row.take)
+            events << row.time.toString(row.time.date() == ten.date()
+                                            ? QStringLiteral("hh:mm:ss")
+                                            : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        QVERIFY(!schedule.due(takesMs.at(i)));
+    }
+    QCOMPARE(events, told);
 }
 
 void TestLoggerParts::throttleLetsABurstThroughEachWindow()

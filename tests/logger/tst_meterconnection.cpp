@@ -640,12 +640,15 @@ void TestMeterConnection::stopEndsTheGapInTheLog()
     settings.recordFolder = scratch.path();
     settings.everySeconds = 3600;
     QDateTime now(QDate(2026, 3, 1), QTime(10, 0));
-    LoggerService service(settings, PortCandidates(), nullptr, [&] { return now; });
+    qint64 steadyMs = 0;
+    LoggerService service(
+        settings, PortCandidates(), nullptr, [&] { return now; }, [&] { return steadyMs; });
     QSignalSpy failed(service.session(), &MeterConnection::openFailed);
     QVERIFY(service.start());
     QVERIFY(failed.wait(eventWaitMs));
 
     now = now.addMSecs(gapMs);
+    steadyMs += gapMs;
     QStringList messages;
     caughtMessages = &messages;
     const QtMessageHandler previous = qInstallMessageHandler(catchMessage);

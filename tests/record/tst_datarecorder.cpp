@@ -7,6 +7,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -35,12 +37,108 @@ QString fileText(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
 }
 
-// Warnings of the code under test, to tell how often a failing stretch is reported.
+// Messages of the code under test: how often a failing stretch is reported, and what it says.
 QStringList warnings;
+QStringList notices;
 void keepWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     if (type == QtWarningMsg)
         warnings << message;
+    else if (type == QtInfoMsg)
+        notices << message;
+}
+
+// The process's file size limit for the length of a case, with SIGXFSZ ignored meanwhile: a
+// write beyond it fails with EFBIG ("File too large") instead of ending the process.
+class FileSizeLimit
+{
+public:
+    FileSizeLimit()
+        : saved()
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousSignal);
+    }
+    bool set(rlim_t bytes)
+    {
+        struct rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    bool lift() { return ::setrlimit(RLIMIT_FSIZE, &saved) == 0; }
+
+private:
+    struct rlimit saved;
+    void (*previousSignal)(int) = SIG_DFL;
+};
+
+// A disk of two pages, one of them taken by a filler: the day file gets one page, 4096 bytes,
+// then "No space left on device" until the filler goes. A tmpfs in a mount namespace of the
+// test's own, so nothing is left mounted whatever happens; it needs root.
+class SmallDisk
+{
+public:
+    bool mount(const QString &where)
+    {
+        if (::unshare(CLONE_NEWNS) != 0
+            || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return false;
+        path = QFile::encodeName(where);
+        if (::mount("tmpfs", path.constData(), "tmpfs", 0, "size=8k") != 0)
+            return false;
+        mounted = true;
+        QFile filler(fillerName());
+        return filler.open(QIODevice::WriteOnly) && filler.write(QByteArray(4096, 'x')) == 4096
+            && filler.flush();
+    }
+    bool free() { return QFile::remove(fillerName()); }
+    ~SmallDisk()
+    {
+        if (mounted)
+            ::umount2(path.constData(), MNT_DETACH);
+    }
+
+private:
+    QString fillerName() const { return QFile::decodeName(path) + QStringLiteral("/filler"); }
+    QByteArray path;
+    bool mounted = false;
+};
+
+// The rows of a day file after its header, each "<time>,0.05,0,<n>dBm,t": the numbers n in the
+// order they stand; a line that is not a whole row fails the check.
+bool wholeRows(const QString &path, QList<int> &numbers, QString &why)
+{
+    const QString text = fileText(path);
+    if (!text.startsWith(DataRecorder::header()) || !text.endsWith(QLatin1Char('\n'))) {
+        why = QStringLiteral("no header or a cut last line: ") + text.right(80);
+        return false;
+    }
+    static const QRegularExpression row(
+        QStringLiteral("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d,0\\.05,0,(\\d+)dBm,t$"));
+    numbers.clear();
+    const QStringList lines = text.mid(DataRecorder::header().size()).split(QLatin1Char('\n'));
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        const QRegularExpressionMatch m = row.match(lines.at(i));
+        if (!m.hasMatch()) {
+            why = QStringLiteral("line %1 is no whole row: %2").arg(i + 2).arg(lines.at(i));
+            return false;
+        }
+        numbers << m.captured(1).toInt();
+    }
+    return true;
+}
+
+QList<int> upTo(int count)
+{
+    QList<int> numbers;
+    for (int i = 0; i < count; ++i)
+        numbers << i;
+    return numbers;
 }
 
 } // namespace
@@ -59,7 +157,11 @@ private slots:
     void unwritableFolderKeepsRowsForTheirDays();
     void failureSaysWhyAndWhereAndLeavesNoEmptyFile_data();
     void failureSaysWhyAndWhereAndLeavesNoEmptyFile();
-    void backlogKeepsTheNewestDay();
+    void fullDiskKeepsEveryRowWhole_data();
+    void fullDiskKeepsEveryRowWhole();
+    void littleRoomTakesTheRowsThatFit();
+    void backlogKeepsADayAtTheRecordersCadence_data();
+    void backlogKeepsADayAtTheRecordersCadence();
     void waitingRowsGetALastAttemptAtExit();
 
 private:
@@ -83,6 +185,7 @@ void TestDataRecorder::init()
                     ? QDir(dir.filePath(name)).removeRecursively()
                     : QFile::remove(dir.filePath(name)));
     warnings.clear();
+    notices.clear();
     previousHandler = qInstallMessageHandler(keepWarnings);
 }
 
@@ -257,15 +360,10 @@ void TestDataRecorder::failureSaysWhyAndWhereAndLeavesNoEmptyFile()
         QCOMPARE(::symlink("/dev/full", QFile::encodeName(file).constData()), 0);
         written = recorder.record(folder, reading("-20", "t"));
     } else {
-        struct rlimit saved;
-        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-        struct rlimit none = saved;
-        none.rlim_cur = 0;
-        const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &none), 0);
+        FileSizeLimit limit;
+        QVERIFY(limit.set(0));
         written = recorder.record(folder, reading("-20", "t"));
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousSignal);
+        QVERIFY(limit.lift());
         QVERIFY2(!QFileInfo::exists(file), "an empty day file was left behind");
     }
     QVERIFY(!written);
@@ -279,27 +377,146 @@ void TestDataRecorder::failureSaysWhyAndWhereAndLeavesNoEmptyFile()
     QCOMPARE(fileText(file), DataRecorder::header() + "2026/12/18 10:00,0.05,0,-20dBm,t\n");
 }
 
-void TestDataRecorder::backlogKeepsTheNewestDay()
+// The day file fills up in the middle of a row, across its first page, and stays full for a
+// while: the cut row and the rows after it wait, the file keeps whole rows only, and once there is
+// room again every row is there, in order, once.
+void TestDataRecorder::fullDiskKeepsEveryRowWhole_data()
 {
+    QTest::addColumn<bool>("tmpfs");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("file size limit") << false << "File too large";
+    QTest::newRow("small tmpfs") << true << "No space left on device";
+}
+
+void TestDataRecorder::fullDiskKeepsEveryRowWhole()
+{
+    QFETCH(bool, tmpfs);
+    QFETCH(QString, reason);
+    const QString folder = dir.filePath("disk");
+    QVERIFY(QDir().mkpath(folder));
+    SmallDisk disk;
+    FileSizeLimit limit;
+    if (tmpfs) {
+        if (!disk.mount(folder))
+            QSKIP("no tmpfs of the test's own: mounting one needs root");
+    } else {
+        QVERIFY(limit.set(4096));
+    }
+    now = at("2026-12-18 10:00:00");
+    const QString file = DataRecorder::fileName(folder, now.date());
+    DataRecorder recorder(nullptr, clock());
+    recorder.setTimeFormat(QLatin1String(DataRecorder::secondTime));
+    int n = 0;
+    while (recorder.record(folder, reading(QString::number(n), "t")) && n < 1000) {
+        ++n;
+        now = now.addSecs(1);
+    }
+    QVERIFY2(n > 50 && n < 1000, qPrintable(QString::number(n)));
+    const int full = n;
+    for (++n; n < full + 5; ++n) {
+        now = now.addSecs(1);
+        QVERIFY(!recorder.record(folder, reading(QString::number(n), "t")));
+    }
+    QCOMPARE(recorder.pendingRows(), 5);
+    QCOMPARE(recorder.failureReason(), reason);
+    QCOMPARE(recorder.failedFile(), file);
+    QList<int> numbers;
+    QString why;
+    QVERIFY2(wholeRows(file, numbers, why), qPrintable(why));
+    QCOMPARE(numbers, upTo(full));
+    QVERIFY(QFileInfo(file).size() > 4096 - 40);
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.first().contains(reason + ", " + file), qPrintable(warnings.first()));
+
+    QVERIFY(tmpfs ? disk.free() : limit.lift());
+    now = now.addSecs(1);
+    QVERIFY(recorder.record(folder, reading(QString::number(n++), "t")));
+    QCOMPARE(recorder.pendingRows(), 0);
+    QCOMPARE(recorder.failureReason(), QString());
+    QVERIFY2(wholeRows(file, numbers, why), qPrintable(why));
+    QCOMPARE(numbers, upTo(n));
+}
+
+// Room for some of the waiting rows: those go in whole, the rest go on waiting.
+void TestDataRecorder::littleRoomTakesTheRowsThatFit()
+{
+    const QString folder = dir.path();
+    now = at("2026-12-18 10:00:00");
+    const QString file = DataRecorder::fileName(folder, now.date());
+    DataRecorder recorder(nullptr, clock());
+    recorder.setTimeFormat(QLatin1String(DataRecorder::secondTime));
+    QVERIFY(recorder.record(folder, reading("0", "t")));
+    const qint64 rowSize = QFileInfo(file).size() - DataRecorder::header().size();
+    FileSizeLimit limit;
+    QVERIFY(limit.set(rlim_t(QFileInfo(file).size())));
+    for (int n = 1; n <= 4; ++n) {
+        now = now.addSecs(1);
+        QVERIFY(!recorder.record(folder, reading(QString::number(n), "t")));
+    }
+    QCOMPARE(recorder.pendingRows(), 4);
+
+    QVERIFY(limit.set(rlim_t(QFileInfo(file).size() + 2 * rowSize + rowSize / 2)));
+    QVERIFY(!recorder.writePending(folder));
+    QCOMPARE(recorder.pendingRows(), 2);
+    QList<int> numbers;
+    QString why;
+    QVERIFY2(wholeRows(file, numbers, why), qPrintable(why));
+    QCOMPARE(numbers, upTo(3));
+
+    QVERIFY(limit.lift());
+    QVERIFY(recorder.writePending(folder));
+    QVERIFY2(wholeRows(file, numbers, why), qPrintable(why));
+    QCOMPARE(numbers, upTo(5));
+}
+
+// A folder away for longer than a day: a day of rows at the recorder's cadence waits (the
+// panel's minute, the logger's second), the log tells how many as they pile up, and the oldest
+// go beyond that.
+void TestDataRecorder::backlogKeepsADayAtTheRecordersCadence_data()
+{
+    QTest::addColumn<int>("everySeconds");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("a row a minute") << 60 << 24 * 60;
+    QTest::newRow("a row a second") << 1 << 24 * 60 * 60;
+}
+
+void TestDataRecorder::backlogKeepsADayAtTheRecordersCadence()
+{
+    QFETCH(int, everySeconds);
+    QFETCH(int, kept);
     const QString folder = dir.filePath("missing");
     DataRecorder recorder(nullptr, clock());
+    if (everySeconds != 60)
+        recorder.setRowInterval(everySeconds);
+    recorder.setTimeFormat(QLatin1String(DataRecorder::secondTime));
+    QCOMPARE(recorder.pendingLimit(), kept);
     now = at("2026-12-18 00:00:00");
-    const int rows = DataRecorder::pendingLimit + 3;
+    const int rows = kept + 3;
     for (int i = 0; i < rows; ++i) {
         recorder.record(folder, reading(QString::number(i), "t"));
-        now = now.addSecs(60);
+        now = now.addSecs(everySeconds);
     }
-    QCOMPARE(recorder.pendingRows(), DataRecorder::pendingLimit);
+    QCOMPARE(recorder.pendingRows(), kept);
+    // One warning when it begins and one when rows start to go; a notice of the count each hour
+    // of rows.
+    QCOMPARE(warnings.size(), 2);
+    QVERIFY2(warnings.last().contains(QString::number(kept)), qPrintable(warnings.last()));
+    QCOMPARE(notices.size(), 24);
+    QVERIFY2(notices.last().contains(QStringLiteral("%1 rows waiting").arg(kept)),
+             qPrintable(notices.last()));
 
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(recorder.writePending(folder));
-    // The three oldest rows went; the rest is in order, the last one of the next day.
-    const QStringList day1 = fileText(folder + "/2026-12-18.csv").split('\n', Qt::SkipEmptyParts);
-    const QStringList day2 = fileText(folder + "/2026-12-19.csv").split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(day1.size() - 1 + day2.size() - 1, DataRecorder::pendingLimit);
-    QCOMPARE(day1.value(1), QStringLiteral("2026/12/18 00:03,0.05,0,3dBm,t"));
-    QCOMPARE(day2.value(1), QStringLiteral("2026/12/19 00:00,0.05,0,1440dBm,t"));
-    QCOMPARE(day2.last(), QStringLiteral("2026/12/19 00:02,0.05,0,1442dBm,t"));
+    // The three oldest rows went; the rest is in order, the last ones of the next day.
+    QList<int> day1;
+    QList<int> day2;
+    QString why;
+    QVERIFY2(wholeRows(folder + "/2026-12-18.csv", day1, why), qPrintable(why));
+    QVERIFY2(wholeRows(folder + "/2026-12-19.csv", day2, why), qPrintable(why));
+    QCOMPARE(day1 + day2, upTo(rows).mid(3));
+    QCOMPARE(day2, (QList<int>{kept, kept + 1, kept + 2}));
+    QVERIFY2(notices.last().contains(QStringLiteral("%1 rows").arg(kept)),
+             qPrintable(notices.last()));
 }
 
 void TestDataRecorder::waitingRowsGetALastAttemptAtExit()
