@@ -1,6 +1,7 @@
 #include "graphicsbase.h"
 
-#include "columnextremes.h"
+#include "droppedfile.h"
+#include "dropreduction.h"
 #include "messagedialog.h"
 #include "mypathitem.h"
 #include "nicescale.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QFutureWatcher>
 #include <QGraphicsLineItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -28,9 +30,10 @@
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
-#include <QTextCodec>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVector>
@@ -40,6 +43,7 @@
 #include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -137,16 +141,6 @@ int envelopeColumns()
     return 4 * int(std::ceil(widest));
 }
 
-// What the curve of a dropped series needs of its points: all of them while they are few, else
-// the extremes of each envelope column across the points' X span.
-QVector<QPointF> drawnPoints(const QVector<QPointF> &points, double lowX, double highX)
-{
-    const int columns = envelopeColumns();
-    if (points.size() <= 4 * columns)
-        return points;
-    return keepColumnExtremes(points, lowX, (highX - lowX) / columns);
-}
-
 // Runs an action when the scope it was made in ends, however it ends.
 class ScopeExit
 {
@@ -227,6 +221,12 @@ GraphicsBase::GraphicsBase(int type, QWidget *parent)
     connect(viewButton, SIGNAL(clicked()), this, SLOT(viewButtonSlot()));
     updateViewButton();
 
+    readWatcher = std::make_unique<QFutureWatcher<DroppedFile>>();
+    connect(readWatcher.get(), SIGNAL(finished()), this, SLOT(fileReadFinished()));
+    readTicker = new QTimer(this);
+    readTicker->setInterval(50);
+    connect(readTicker, SIGNAL(timeout()), this, SLOT(reportReadProgress()));
+
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_MouseTracking);
     setRenderHint(QPainter::Antialiasing);
@@ -236,8 +236,14 @@ GraphicsBase::GraphicsBase(int type, QWidget *parent)
 
 GraphicsBase::~GraphicsBase()
 {
-    // Nobody is told of the series that go with the chart.
+    // Nobody is told of the series that go with the chart. A file being read is given up; its
+    // read ends at its next piece.
     blockSignals(true);
+    waitingFiles.clear();
+    if (readControl)
+        readControl->cancelled = true;
+    readWatcher->disconnect(this);
+    readWatcher->waitForFinished();
     clearChart();
     delete chart;
 }
@@ -503,15 +509,15 @@ void GraphicsBase::updateDroppedPathItem(PathInfo *info, const DrawnScale &scale
     MyPathItem *item = info->pathItem();
     const auto drawn = drawnScales.constFind(info->id());
     if (drawn == drawnScales.constEnd() || !(*drawn == scale)) {
-        const QVector<QPointF> points = info->series()->pointsVector();
-        QVector<QPointF> positions;
-        positions.reserve(points.size());
-        for (const QPointF &p : points) {
-            const double y = std::max(scale.yMin, std::min(p.y(), scale.yMax));
-            positions.append(QPointF(p.x() * scale.deltaX,
-                                     (y - scale.minY) * -scale.deltaY + scale.height + scale.top));
-        }
-        item->setPoints(positions);
+        // A curve of many points is mapped and painted off the window's thread.
+        MyPathItem::Mapping mapping;
+        mapping.scaleX = scale.deltaX;
+        mapping.minY = scale.minY;
+        mapping.scaleY = -scale.deltaY;
+        mapping.offsetY = scale.height + scale.top;
+        mapping.yLow = scale.yMin;
+        mapping.yHigh = scale.yMax;
+        item->setPoints(info->series()->pointsVector(), mapping);
         drawnScales.insert(info->id(), scale);
     }
     item->setPos(chart->plotArea().left() - axisX->min() * scale.deltaX, 0.0);
@@ -680,10 +686,7 @@ void GraphicsBase::dragMoveEvent(QDragMoveEvent *event)
 
 void GraphicsBase::dropEvent(QDropEvent *event)
 {
-    dropClock.start();
-    dropQuestionMs = 0;
-    emit dropStarted();
-    const ScopeExit finished([this] { emit dropFinished(); });
+    beginDrop();
     // The event is left unaccepted, so the source keeps its data.
     const QMimeData *data = event->mimeData();
     QStringList files;
@@ -694,28 +697,133 @@ void GraphicsBase::dropEvent(QDropEvent *event)
         }
     }
     if (files.isEmpty()) {
+        const ScopeExit finished([this] { endDropUnlessReading(); });
         addDroppedSeries(parseSeriesText(data ? data->text() : QString()));
         return;
     }
-    for (const QString &path : qAsConst(files)) {
-        QString text;
-        if (!readDroppedFile(path, text))
-            continue;
-        const SeriesFile file = readSeriesFile(text, QFileInfo(path).completeBaseName());
-        // In one pass, so that a "%2" in the path or the line stays as it is.
-        const QString shownPath = QDir::toNativeSeparators(path);
-        if (file.status == SeriesFile::NotAPair) {
-            QMessageBox::warning(this, tr("Warning"),
-                                 tr("Cannot read %1:\nline %2 %3:\n%4")
-                                     .arg(shownPath, QString::number(file.line),
-                                          refusalText(file.problem), file.lineText));
-        } else if (file.status == SeriesFile::NoPair) {
-            QMessageBox::warning(this, tr("Warning"),
-                                 tr("Cannot read %1:\nit holds no x,y pair.").arg(shownPath));
-        } else {
-            addDroppedSeries(file.series, file.xName, file.yName);
-        }
+    // After the files of earlier drops that are still being read.
+    waitingFiles.append(files);
+    if (!readWatcher->isRunning() && !showingReadFile)
+        readNextFile();
+}
+
+void GraphicsBase::beginDrop()
+{
+    if (dropBusy)
+        return;
+    dropBusy = true;
+    dropClock.start();
+    dropQuestionMs = 0;
+    emit dropStarted();
+}
+
+void GraphicsBase::endDropUnlessReading()
+{
+    if (!dropBusy || isReadingDrop())
+        return;
+    dropBusy = false;
+    emit dropFinished();
+}
+
+bool GraphicsBase::isReadingDrop() const
+{
+    return readWatcher->isRunning() || showingReadFile || !waitingFiles.isEmpty();
+}
+
+void GraphicsBase::cancelDrop()
+{
+    waitingFiles.clear();
+    if (readControl)
+        readControl->cancelled = true;
+    endDropUnlessReading();
+}
+
+void GraphicsBase::readNextFile()
+{
+    if (waitingFiles.isEmpty()) {
+        endDropUnlessReading();
+        return;
     }
+    readPath = waitingFiles.takeFirst();
+    readControl = std::make_shared<DroppedFileControl>();
+    const std::shared_ptr<DroppedFileControl> control = readControl;
+    const QString path = readPath;
+    const int columns = envelopeColumns();
+    readWatcher->setFuture(QtConcurrent::run([path, columns, control] {
+        return loadDroppedFile(path, MaxDropFileBytes, columns, *control);
+    }));
+    readTicker->start();
+}
+
+void GraphicsBase::reportReadProgress()
+{
+    if (!readControl || !readWatcher->isRunning())
+        return;
+    const qint64 total = readControl->bytesTotal;
+    const qint64 done = readControl->bytesRead;
+    // The last step is the series shown, not the last byte read.
+    const int step = total > 0 ? int(std::min<qint64>(ReadSteps - 1, done * ReadSteps / total)) : 0;
+    const qint64 busy = dropClock.isValid() ? dropClock.elapsed() - dropQuestionMs : 0;
+    emit dropProgress(QFileInfo(readPath).completeBaseName(), step, ReadSteps, busy);
+}
+
+void GraphicsBase::fileReadFinished()
+{
+    // The empty future that releases a result reports its end too.
+    if (!readControl)
+        return;
+    readTicker->stop();
+    const DroppedFile read = readWatcher->result();
+    // The future lets go of its copy of the result.
+    readWatcher->setFuture(QFuture<DroppedFile>());
+    readControl.reset();
+    const QPointer<GraphicsBase> alive(this);
+    showingReadFile = true;
+    showReadFile(readPath, read);
+    if (!alive)
+        return;
+    showingReadFile = false;
+    readNextFile();
+}
+
+void GraphicsBase::showReadFile(const QString &path, const DroppedFile &read)
+{
+    // In one pass, so that a "%2" in the path or the line stays as it is.
+    const QString shownPath = QDir::toNativeSeparators(path);
+    const auto warn = [&](const QString &why) {
+        QMessageBox::warning(this, tr("Warning"), why);
+    };
+    switch (read.status) {
+    case DroppedFile::Cancelled:
+        return;
+    case DroppedFile::NotAFile:
+        warn(tr("Cannot read %1:\n%2").arg(shownPath, tr("It is not a file.")));
+        return;
+    case DroppedFile::TooLarge:
+        warn(tr("%1 is larger than %2 MB and was not loaded.")
+                 .arg(shownPath)
+                 .arg(MaxDropFileBytes / (1024 * 1024)));
+        return;
+    case DroppedFile::CannotRead:
+        warn(tr("Cannot read %1:\n%2").arg(shownPath, read.error));
+        return;
+    case DroppedFile::Refused:
+        if (read.file.status == SeriesFile::NotAPair) {
+            warn(tr("Cannot read %1:\nline %2 %3:\n%4")
+                     .arg(shownPath, QString::number(read.file.line),
+                          refusalText(read.file.problem), read.file.lineText));
+        } else {
+            warn(tr("Cannot read %1:\nit holds no x,y pair.").arg(shownPath));
+        }
+        return;
+    case DroppedFile::Loaded:
+        break;
+    }
+    QString name = read.file.series.name;
+    if (!askForFreeName(name))
+        return;
+    reportDropProgress(name, DropSteps);
+    showReducedSeries(name, read.series, read.file.xName, read.file.yName);
 }
 
 QString GraphicsBase::refusalText(int problem)
@@ -742,41 +850,10 @@ QString GraphicsBase::refusalText(int problem)
     }
 }
 
-bool GraphicsBase::readDroppedFile(const QString &path, QString &text)
-{
-    const QString shownPath = QDir::toNativeSeparators(path);
-    const auto refuse = [&](const QString &why) {
-        QMessageBox::warning(this, tr("Warning"), why);
-        return false;
-    };
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile())
-        return refuse(tr("Cannot read %1:\n%2").arg(shownPath, tr("It is not a file.")));
-    const QString tooLarge = tr("%1 is larger than %2 MB and was not loaded.")
-                                 .arg(shownPath)
-                                 .arg(MaxDropFileBytes / (1024 * 1024));
-    if (info.size() > MaxDropFileBytes)
-        return refuse(tooLarge);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(tr("Cannot read %1:\n%2").arg(shownPath, file.errorString()));
-    // Read one byte past the bound: a file may grow, or report no size at all.
-    const QByteArray bytes = file.read(MaxDropFileBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        return refuse(tr("Cannot read %1:\n%2").arg(shownPath, file.errorString()));
-    if (bytes.size() > MaxDropFileBytes)
-        return refuse(tooLarge);
-    // UTF-8 unless a byte order mark says otherwise; the mark is not part of the name.
-    text = QTextCodec::codecForUtfText(bytes, QTextCodec::codecForName("UTF-8"))->toUnicode(bytes);
-    return true;
-}
-
-void GraphicsBase::addDroppedSeries(SeriesText dropped, const QString &xTitle,
-                                    const QString &yTitle)
+bool GraphicsBase::askForFreeName(QString &name)
 {
     // Every series is compared once, in id order; a new name is only checked against the
     // series after the one that asked for it.
-    QString name = dropped.name;
     const QList<int> ids = pathMap.keys();
     for (int id : ids) {
         const PathInfo *existing = pathMap.value(id, nullptr);
@@ -790,40 +867,29 @@ void GraphicsBase::addDroppedSeries(SeriesText dropped, const QString &xTitle,
         const int answer = dialog.exec();
         dropQuestionMs += dropClock.isValid() ? dropClock.elapsed() - asked : 0;
         if (answer != QDialog::Accepted)
-            return;
+            return false;
         name = dialog.currentText();
     }
+    return true;
+}
 
-    // A point at infinity or without a value can be neither drawn nor ranged.
-    QVector<QPointF> &points = dropped.points;
-    points.erase(std::remove_if(points.begin(), points.end(),
-                                [](const QPointF &p) {
-                                    return !std::isfinite(p.x()) || !std::isfinite(p.y());
-                                }),
-                 points.end());
-
+void GraphicsBase::addDroppedSeries(SeriesText dropped)
+{
+    QString name = dropped.name;
+    if (!askForFreeName(name))
+        return;
     reportDropProgress(name, 1);
-
-    double lowX = 0, highX = 0, lowY = 0, highY = 0;
-    if (!points.isEmpty()) {
-        lowX = highX = points.first().x();
-        lowY = highY = points.first().y();
-        for (const QPointF &p : qAsConst(points)) {
-            lowX = std::min(lowX, p.x());
-            highX = std::max(highX, p.x());
-            lowY = std::min(lowY, p.y());
-            highY = std::max(highY, p.y());
-        }
-    }
     // The markers come from every point; the series then keeps only what its curve needs, so
     // no later reading, resize or range change has to go through all of them again.
-    std::optional<PatternMarkers> markers;
-    if (!points.isEmpty())
-        markers = findPatternMarkers(points);
+    const ReducedSeries reduced = reduceDroppedSeries(std::move(dropped.points), envelopeColumns());
     reportDropProgress(name, 2);
-    points = drawnPoints(points, lowX, highX);
     reportDropProgress(name, 3);
+    showReducedSeries(name, reduced, QString(), QString());
+}
 
+void GraphicsBase::showReducedSeries(const QString &name, const ReducedSeries &reduced,
+                                     const QString &xTitle, const QString &yTitle)
+{
     const int id = nextPathId();
     addPath(name);
     PathInfo *info = pathMap.value(id);
@@ -835,8 +901,8 @@ void GraphicsBase::addDroppedSeries(SeriesText dropped, const QString &xTitle,
     for (int number = 1; number <= PathInfo::GuideLineCount; ++number)
         info->guideLine(number)->setParentItem(dropClip);
     // The series stays an OpenGL series like every other, so it only stores the points.
-    info->series()->replace(points);
-    info->setPatternMarkers(markers);
+    info->series()->replace(reduced.kept);
+    info->setPatternMarkers(reduced.markers);
 
     // Shown on axes fitted to every dropped series, this one included.
     showSeries(true);

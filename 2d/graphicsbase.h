@@ -20,7 +20,12 @@ QT_CHARTS_END_NAMESPACE
 
 class PathInfo;
 class QGraphicsLineItem;
+class QTimer;
+struct DroppedFile;
+struct DroppedFileControl;
+struct ReducedSeries;
 struct SeriesText;
+template<typename T> class QFutureWatcher;
 class QGraphicsRectItem;
 class QMenu;
 class QToolButton;
@@ -63,6 +68,11 @@ public:
     static constexpr qint64 MaxDropFileBytes = 64 * 1024 * 1024;
     // The steps of loading one dropped series that dropProgress reports.
     static constexpr int DropSteps = 3;
+    // While a dropped file is read, dropProgress counts its bytes in this many steps.
+    static constexpr int ReadSteps = 1000;
+
+    // Whether dropped files are being read, or wait to be.
+    bool isReadingDrop() const;
 
     // Ids of the series that drops brought in, ascending.
     QList<int> droppedSeriesIds() const;
@@ -100,13 +110,18 @@ public slots:
     // any); the live trend's readings, ranges and titles are kept through both.
     void showLiveTrend();
     void showDroppedSeries();
+    // Stops reading the dropped files, the one being read and those waiting: none of them is
+    // added. A series already added stays.
+    void cancelDrop();
 
 signals:
     void doubleClick(const GraphicsBase *view);
-    // A drop is being handled, from the first step to the last, whatever its end.
+    // A drop is being handled, from the first step to the last, whatever its end; a drop
+    // that comes while files are still being read adds to that one.
     void dropStarted();
-    // Loading the series `name` has reached step of DropSteps, after busyMs of work on the drop
-    // (the time spent asking for another name not counted).
+    // Loading the series `name` has reached step of steps (DropSteps; ReadSteps while its file
+    // is read, named as the file), after busyMs of work on the drop (the time spent asking for
+    // another name not counted).
     void dropProgress(const QString &name, int step, int steps, qint64 busyMs);
     void dropFinished();
     // A dropped series was added or removed.
@@ -130,6 +145,8 @@ private slots:
     void plotAreaChangedSlot();
     void removeSeriesActionSlot();
     void viewButtonSlot();
+    void fileReadFinished();
+    void reportReadProgress();
 
 private:
     void addPath(const QString &name);
@@ -150,8 +167,15 @@ private:
     void updateAllPathItems();
     void updateParameterLines(const int &id);
     void updateLimitLines();
-    void addDroppedSeries(SeriesText dropped, const QString &xTitle = QString(),
-                          const QString &yTitle = QString());
+    void addDroppedSeries(SeriesText dropped);
+    // Asks for another name while `name` is taken; false when the operator gives none.
+    bool askForFreeName(QString &name);
+    void showReducedSeries(const QString &name, const ReducedSeries &reduced, const QString &xTitle,
+                           const QString &yTitle);
+    void beginDrop();
+    void endDropUnlessReading();
+    void readNextFile();
+    void showReadFile(const QString &path, const DroppedFile &read);
     void autoscaleY(const QVector<QPointF> &points, const QPointF &newest);
 
     // What the two axes show: ranges, ticks, label formats and titles.
@@ -169,7 +193,6 @@ private:
     void updateViewButton();
     void afterRemoval(bool removed);
     void reportDropProgress(const QString &name, int step);
-    bool readDroppedFile(const QString &path, QString &text);
     // What is wrong with the line of a refused file (a SeriesFile::Problem), for the operator.
     static QString refusalText(int problem);
 
@@ -205,6 +228,16 @@ private:
     // The work on the drop being handled, and the part of it spent asking for a name.
     QElapsedTimer dropClock;
     qint64 dropQuestionMs = 0;
+    bool dropBusy = false;
+
+    // Dropped files are read one at a time, off the window's thread, in the order they came.
+    QStringList waitingFiles;
+    QString readPath;
+    std::shared_ptr<DroppedFileControl> readControl;
+    std::unique_ptr<QFutureWatcher<DroppedFile>> readWatcher;
+    QTimer *readTicker = nullptr;
+    // Set while a read file is being shown (its name may be asked for meanwhile).
+    bool showingReadFile = false;
 
     // Upper and lower limit lines, made on first use; the scene owns them.
     std::array<QGraphicsLineItem *, 2> limitLines{};

@@ -3,13 +3,36 @@
 #include "columnextremes.h"
 
 #include <QBrush>
+#include <QFutureWatcher>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+// In runs of a few segments: the raster engine takes far longer than linear time to stroke one
+// long antialiased polyline, while the joins inside each run stay bevelled. Gives false when
+// `goOn` says to stop.
+template<typename GoOn>
+bool strokeInRuns(QPainter *painter, const QVector<QPointF> &points, GoOn goOn)
+{
+    constexpr int RunSegments = 16;
+    const int n = points.size();
+    for (int start = 0; start + 1 < n; start += RunSegments) {
+        if (start % (RunSegments * 1024) == 0 && !goOn())
+            return false;
+        painter->drawPolyline(points.constData() + start, std::min(RunSegments + 1, n - start));
+    }
+    return true;
+}
+
+} // namespace
 
 MyPathItem::MyPathItem(int id, QObject *parent)
     : QObject(parent)
@@ -19,6 +42,13 @@ MyPathItem::MyPathItem(int id, QObject *parent)
     setFlags(QGraphicsItem::ItemIsFocusable | QGraphicsItem::ItemSendsGeometryChanges);
     setAcceptHoverEvents(false);
     setPos(0, 0);
+    m_generation = std::make_shared<std::atomic<quint64>>(0);
+}
+
+MyPathItem::~MyPathItem()
+{
+    // A picture still being painted stops at its next run and is dropped.
+    ++*m_generation;
 }
 
 void MyPathItem::setWidth(double width)
@@ -52,6 +82,92 @@ void MyPathItem::updateBounds()
     m_bounds = path().controlPointRect().adjusted(-reach, -reach, reach, reach);
 }
 
+void MyPathItem::setPoints(const QVector<QPointF> &values, const Mapping &mapping)
+{
+    if (values.isEmpty())
+        return;
+    if (values.size() <= ImmediatePoints) {
+        QVector<QPointF> positions;
+        positions.reserve(values.size());
+        for (const QPointF &p : values)
+            positions.append(mapping(p));
+        m_aside = false;
+        setPoints(positions);
+        return;
+    }
+    m_aside = true;
+    paintAside(values, mapping);
+}
+
+void MyPathItem::paintAside(const QVector<QPointF> &values, const Mapping &mapping)
+{
+    // The last picture stays until the new one is done.
+    const quint64 generation = ++*m_generation;
+    if (!m_painting) {
+        m_painting = std::make_unique<QFutureWatcher<Picture>>();
+        QObject::connect(m_painting.get(), &QFutureWatcher<Picture>::finished, this,
+                         &MyPathItem::pictureDone);
+    }
+    const QPen linePen = pen();
+    const std::shared_ptr<std::atomic<quint64>> latest = m_generation;
+    m_painting->setFuture(QtConcurrent::run([values, mapping, linePen, latest, generation] {
+        Picture picture;
+        picture.generation = generation;
+        const auto goOn = [&] {
+            return *latest == generation;
+        };
+        picture.positions.reserve(values.size());
+        double left = mapping(values.first()).x(), right = left;
+        double top = mapping(values.first()).y(), bottom = top;
+        for (const QPointF &value : values) {
+            const QPointF p = mapping(value);
+            picture.positions.append(p);
+            left = std::min(left, p.x());
+            right = std::max(right, p.x());
+            top = std::min(top, p.y());
+            bottom = std::max(bottom, p.y());
+        }
+        picture.outline = QRectF(QPointF(left, top), QPointF(right, bottom));
+        if (!goOn())
+            return picture;
+        const QVector<QPointF> drawn = keepColumnExtremes(picture.positions, 0.0, 1.0);
+        const double reach = std::max(1.0, linePen.widthF());
+        const QRect area = picture.outline.adjusted(-reach, -reach, reach, reach).toAlignedRect();
+        picture.origin = area.topLeft();
+        QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(-area.topLeft());
+        painter.setPen(linePen);
+        const bool done = strokeInRuns(&painter, drawn, goOn);
+        painter.end();
+        if (done)
+            picture.image = std::move(image);
+        return picture;
+    }));
+}
+
+void MyPathItem::pictureDone()
+{
+    const Picture picture = m_painting->result();
+    if (!m_aside || picture.generation != *m_generation || picture.image.isNull())
+        return;
+    m_picture = picture.image;
+    m_pictureOrigin = picture.origin;
+    m_positions = picture.positions;
+    m_drawn.clear();
+    // Its outline as its shape: one of that many segments would be stroked at every press.
+    QPainterPath outline;
+    outline.addRect(picture.outline);
+    prepareGeometryChange();
+    setPath(outline);
+    const double reach = std::max(1.0, pen().widthF());
+    m_bounds = picture.outline.adjusted(-reach, -reach, reach, reach);
+    update();
+    emit pictureReady();
+}
+
 QRectF MyPathItem::boundingRect() const
 {
     return m_bounds;
@@ -61,14 +177,15 @@ void MyPathItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option
 {
     Q_UNUSED(option)
     Q_UNUSED(widget)
-    // In runs of a few segments: the raster engine takes far longer than linear time to stroke
-    // one long antialiased polyline, while the joins inside each run stay bevelled.
-    constexpr int RunSegments = 16;
+    if (isPaintedAside()) {
+        // Nothing until its picture is done.
+        if (!m_picture.isNull())
+            painter->drawImage(m_pictureOrigin, m_picture);
+        return;
+    }
     painter->setPen(pen());
     painter->setBrush(brush());
-    const int n = m_drawn.size();
-    for (int start = 0; start + 1 < n; start += RunSegments)
-        painter->drawPolyline(m_drawn.constData() + start, std::min(RunSegments + 1, n - start));
+    strokeInRuns(painter, m_drawn, [] { return true; });
 }
 
 void MyPathItem::setPoints(const QList<QPointF> &positions)
@@ -82,6 +199,8 @@ void MyPathItem::setPoints(const QVector<QPointF> &positions)
 {
     if (positions.isEmpty())
         return;
+    m_aside = false;
+    ++*m_generation; // a picture still being painted is not wanted any more
     m_positions = positions;
     rebuildPath();
 }

@@ -2,10 +2,17 @@
 
 #include <QColor>
 #include <QGraphicsPathItem>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointF>
 #include <QVector>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
+template<typename T> class QFutureWatcher;
 
 // The curve of one series as it is drawn: a polyline through the scene positions of the series
 // points that lie in the chart's ranges. It also answers whether a press lies near that line.
@@ -13,11 +20,36 @@
 // only the column's first, last, lowest and highest point; the hit test always uses them all.
 // Selection never changes the look of the line. The item's shape, and so the area in which it
 // receives presses, is the standard one of a path item: the stroked path and what it encloses.
+// A line of more segments than a frame can stroke (sweeps that cross the plot over and over) is
+// painted into a picture off the window's thread and shown once it is done; its shape is then
+// the rectangle around it.
 class MyPathItem : public QObject, public QGraphicsPathItem
 {
     Q_OBJECT
 public:
     explicit MyPathItem(int id, QObject *parent = nullptr);
+    ~MyPathItem() override;
+
+    // Lines of more points than this, given as values, are mapped, reduced to their pixel
+    // columns and painted off the window's thread.
+    static constexpr int ImmediatePoints = 65536;
+    // Whether the line is painted off the window's thread, and whether its picture is done.
+    bool isPaintedAside() const { return m_aside; }
+    bool hasPicture() const { return !m_picture.isNull(); }
+
+    // How values become positions: x * scaleX, and y, kept within [yLow, yHigh], as
+    // (y - minY) * scaleY + offsetY.
+    struct Mapping
+    {
+        double scaleX = 1, minY = 0, scaleY = 1, offsetY = 0, yLow = 0, yHigh = 0;
+        QPointF operator()(const QPointF &p) const
+        {
+            const double y = std::max(yLow, std::min(p.y(), yHigh));
+            return QPointF(p.x() * scaleX, (y - minY) * scaleY + offsetY);
+        }
+    };
+    // Values and how they map; a line of many of them is painted aside.
+    void setPoints(const QVector<QPointF> &values, const Mapping &mapping);
 
     int id() const { return m_id; }
     double width() const { return m_width; }
@@ -47,6 +79,8 @@ public:
 
 signals:
     void selectPathId(int pathId);
+    // The picture of a line painted aside is done and shown.
+    void pictureReady();
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
@@ -55,6 +89,17 @@ private:
     void updatePen();
     void rebuildPath();
     void updateBounds();
+    void paintAside(const QVector<QPointF> &values, const Mapping &mapping);
+    void pictureDone();
+
+    struct Picture
+    {
+        QImage image;
+        QPointF origin;
+        QVector<QPointF> positions;
+        QRectF outline; // of the positions
+        quint64 generation = 0;
+    };
 
     int m_id;
     double m_width = 2.0;
@@ -62,5 +107,11 @@ private:
     QVector<QPointF> m_positions;
     QVector<QPointF> m_drawn; // m_positions reduced to what the pixel columns show
     QRectF m_bounds;
+    // The picture of a line painted aside, and which of its lines the last one asked for is.
+    QImage m_picture;
+    QPointF m_pictureOrigin;
+    std::shared_ptr<std::atomic<quint64>> m_generation;
+    std::unique_ptr<QFutureWatcher<Picture>> m_painting;
     bool m_selected = false;
+    bool m_aside = false;
 };

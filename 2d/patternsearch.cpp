@@ -260,13 +260,24 @@ private:
 
 PatternMarkers findPatternMarkers(const QVector<QPointF> &points)
 {
-    PatternMarkers m;
     QVector<QPointF> p;
     p.reserve(points.size());
     for (const QPointF &point : points) {
         if (std::isfinite(point.x()) && std::isfinite(point.y()))
             p.append(point);
     }
+    return findPatternMarkers(std::move(p));
+}
+
+PatternMarkers findPatternMarkers(QVector<QPointF> &&points)
+{
+    PatternMarkers m;
+    QVector<QPointF> p = std::move(points);
+    p.erase(std::remove_if(p.begin(), p.end(),
+                           [](const QPointF &point) {
+                               return !std::isfinite(point.x()) || !std::isfinite(point.y());
+                           }),
+            p.end());
     const int n = p.size();
     if (n == 0)
         return m;

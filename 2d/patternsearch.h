@@ -42,3 +42,6 @@ struct PatternMarkers
 // One search over the points in any order; the points themselves are not changed. Points with a
 // coordinate that is not finite are left out. Ties in x are decided by the order of the points.
 PatternMarkers findPatternMarkers(const QVector<QPointF> &points);
+// The same search in the points' own storage, which it reorders and frees: for a series too
+// large to copy.
+PatternMarkers findPatternMarkers(QVector<QPointF> &&points);

@@ -19,9 +19,9 @@ struct Span
 class Reader
 {
 public:
-    explicit Reader(const QString &text)
-        : units(text.constData())
-        , size(text.size())
+    Reader(const QChar *units, int size)
+        : units(units)
+        , size(size)
     { }
 
     Span trimmed(Span s) const
@@ -237,111 +237,116 @@ SeriesFile::Problem dropTextProblem(const Reader &reader, Span line)
 
 } // namespace
 
-SeriesFile readSeriesFile(const QString &text, const QString &fileName)
-{
-    SeriesFile result;
-    const Reader reader(text);
-    const int size = reader.size;
-    QVector<QPointF> &points = result.series.points;
-    points.reserve(size / 16);
+SeriesFileLines::SeriesFileLines(QVector<QPointF> &points, const QString &fileName)
+    : m_points(points)
+    , m_fileName(fileName)
+{ }
 
-    const auto refuse = [&](int number, Span line, SeriesFile::Problem problem) {
-        result.status = SeriesFile::NotAPair;
-        result.problem = problem;
-        result.line = number;
-        result.lineText = reader.shown(line);
-        points.clear();
-        return result;
+bool SeriesFileLines::addLine(const QChar *units, int size)
+{
+    if (m_result.status == SeriesFile::NotAPair)
+        return false;
+    const Reader reader(units, size);
+    const auto refuse = [&](Span line, SeriesFile::Problem problem) {
+        m_result.status = SeriesFile::NotAPair;
+        m_result.problem = problem;
+        m_result.line = m_number;
+        m_result.lineText = reader.shown(line);
+        return false;
     };
 
-    Span header;
-    int headerNumber = 0;
-    // The first pair's line and separator.
-    Span firstPair;
-    int firstPairNumber = 0;
-    QChar pairSeparator;
-    int contentLines = 0;
-    int number = 0;
-    int pos = size > 0 && reader.units[0] == QChar(0xfeff) ? 1 : 0; // a byte order mark
-    while (pos < size) {
-        // One pass to the line's end, noting its separator on the way.
-        int end = pos;
-        bool comma = false;
-        bool semicolon = false;
-        bool tab = false;
-        for (; end < size; ++end) {
-            const ushort unit = reader.units[end].unicode();
-            if (unit == '\n' || unit == '\r')
-                break;
-            comma |= unit == ',';
-            semicolon |= unit == ';';
-            tab |= unit == '\t';
-        }
-        ++number;
-        const Span line = reader.trimmed({pos, end});
-        pos = end
-            + (end + 1 < size && reader.units[end] == QLatin1Char('\r')
-                       && reader.units[end + 1] == QLatin1Char('\n')
-                   ? 2
-                   : 1);
-        if (line.isEmpty() || reader.units[line.begin] == QLatin1Char('#')
-            || reader.units[line.begin] == QLatin1Char('!'))
-            continue;
-        ++contentLines;
-        // A semicolon, or a tab, before a comma: the comma may be a decimal comma. A tab may
-        // have been white space around the line, which the trimming took.
-        const bool innerTab = tab && reader.find(QLatin1Char('\t'), line.begin, line.end) >= 0;
-        const QChar separator = semicolon ? QChar(QLatin1Char(';'))
-            : innerTab                    ? QChar(QLatin1Char('\t'))
-            : comma                       ? QChar(QLatin1Char(','))
-                                          : QChar();
-        QPointF point;
-        const SeriesFile::Problem problem = reader.pair(line, separator, point);
-        if (problem == SeriesFile::NoProblem) {
-            if (firstPairNumber == 0) {
-                firstPair = line;
-                firstPairNumber = number;
-                pairSeparator = separator;
-            }
-            points.append(point);
-            continue;
-        }
-        // Only the first line may be something else: a header, or the drop text's form.
-        if (reader.startsWithNumber(line))
-            return refuse(number, line, problem);
-        if (contentLines > 1) {
-            // Words where a pair was expected: a second header; a field with digits is a
-            // number that does not read (an overflow, "1e400").
-            return refuse(number, line,
-                          reader.firstFieldHasDigit(line) ? problem : SeriesFile::SecondHeader);
-        }
-        header = line;
-        headerNumber = number;
+    // One pass along the line, noting its separator on the way.
+    bool comma = false;
+    bool semicolon = false;
+    bool tab = false;
+    for (int i = 0; i < size; ++i) {
+        const ushort unit = units[i].unicode();
+        comma |= unit == ',';
+        semicolon |= unit == ';';
+        tab |= unit == '\t';
     }
+    ++m_number;
+    const Span line = reader.trimmed({0, size});
+    if (line.isEmpty() || units[line.begin] == QLatin1Char('#')
+        || units[line.begin] == QLatin1Char('!'))
+        return true;
+    ++m_contentLines;
+    // A semicolon, or a tab, before a comma: the comma may be a decimal comma. A tab may have
+    // been white space around the line, which the trimming took.
+    const bool innerTab = tab && reader.find(QLatin1Char('\t'), line.begin, line.end) >= 0;
+    const QChar separator = semicolon ? QChar(QLatin1Char(';'))
+        : innerTab                    ? QChar(QLatin1Char('\t'))
+        : comma                       ? QChar(QLatin1Char(','))
+                                      : QChar();
+    QPointF point;
+    const SeriesFile::Problem problem = reader.pair(line, separator, point);
+    if (problem == SeriesFile::NoProblem) {
+        if (m_firstPairNumber == 0) {
+            m_firstPairNumber = m_number;
+            m_firstPairText = reader.shown(line);
+            m_pairSeparator = separator;
+        }
+        m_points.append(point);
+        return true;
+    }
+    // Only the first line may be something else: a header, or the drop text's form.
+    if (reader.startsWithNumber(line))
+        return refuse(line, problem);
+    if (m_contentLines > 1) {
+        // Words where a pair was expected: a second header; a field with digits is a number
+        // that does not read (an overflow, "1e400").
+        return refuse(line, reader.firstFieldHasDigit(line) ? problem : SeriesFile::SecondHeader);
+    }
+    m_header = QString(units + line.begin, line.end - line.begin);
+    m_headerNumber = m_number;
+    return true;
+}
+
+SeriesFile SeriesFileLines::finish()
+{
+    SeriesFile result = m_result;
+    if (result.status == SeriesFile::NotAPair) {
+        m_points.clear();
+        return result;
+    }
+    const Reader reader(m_header.constData(), m_header.size());
+    const Span header{0, int(m_header.size())};
+    const bool headerHasComma = m_header.contains(QLatin1Char(','));
     // Pairs after a comma under a header with no comma: one column, its decimal commas taken
     // for separators, far more likely than a two-column file whose header names one.
-    if (headerNumber > 0 && firstPairNumber > 0 && pairSeparator == QLatin1Char(',')
-        && reader.find(QLatin1Char(','), header.begin, header.end) < 0)
-        return refuse(firstPairNumber, firstPair, SeriesFile::OneColumnHeader);
+    if (m_headerNumber > 0 && m_firstPairNumber > 0 && m_pairSeparator == QLatin1Char(',')
+        && !headerHasComma) {
+        result.status = SeriesFile::NotAPair;
+        result.problem = SeriesFile::OneColumnHeader;
+        result.line = m_firstPairNumber;
+        result.lineText = m_firstPairText;
+        m_points.clear();
+        return result;
+    }
 
-    if (headerNumber > 0 && contentLines == 1
-        && reader.find(QLatin1Char(','), header.begin, header.end) >= 0) {
+    if (m_headerNumber > 0 && m_contentLines == 1 && headerHasComma) {
         // One line that is not a pair: the drop text's form, if it has pairs at all.
         int next = 0;
         reader.field(header, QLatin1Char(','), header.begin, &next);
         const bool pairsFollow
             = next <= header.end && reader.find(QLatin1Char(','), next, header.end) >= 0;
-        if (pairsFollow && !reader.dropText(header, points))
-            return refuse(headerNumber, header, dropTextProblem(reader, header));
+        if (pairsFollow && !reader.dropText(header, m_points)) {
+            result.status = SeriesFile::NotAPair;
+            result.problem = dropTextProblem(reader, header);
+            result.line = m_headerNumber;
+            result.lineText = reader.shown(header);
+            m_points.clear();
+            return result;
+        }
     }
-    if (points.isEmpty()) {
+    if (m_points.isEmpty()) {
         result.status = SeriesFile::NoPair;
         return result;
     }
     result.status = SeriesFile::Read;
-    result.series.name = headerNumber > 0 ? reader.name(header) : QString();
+    result.series.name = m_headerNumber > 0 ? reader.name(header) : QString();
     // A header above pairs names the columns, a drop text on its one line none.
-    if (headerNumber > 0 && contentLines > 1) {
+    if (m_headerNumber > 0 && m_contentLines > 1) {
         const QStringList names = reader.names(header);
         if (names.size() >= 2) {
             result.xName = names.at(0);
@@ -349,6 +354,69 @@ SeriesFile readSeriesFile(const QString &text, const QString &fileName)
         }
     }
     if (result.series.name.isEmpty())
-        result.series.name = fileName;
+        result.series.name = m_fileName;
+    return result;
+}
+
+void LineSplitter::feed(const QChar *units, int size)
+{
+    int pos = 0;
+    if (m_atStart && size > 0) {
+        m_atStart = false;
+        if (units[0] == QChar(0xfeff)) // a byte order mark
+            pos = 1;
+    }
+    if (m_afterReturn && pos < size) {
+        m_afterReturn = false;
+        if (units[pos] == QLatin1Char('\n'))
+            ++pos; // the rest of a CRLF
+    }
+    while (pos < size) {
+        int end = pos;
+        while (end < size && units[end] != QLatin1Char('\n') && units[end] != QLatin1Char('\r'))
+            ++end;
+        if (end == size) {
+            m_carry.append(units + pos, size - pos);
+            return;
+        }
+        if (m_carry.isEmpty()) {
+            m_line(units + pos, end - pos);
+        } else {
+            m_carry.append(units + pos, end - pos);
+            m_line(m_carry.constData(), m_carry.size());
+            m_carry.clear();
+        }
+        pos = end + 1;
+        if (units[end] == QLatin1Char('\r')) {
+            if (pos == size)
+                m_afterReturn = true;
+            else if (units[pos] == QLatin1Char('\n'))
+                ++pos;
+        }
+    }
+}
+
+void LineSplitter::finish()
+{
+    // A last line without its end; the end of a last line starts none.
+    if (!m_carry.isEmpty())
+        m_line(m_carry.constData(), m_carry.size());
+    m_carry.clear();
+}
+
+SeriesFile readSeriesFile(const QString &text, const QString &fileName)
+{
+    QVector<QPointF> points;
+    points.reserve(text.size() / 16);
+    SeriesFileLines lines(points, fileName);
+    bool reading = true;
+    LineSplitter splitter([&](const QChar *units, int size) {
+        if (reading)
+            reading = lines.addLine(units, size);
+    });
+    splitter.feed(text.constData(), text.size());
+    splitter.finish();
+    SeriesFile result = lines.finish();
+    result.series.points = std::move(points);
     return result;
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // A data file dropped onto the chart, in the layouts engineers keep:
 // - one x,y pair a line, the two numbers separated by a comma, a semicolon, a tab or spaces
 //   (separators after the second number are allowed, and quotes around each field, as
@@ -49,3 +51,48 @@ struct SeriesFile
 
 // fileName names the series when the file has no header of its own.
 SeriesFile readSeriesFile(const QString &text, const QString &fileName);
+
+// The same reading, a line at a time, for a file read in pieces: the pairs go to points as they
+// are read; finish() gives the rest of the result (its series without points) once the last
+// line is in, and empties points if the file is refused.
+class SeriesFileLines
+{
+public:
+    SeriesFileLines(QVector<QPointF> &points, const QString &fileName);
+    // One line without its end. Gives false once the file is refused: later lines change
+    // nothing.
+    bool addLine(const QChar *units, int size);
+    SeriesFile finish();
+
+private:
+    QVector<QPointF> &m_points;
+    QString m_fileName;
+    SeriesFile m_result;
+    int m_number = 0;
+    int m_contentLines = 0;
+    QString m_header;
+    int m_headerNumber = 0;
+    int m_firstPairNumber = 0;
+    QString m_firstPairText;
+    QChar m_pairSeparator;
+};
+
+// Cuts text that arrives in pieces into the lines readSeriesFile sees: ended by LF, CRLF or CR,
+// also where a piece ends between CR and LF; a byte order mark at the very start is skipped.
+class LineSplitter
+{
+public:
+    using LineFunction = std::function<void(const QChar *units, int size)>;
+    explicit LineSplitter(LineFunction line)
+        : m_line(std::move(line))
+    { }
+    void feed(const QChar *units, int size);
+    // The last line, if the text does not end with a line end.
+    void finish();
+
+private:
+    LineFunction m_line;
+    QString m_carry;
+    bool m_atStart = true;
+    bool m_afterReturn = false;
+};

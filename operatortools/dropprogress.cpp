@@ -8,6 +8,7 @@
 DropProgress::DropProgress(QWidget *window, GraphicsBase *chart)
     : QObject(window)
     , window(window)
+    , chart(chart)
 {
     connect(chart, SIGNAL(dropStarted()), this, SLOT(started()));
     connect(chart, SIGNAL(dropProgress(QString, int, int, qint64)), this,
@@ -37,7 +38,10 @@ void DropProgress::progressed(const QString &name, int step, int steps, qint64 b
         progress = new QProgressDialog(window);
         progress->setObjectName(QStringLiteral("dropProgressDialog"));
         progress->setWindowModality(Qt::WindowModal);
-        progress->setCancelButton(nullptr); // a parse cannot be stopped halfway
+        progress->setCancelButton(nullptr);
+        // A file being read stops at its next piece when the operator closes the dialog.
+        connect(progress, SIGNAL(canceled()), chart, SLOT(cancelDrop()));
+        connect(progress, SIGNAL(rejected()), chart, SLOT(cancelDrop()));
         progress->setMinimumDuration(0);
         progress->setAutoClose(false);
         progress->setAutoReset(false);

@@ -9,7 +9,8 @@ class QWidget;
 
 // Shows that the chart is loading a dropped series: a busy cursor from the start of the drop
 // and, once the drop has worked longer than half a second, a progress dialog over the window
-// that names the series and counts the steps, until the loading is done.
+// that names the series and counts the steps, until the loading is done. Closing the dialog
+// (Escape, its window's close) stops reading the dropped files.
 class DropProgress : public QObject
 {
     Q_OBJECT
@@ -30,6 +31,7 @@ public slots:
 
 private:
     QWidget *window = nullptr;
+    GraphicsBase *chart = nullptr;
     QProgressDialog *progress = nullptr;
     bool busy = false;
 };

@@ -1,6 +1,9 @@
+#include "droppedfile.h"
 #include "seriesfile.h"
 
+#include <QBuffer>
 #include <QRandomGenerator>
+#include <QTextCodec>
 #include <QtTest>
 
 #include <cmath>
@@ -22,6 +25,8 @@ private slots:
     void refusesWithTheLineThatCannotBeRead_data();
     void refusesWithTheLineThatCannotBeRead();
     void numbersReadAsQStringToDouble();
+    void readInPiecesAsWhole_data();
+    void readInPiecesAsWhole();
 };
 
 void TestSeriesFile::readsTheLayoutsEngineersKeep_data()
@@ -228,6 +233,51 @@ void TestSeriesFile::numbersReadAsQStringToDouble()
         const double expected[] = {xs.at(i).toDouble(), ys.at(i).toDouble()};
         QVERIFY2(std::memcmp(read, expected, sizeof read) == 0,
                  qPrintable(xs.at(i) + QLatin1Char(' ') + ys.at(i)));
+    }
+}
+
+void TestSeriesFile::readInPiecesAsWhole_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("CRLF split between its two bytes") << QByteArray("A,B\r\n1,2\r\n3,4\r\n");
+    QTest::newRow("CR only, blank lines counted") << QByteArray("# c\r\r1;2,5\r3;4\r\rx\r");
+    QTest::newRow("refused after a CRLF") << QByteArray("1,2\r\n3,4,5\r\n6,7\r\n");
+    QTest::newRow("UTF-8 mark and text cut inside a character")
+        << QByteArray("\xef\xbb\xbfGewinn \xc2\xb0,dB\n0,-20\n1,-10");
+    QTest::newRow("UTF-16 with its mark") << QByteArray("\xff\xfe"
+                                                        "A\0,\0B\0\n\0"
+                                                        "1\0,\0"
+                                                        "2\0",
+                                                        16);
+    QTest::newRow("the drop text's form on one line") << QByteArray("Loss,0,1.5,10,2.25");
+    QTest::newRow("one column with decimal commas, then a bad line")
+        << QByteArray("Level\n-1,1\n-2,2\nword\n");
+    QTest::newRow("no pair") << QByteArray("# only\n\n");
+}
+
+// A file read in pieces of any size, down to one byte, reads as its whole text: the pieces may
+// end inside a line, a CRLF or a character.
+void TestSeriesFile::readInPiecesAsWhole()
+{
+    QFETCH(QByteArray, bytes);
+    const SeriesFile whole = readSeriesFile(
+        QTextCodec::codecForUtfText(bytes, QTextCodec::codecForName("UTF-8"))->toUnicode(bytes),
+        "file");
+    for (int piece : {1, 2, 3, 7, 1 << 20}) {
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        DroppedFileControl control;
+        const DroppedFile read = loadDroppedSeries(buffer, "file", 1 << 20, 8, control, piece);
+        const QByteArray where = "pieces of " + QByteArray::number(piece);
+        QCOMPARE(read.status,
+                 whole.status == SeriesFile::Read ? DroppedFile::Loaded : DroppedFile::Refused);
+        QVERIFY2(read.file.status == whole.status, where);
+        QVERIFY2(read.file.problem == whole.problem, where);
+        QVERIFY2(read.file.line == whole.line, where);
+        QCOMPARE(read.file.lineText, whole.lineText);
+        QCOMPARE(read.file.series.name, whole.series.name);
+        QCOMPARE(read.file.xName, whole.xName);
+        QCOMPARE(read.series.kept, whole.series.points);
     }
 }
 
