@@ -1,53 +1,35 @@
 #include "remoteserver.h"
 
+#include "remoteclient.h"
+#include "remoteconnection.h"
 #include "remotelock.h"
-#include "scpisession.h"
 
 #include <QDebug>
 #include <QTcpServer>
-#include <QTcpSocket>
 
-#include <algorithm>
+#include <functional>
 
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <sys/socket.h>
-#endif
+// The listening socket: each accepted descriptor handed over as it is, not as a QTcpSocket.
+class ScpiListener : public QTcpServer
+{
+public:
+    ScpiListener(std::function<void(qintptr)> take, QObject *parent)
+        : QTcpServer(parent)
+        , take(std::move(take))
+    { }
+
+protected:
+    void incomingConnection(qintptr descriptor) override { take(descriptor); }
+
+private:
+    std::function<void(qintptr)> take;
+};
 
 namespace {
 
-QString peerOf(const QTcpSocket *socket)
+QString seconds(qint64 milliseconds)
 {
-    QHostAddress address = socket->peerAddress();
-    bool mapped = false;
-    const quint32 v4 = address.toIPv4Address(&mapped);
-    if (mapped)
-        address = QHostAddress(v4);
-    return QStringLiteral("%1:%2").arg(address.toString()).arg(socket->peerPort());
-}
-
-// Read in pieces no longer than a line, so a session's input stays near its bound.
-const qint64 readPiece = ScpiSession::lineLimit;
-
-// What of bytes could not go to the kernel at once. With nothing of the client's still waiting
-// in Qt's buffer, a reply goes straight to the socket: through that buffer every reply would
-// switch the socket's write notifier on and off, and under the GLib event loop (the panel's, and
-// Qt's default) each switch wakes the loop, three system calls more than the reply's own write.
-QByteArray sendAtOnce(QTcpSocket *socket, const QByteArray &bytes)
-{
-#ifdef Q_OS_UNIX
-    if (socket->bytesToWrite() > 0)
-        return bytes;
-    const ssize_t sent = ::send(int(socket->socketDescriptor()), bytes.constData(),
-                                size_t(bytes.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (sent >= 0)
-        return bytes.mid(int(sent));
-    // A full socket buffer waits in Qt's; any other failure Qt meets and reports its own way.
-    return bytes;
-#else
-    Q_UNUSED(socket)
-    return bytes;
-#endif
+    return QString::number(double(milliseconds) / 1000.0, 'f', 1);
 }
 
 } // namespace
@@ -56,18 +38,17 @@ RemoteServer::RemoteServer(RemoteMeter *meter, QObject *parent)
     : QObject(parent)
     , meter(meter)
     , remoteLock(new RemoteLock(this))
-    , server(new QTcpServer(this))
+    , server(new ScpiListener([this](qintptr descriptor) { accept(descriptor); }, this))
 {
-    // Connections beyond the limit are still taken, to be told why they are closed.
-    server->setMaxPendingConnections(maxClients + 8);
-    connect(server, &QTcpServer::newConnection, this, &RemoteServer::accept);
+    idleTimer.setSingleShot(true);
+    connect(&idleTimer, &QTimer::timeout, this, &RemoteServer::closeIdle);
 }
 
 RemoteServer::~RemoteServer()
 {
     close();
-    // The sessions go first: each releases the lock it holds on its way.
-    qDeleteAll(findChildren<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly));
+    // The clients go before the lock: each session releases what it holds on its way.
+    qDeleteAll(findChildren<RemoteClient *>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 bool RemoteServer::listen(const QHostAddress &address, quint16 port)
@@ -79,8 +60,8 @@ void RemoteServer::close()
 {
     server->close();
     // Served no more: the clients go too, each releasing what it held.
-    for (QTcpSocket *socket : findChildren<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly))
-        socket->abort();
+    while (!clients.isEmpty())
+        drop(clients.last());
 }
 
 bool RemoteServer::isListening() const
@@ -98,71 +79,102 @@ QString RemoteServer::errorString() const
     return server->errorString();
 }
 
-void RemoteServer::accept()
+void RemoteServer::setIdleLimit(int milliseconds)
 {
-    while (QTcpSocket *socket = server->nextPendingConnection()) {
-        if (clients >= maxClients)
-            refuse(socket);
-        else
-            serve(socket);
+    idleLimitMs = std::max(0, milliseconds);
+    closeIdle();
+}
+
+void RemoteServer::accept(qintptr descriptor)
+{
+    if (clients.size() < maxClients) {
+        serve(descriptor);
+        return;
     }
+    RemoteClient *idle = idlest();
+    if (!idle) {
+        refuse(descriptor);
+        return;
+    }
+    // Its place for the newcomer: the one that has waited longest for nothing.
+    qInfo().noquote() << QStringLiteral("remote %1: closed after %2 s idle, for a new client")
+                             .arg(idle->peer(), seconds(RemoteClient::now() - idle->activeAt()));
+    drop(idle);
+    serve(descriptor);
 }
 
-void RemoteServer::refuse(QTcpSocket *socket)
+void RemoteServer::refuse(qintptr descriptor)
 {
+    auto *link = new RemoteConnection(descriptor, this);
     qInfo().noquote() << QStringLiteral("remote %1: refused, %2 clients are connected")
-                             .arg(peerOf(socket))
-                             .arg(clients);
-    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    socket->write(QStringLiteral("-200,\"Execution error;too many clients: %1 are connected\"\n")
-                      .arg(clients)
-                      .toLatin1());
-    socket->disconnectFromHost();
+                             .arg(link->peer())
+                             .arg(clients.size());
+    connect(link, &RemoteConnection::closed, link, &QObject::deleteLater);
+    link->write(QStringLiteral("-200,\"Execution error;too many clients: %1 are connected\"\n")
+                    .arg(clients.size())
+                    .toLatin1());
+    link->closeWhenWritten();
 }
 
-void RemoteServer::serve(QTcpSocket *socket)
+void RemoteServer::serve(qintptr descriptor)
 {
-    const QString peer = peerOf(socket);
-    ++clients;
-    qInfo().noquote() << QStringLiteral("remote %1: connected (%2 clients)").arg(peer).arg(clients);
-    emit clientCountChanged(clients);
+    auto *client = new RemoteClient(descriptor, meter, remoteLock, ++lastId, this);
+    clients << client;
+    qInfo().noquote() << QStringLiteral("remote %1: connected (%2 clients)")
+                             .arg(client->peer())
+                             .arg(clients.size());
+    emit clientCountChanged(clients.size());
+    connect(client, &RemoteClient::ended, this, [this, client] { drop(client); });
+    connect(client, &RemoteClient::settled, this, [this] {
+        if (!idleTimer.isActive())
+            closeIdle();
+    });
+    if (!idleTimer.isActive())
+        closeIdle();
+}
 
-    socket->setParent(this);
-    socket->setReadBufferSize(2 * readPiece);
-    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    auto *session = new ScpiSession(meter, remoteLock, ++lastId, peer, socket);
+RemoteClient *RemoteServer::idlest() const
+{
+    RemoteClient *found = nullptr;
+    for (RemoteClient *client : clients) {
+        if (!client->awaitingMeter() && (!found || client->activeAt() < found->activeAt()))
+            found = client;
+    }
+    return found;
+}
 
-    const auto readMore = [socket, session] {
-        while (session->wantsInput() && socket->bytesAvailable() > 0)
-            // No more than is there: a read of readPiece would take a block of that size for
-            // every request, and what is there in one block is handed over without a copy.
-            session->receive(socket->read(std::min(readPiece, socket->bytesAvailable())));
-    };
-    connect(socket, &QTcpSocket::readyRead, session, readMore);
-    connect(session, &ScpiSession::readyForInput, socket, readMore, Qt::QueuedConnection);
-    connect(session, &ScpiSession::output, socket, [socket, session](const QByteArray &bytes) {
-        if (socket->state() != QAbstractSocket::ConnectedState)
-            return;
-        const QByteArray rest = sendAtOnce(socket, bytes);
-        if (rest.isEmpty())
-            return;
-        socket->write(rest);
-        // Out now rather than on the next turn of the event loop: a reply's latency is the
-        // client's whole round trip.
-        socket->flush();
-        if (socket->bytesToWrite() > outputLimit)
-            session->setOutputBlocked(true);
-    });
-    connect(socket, &QTcpSocket::bytesWritten, session, [socket, session] {
-        if (socket->bytesToWrite() <= outputLimit / 2)
-            session->setOutputBlocked(false);
-    });
-    connect(socket, &QTcpSocket::disconnected, this, [this, socket, peer] {
-        --clients;
-        qInfo().noquote()
-            << QStringLiteral("remote %1: disconnected (%2 clients)").arg(peer).arg(clients);
-        emit clientCountChanged(clients);
-        // The session goes with its socket and releases the lock it held.
-        socket->deleteLater();
-    });
+void RemoteServer::drop(RemoteClient *client)
+{
+    if (!clients.removeOne(client))
+        return;
+    qInfo().noquote() << QStringLiteral("remote %1: disconnected (%2 clients)")
+                             .arg(client->peer())
+                             .arg(clients.size());
+    client->abort();
+    // Its session goes with it and releases the lock it held.
+    client->deleteLater();
+    emit clientCountChanged(clients.size());
+}
+
+void RemoteServer::closeIdle()
+{
+    idleTimer.stop();
+    if (idleLimitMs <= 0)
+        return;
+    const qint64 now = RemoteClient::now();
+    qint64 next = -1;
+    for (RemoteClient *client : QVector<RemoteClient *>(clients)) {
+        if (client->awaitingMeter())
+            continue; // its clock starts again when the wait ends
+        const qint64 due = client->activeAt() + idleLimitMs;
+        if (due <= now) {
+            qInfo().noquote() << QStringLiteral("remote %1: closed after %2 s idle")
+                                     .arg(client->peer(), seconds(now - client->activeAt()));
+            drop(client);
+            continue;
+        }
+        next = next < 0 ? due : std::min(next, due);
+    }
+    if (next >= 0)
+        idleTimer.start(int(next - now));
 }

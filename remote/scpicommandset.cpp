@@ -8,40 +8,47 @@ namespace {
 
 enum Form { Query = 1, Setting = 2, Both = 3 };
 
+// Which forms take a parameter.
+enum Takes { NoParameter = 0, SettingValue = 1, QueryLimit = 2 };
+
 struct Entry
 {
     const char *pattern; // long forms, optional nodes in brackets
     Id id;
     int forms;
     bool changes;
+    Handler handler;
+    int takes;
 };
 
+using H = ScpiHandlers;
+
 const Entry entries[] = {
-    {"*IDN", Id::Idn, Query, false},
-    {"*RST", Id::Rst, Setting, false},
-    {"*CLS", Id::Cls, Setting, false},
-    {"*ESE", Id::Ese, Both, false},
-    {"*ESR", Id::Esr, Query, false},
-    {"*STB", Id::Stb, Query, false},
-    {"*SRE", Id::Sre, Both, false},
-    {"*OPC", Id::Opc, Both, false},
-    {"*WAI", Id::Wai, Setting, false},
-    {"*TST", Id::Tst, Query, false},
-    {"SYSTem:ERRor[:NEXT]", Id::ErrorNext, Query, false},
-    {"SYSTem:VERSion", Id::Version, Query, false},
-    {"FETCh[:POWer]", Id::Fetch, Query, false},
-    {"READ[:POWer]", Id::Read, Query, false},
-    {"MEASure[:POWer]", Id::Measure, Query, false},
-    {"[SENSe:]FREQuency[:CW]", Id::Frequency, Both, true},
-    {"[SENSe:]CORRection:OFFSet", Id::Offset, Both, true},
-    {"[SENSe:]AVERage:COUNt", Id::Averaging, Both, true},
-    {"CALCulate:RELative[:STATe]", Id::Relative, Both, true},
-    {"UNIT:POWer", Id::PowerUnit, Both, true},
-    {"CALibration:ZERO:AUTO", Id::Zero, Setting, true},
-    {"CALibration[:ALL]", Id::Calibrate, Setting, true},
-    {"SYSTem:LOCK:REQuest", Id::LockRequest, Query, false},
-    {"SYSTem:LOCK:RELease", Id::LockRelease, Setting, false},
-    {"SYSTem:LOCK:OWNer", Id::LockOwner, Query, false},
+    {"*IDN", Id::Idn, Query, false, &H::identify, NoParameter},
+    {"*RST", Id::Rst, Setting, false, &H::reset, NoParameter},
+    {"*CLS", Id::Cls, Setting, false, &H::clearStatus, NoParameter},
+    {"*ESE", Id::Ese, Both, false, &H::eventEnable, SettingValue},
+    {"*ESR", Id::Esr, Query, false, &H::eventStatus, NoParameter},
+    {"*STB", Id::Stb, Query, false, &H::statusByte, NoParameter},
+    {"*SRE", Id::Sre, Both, false, &H::serviceRequestEnable, SettingValue},
+    {"*OPC", Id::Opc, Both, false, &H::operationComplete, NoParameter},
+    {"*WAI", Id::Wai, Setting, false, &H::waitToContinue, NoParameter},
+    {"*TST", Id::Tst, Query, false, &H::selfTest, NoParameter},
+    {"SYSTem:ERRor[:NEXT]", Id::ErrorNext, Query, false, &H::nextError, NoParameter},
+    {"SYSTem:VERSion", Id::Version, Query, false, &H::version, NoParameter},
+    {"FETCh[:POWer]", Id::Fetch, Query, false, &H::fetch, NoParameter},
+    {"READ[:POWer]", Id::Read, Query, false, &H::read, NoParameter},
+    {"MEASure[:POWer]", Id::Measure, Query, false, &H::read, NoParameter},
+    {"[SENSe:]FREQuency[:CW]", Id::Frequency, Both, true, &H::frequency, SettingValue | QueryLimit},
+    {"[SENSe:]CORRection:OFFSet", Id::Offset, Both, true, &H::offset, SettingValue | QueryLimit},
+    {"[SENSe:]AVERage:COUNt", Id::Averaging, Both, true, &H::averaging, SettingValue | QueryLimit},
+    {"CALCulate:RELative[:STATe]", Id::Relative, Both, true, &H::relative, SettingValue},
+    {"UNIT:POWer", Id::PowerUnit, Both, true, &H::powerUnit, SettingValue},
+    {"CALibration:ZERO:AUTO", Id::Zero, Setting, true, &H::zero, SettingValue},
+    {"CALibration[:ALL]", Id::Calibrate, Setting, true, &H::calibrate, NoParameter},
+    {"SYSTem:LOCK:REQuest", Id::LockRequest, Query, false, &H::lockRequest, NoParameter},
+    {"SYSTem:LOCK:RELease", Id::LockRelease, Setting, false, &H::lockRelease, NoParameter},
+    {"SYSTem:LOCK:OWNer", Id::LockOwner, Query, false, &H::lockOwner, NoParameter},
 };
 
 struct Node
@@ -98,15 +105,21 @@ bool matches(const QVector<Node> &nodes, int node, const QStringList &mnemonics,
     return n.optional && matches(nodes, node + 1, mnemonics, at);
 }
 
-std::optional<Id> find(const QStringList &mnemonics, bool query)
+const Entry *find(const QStringList &mnemonics, bool query)
 {
     for (const CompiledEntry &c : compiled()) {
         if (!(c.entry.forms & (query ? Query : Setting)))
             continue;
         if (matches(c.nodes, 0, mnemonics, 0))
-            return c.entry.id;
+            return &c.entry;
     }
-    return std::nullopt;
+    return nullptr;
+}
+
+Match matchOf(const Entry &entry, bool query, const QStringList &path)
+{
+    return Match{entry.id, entry.handler, (entry.takes & (query ? QueryLimit : SettingValue)) != 0,
+                 entry.changes && !query, path};
 }
 
 const Entry &entryOf(Id id)
@@ -123,18 +136,19 @@ const Entry &entryOf(Id id)
 std::optional<Match> match(const ScpiCommand &command, const QStringList &path)
 {
     if (command.common) {
-        const std::optional<Id> id = find(command.mnemonics, command.query);
-        if (!id)
+        const Entry *entry = find(command.mnemonics, command.query);
+        if (!entry)
             return std::nullopt;
-        return Match{*id, path};
+        return matchOf(*entry, command.query, path);
     }
     if (!command.absolute && !path.isEmpty()) {
         const QStringList under = path + command.mnemonics;
-        if (const std::optional<Id> id = find(under, command.query))
-            return Match{*id, under.mid(0, under.size() - 1)};
+        if (const Entry *entry = find(under, command.query))
+            return matchOf(*entry, command.query, under.mid(0, under.size() - 1));
     }
-    if (const std::optional<Id> id = find(command.mnemonics, command.query))
-        return Match{*id, command.mnemonics.mid(0, command.mnemonics.size() - 1)};
+    if (const Entry *entry = find(command.mnemonics, command.query))
+        return matchOf(*entry, command.query,
+                       command.mnemonics.mid(0, command.mnemonics.size() - 1));
     return std::nullopt;
 }
 

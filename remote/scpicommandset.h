@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scpihandlers.h"
 #include "scpiparser.h"
 
 #include <QString>
@@ -40,9 +41,18 @@ enum class Id {
     LockOwner,
 };
 
+// The function of ScpiHandlers that carries a command out.
+using Handler = void (ScpiHandlers::*)(const ScpiCommand &);
+
 struct Match
 {
     Id id;
+    Handler handler;
+    // At most one parameter in this form (a setting's value, a numeric query's MIN, MAX or
+    // DEF); more is -108. A setting that takes one needs it.
+    bool takesParameter;
+    // A setting or procedure, which the lock protects and the log names.
+    bool changesInstrument;
     // The node a following unit of the same line is relative to (SCPI's current path): the
     // matched header without its last mnemonic; common commands leave it as it was.
     QStringList path;

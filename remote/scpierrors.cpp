@@ -15,6 +15,8 @@ QString text(int code)
         return QStringLiteral("Command error");
     case SyntaxError:
         return QStringLiteral("Syntax error");
+    case ParameterNotAllowed:
+        return QStringLiteral("Parameter not allowed");
     case UndefinedHeader:
         return QStringLiteral("Undefined header");
     case ExecutionError:
@@ -25,6 +27,8 @@ QString text(int code)
         return QStringLiteral("Parameter error");
     case DataOutOfRange:
         return QStringLiteral("Data out of range");
+    case IllegalParameterValue:
+        return QStringLiteral("Illegal parameter value");
     case DataStale:
         return QStringLiteral("Data stale");
     case HardwareError:

@@ -1,151 +1,14 @@
 #include "scpisession.h"
 
-#include "instrumentfrequency.h"
 #include "remotelock.h"
 #include "scpierrors.h"
-#include "settingranges.h"
+#include "scpireplies.h"
 
 #include <QDebug>
 #include <QPointer>
-#include <QRegularExpression>
 
-#include <cmath>
-
-using ScpiCommandSet::Id;
 using namespace ScpiErrors;
-
-namespace {
-
-// SCPI's "not a number": what a numeric query answers when it has no value (the error queue
-// says why), so that a client's read never waits for a reply that will not come.
-const QString notANumber = QStringLiteral("9.91E37");
-// SCPI's overload value (its infinity): the power is beyond the sensor's range, either way.
-const QString overRangeText = QStringLiteral("9.9E37");
-// The maker field of *IDN?: the instrument's own identity holds model, serial and firmware.
-const QString makerField = QStringLiteral("OMX");
-
-struct Number
-{
-    bool ok = false;
-    double value = 0.0;
-};
-
-// A decimal number with an optional suffix from the table (upper case), in any letter case.
-Number number(const QString &text, const QVector<QPair<QString, double>> &suffixes)
-{
-    static const QRegularExpression form(
-        QStringLiteral("^([+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?)\\s*([A-Za-z]*)$"));
-    const QRegularExpressionMatch m = form.match(text);
-    Number result;
-    if (!m.hasMatch())
-        return result;
-    double factor = 1.0;
-    const QString suffix = m.captured(2).toUpper();
-    if (!suffix.isEmpty()) {
-        bool known = false;
-        for (const auto &s : suffixes) {
-            if (s.first == suffix) {
-                factor = s.second;
-                known = true;
-            }
-        }
-        if (!known)
-            return result;
-    }
-    result.value = m.captured(1).toDouble(&result.ok) * factor;
-    result.ok = result.ok && std::isfinite(result.value);
-    return result;
-}
-
-// A frequency parameter: a number with a unit word in any letter case ("2.4 GHz", "1500khz"),
-// or in hertz without one ("2.5E9").
-std::optional<InstrumentFrequency> frequencyParameter(const QString &text)
-{
-    if (!text.isEmpty() && text.back().isLetter())
-        return InstrumentFrequency::fromText(text);
-    return InstrumentFrequency::fromValueText(text, InstrumentFrequency::Unit::Hz);
-}
-
-// What a numeric setting takes, as an out-of-range error says it: "-100 to 100".
-QString rangeText(const SettingRanges::Range &range)
-{
-    return QStringLiteral("%1 to %2")
-        .arg(QString::number(range.minimum), QString::number(range.maximum));
-}
-
-// SCPI booleans: ON, OFF, 1, 0.
-std::optional<bool> boolean(const QString &text)
-{
-    const QString word = text.toUpper();
-    if (word == QLatin1String("ON") || word == QLatin1String("1"))
-        return true;
-    if (word == QLatin1String("OFF") || word == QLatin1String("0"))
-        return false;
-    return std::nullopt;
-}
-
-QString nr(double value)
-{
-    return QString::number(value, 'g', 12);
-}
-
-// Whether a reading query has an answer: a reading, or the instrument's word that the power is
-// beyond range.
-bool answers(const RemoteReading &reading)
-{
-    return reading.valid || reading.overRange != 0;
-}
-
-QString readingText(const RemoteReading &reading)
-{
-    // In any unit and mode: no level was measured.
-    if (reading.overRange != 0)
-        return overRangeText;
-    // Relative readings are a difference in dB whatever the power unit.
-    if (!reading.relative && reading.unit == RemotePowerUnit::Watt)
-        return QString::number(std::pow(10.0, (reading.dBm - 30.0) / 10.0), 'E', 4);
-    return nr(reading.dBm);
-}
-
-// Text from the instrument in a reply: no line end, no unit separator, no control byte.
-QString replySafe(QString text)
-{
-    for (QChar &c : text) {
-        if (c.unicode() < 0x20 || c == QLatin1Char(';'))
-            c = QLatin1Char(' ');
-    }
-    return text.trimmed();
-}
-
-// The *IDN? reply to the identity text the instrument gave (empty while none is open).
-QString identityReplyOf(const QString &own)
-{
-    if (own.trimmed().isEmpty())
-        return QStringLiteral("%1,OMX731,0,0").arg(makerField);
-    QStringList fields = replySafe(own).split(QLatin1Char(','));
-    for (QString &field : fields)
-        field = field.trimmed();
-    while (fields.size() < 3)
-        fields << QStringLiteral("0");
-    // Four fields whatever the instrument gave: any further commas belong to the firmware.
-    const QString firmware = fields.mid(2).join(QLatin1Char(' '));
-    return QStringList{makerField, fields.at(0), fields.at(1), firmware}.join(QLatin1Char(','));
-}
-
-int eventBitOf(int code)
-{
-    if (code <= -100 && code > -200)
-        return ScpiSession::CommandErrorBit;
-    if (code <= -200 && code > -300)
-        return ScpiSession::ExecutionErrorBit;
-    if (code <= -300 && code > -400)
-        return ScpiSession::DeviceError;
-    if (code <= -400 && code > -500)
-        return ScpiSession::QueryError;
-    return 0;
-}
-
-} // namespace
+using ScpiParameters::Numeric;
 
 ScpiSession::ScpiSession(RemoteMeter *meter, RemoteLock *lock, quint64 id, const QString &peer,
                          QObject *parent)
@@ -176,6 +39,11 @@ void ScpiSession::setOutputBlocked(bool blocked)
         process();
         emit readyForInput();
     }
+}
+
+bool ScpiSession::hasWork() const
+{
+    return wait != Wait::None || lineOpen || (!discardingLine && input.contains('\n'));
 }
 
 void ScpiSession::process()
@@ -262,17 +130,6 @@ void ScpiSession::reply(const QString &text)
     replies << text.toLatin1();
 }
 
-void ScpiSession::queueError(int code, const QString &detail)
-{
-    esr |= eventBitOf(code);
-    if (errors.size() >= errorQueueLimit) {
-        // The last place tells that errors were lost.
-        errors.last() = {QueueOverflow, entry(QueueOverflow)};
-        return;
-    }
-    errors.append({code, entry(code, detail)});
-}
-
 void ScpiSession::execute(const ScpiCommand &command)
 {
     if (command.error != 0) {
@@ -285,209 +142,173 @@ void ScpiSession::execute(const ScpiCommand &command)
         return;
     }
     path = match->path;
-    executeMatched(command, match->id);
-}
-
-void ScpiSession::executeMatched(const ScpiCommand &command, Id id)
-{
     const QStringList &p = command.parameters;
-    const bool takesParameter = !command.query
-        && (id == Id::Ese || id == Id::Sre || id == Id::Frequency || id == Id::Offset
-            || id == Id::Averaging || id == Id::Relative || id == Id::PowerUnit || id == Id::Zero);
-    if (p.size() > (takesParameter ? 1 : 0)) {
-        queueError(ParameterError, QStringLiteral("parameter not allowed"));
+    if (p.size() > (match->takesParameter ? 1 : 0)) {
+        queueError(ParameterNotAllowed);
+        // A query that takes a parameter answers whatever it was given.
+        if (command.query && match->takesParameter)
+            reply(ScpiReplies::notANumber());
         return;
     }
-    if (takesParameter && p.isEmpty()) {
+    if (match->takesParameter && !command.query && p.isEmpty()) {
         queueError(ParameterError, QStringLiteral("missing parameter"));
         return;
     }
-
-    if (ScpiCommandSet::changesInstrument(id) && !command.query) {
-        setting(command, id);
-        return;
-    }
-
-    switch (id) {
-    case Id::Idn:
-        reply(identity());
-        return;
-    case Id::Rst:
-        // This client's own state only: the instrument's settings are shared and stay.
-        errors.clear();
-        esr = ese = sre = 0;
-        opcArmed = false;
-        lock->release(clientId);
-        return;
-    case Id::Cls:
-        errors.clear();
-        esr = 0;
-        opcArmed = false;
-        return;
-    case Id::Ese:
-    case Id::Sre: {
-        int &mask = id == Id::Ese ? ese : sre;
-        if (command.query) {
-            reply(QString::number(mask));
-            return;
-        }
-        const Number n = number(p.first(), {});
-        if (!n.ok || n.value != std::floor(n.value)) {
-            queueError(ParameterError, p.first().left(40));
-            return;
-        }
-        if (n.value < 0 || n.value > 255) {
-            queueError(DataOutOfRange, p.first().left(40));
-            return;
-        }
-        mask = int(n.value);
-        return;
-    }
-    case Id::Esr:
-        reply(QString::number(esr));
-        esr = 0;
-        return;
-    case Id::Stb:
-        reply(QString::number(statusByte()));
-        return;
-    case Id::Opc:
-        if (!command.query) {
-            opcArmed = true;
-            if (overlapped == 0) {
-                esr |= OperationComplete;
-                opcArmed = false;
-            }
-            return;
-        }
-        if (overlapped == 0) {
-            reply(QStringLiteral("1"));
-            return;
-        }
-        wait = Wait::Overlapped;
-        opcQueryWaiting = true;
-        return;
-    case Id::Wai:
-        if (overlapped > 0)
-            wait = Wait::Overlapped;
-        return;
-    case Id::Tst:
-        reply(meter->isOpen() ? QStringLiteral("0") : QStringLiteral("1"));
-        return;
-    case Id::ErrorNext:
-        if (errors.isEmpty()) {
-            reply(entry(NoError));
-            return;
-        }
-        reply(errors.takeFirst().second);
-        return;
-    case Id::Version:
-        reply(QStringLiteral("1999.0"));
-        return;
-    case Id::Fetch:
-        readingQuery(false);
-        return;
-    case Id::Read:
-    case Id::Measure:
-        readingQuery(true);
-        return;
-    case Id::LockRequest:
-        reply(lock->request(clientId, peerAddress) ? QStringLiteral("1") : QStringLiteral("0"));
-        return;
-    case Id::LockRelease:
+    if (match->changesInstrument) {
         if (lock->heldByOther(clientId)) {
-            queueError(CommandProtected,
-                       QStringLiteral("the lock is held by %1").arg(lock->holderPeer()));
+            queueError(CommandProtected, QStringLiteral("locked by %1").arg(lock->holderPeer()));
             return;
         }
-        lock->release(clientId);
-        return;
-    case Id::LockOwner:
-        reply(QStringLiteral("\"%1\"").arg(lock->isHeld() ? lock->holderPeer()
-                                                          : QStringLiteral("NONE")));
-        return;
-    case Id::Frequency:
-    case Id::Offset:
-    case Id::Averaging:
-    case Id::Relative:
-    case Id::PowerUnit:
-        settingQuery(id);
-        return;
-    case Id::Zero:
-    case Id::Calibrate:
-        return; // settings only: handled above
+        if (!meter->isOpen()) {
+            queueError(HardwareMissing, QStringLiteral("no instrument open"));
+            return;
+        }
     }
+    (this->*match->handler)(command);
+}
+
+// The common commands.
+
+void ScpiSession::identify(const ScpiCommand &)
+{
+    reply(identity());
+}
+
+void ScpiSession::reset(const ScpiCommand &)
+{
+    // This client's own state only: the instrument's settings are shared and stay.
+    status.reset();
+    opcArmed = false;
+    lock->release(clientId);
+}
+
+void ScpiSession::clearStatus(const ScpiCommand &)
+{
+    status.clear();
+    opcArmed = false;
+}
+
+void ScpiSession::mask(const ScpiCommand &command, int value, void (ScpiStatus::*set)(int))
+{
+    if (command.query) {
+        reply(QString::number(value));
+        return;
+    }
+    const ScpiParameters::Value v = ScpiParameters::mask(command.parameters.first());
+    if (!v.ok()) {
+        queueError(v.error, v.detail);
+        return;
+    }
+    (status.*set)(int(v.value));
+}
+
+void ScpiSession::eventEnable(const ScpiCommand &command)
+{
+    mask(command, status.eventEnable(), &ScpiStatus::setEventEnable);
+}
+
+void ScpiSession::serviceRequestEnable(const ScpiCommand &command)
+{
+    mask(command, status.serviceRequestEnable(), &ScpiStatus::setServiceRequestEnable);
+}
+
+void ScpiSession::eventStatus(const ScpiCommand &)
+{
+    reply(QString::number(status.takeEvents()));
+}
+
+void ScpiSession::statusByte(const ScpiCommand &)
+{
+    // A reply of this line before it is output queued for the client.
+    reply(QString::number(status.statusByte(!replies.isEmpty())));
+}
+
+void ScpiSession::operationComplete(const ScpiCommand &command)
+{
+    if (!command.query) {
+        opcArmed = true;
+        if (overlapped == 0) {
+            status.setEvent(ScpiStatus::OperationComplete);
+            opcArmed = false;
+        }
+        return;
+    }
+    if (overlapped == 0) {
+        reply(QStringLiteral("1"));
+        return;
+    }
+    wait = Wait::Overlapped;
+    opcQueryWaiting = true;
+}
+
+void ScpiSession::waitToContinue(const ScpiCommand &)
+{
+    if (overlapped > 0)
+        wait = Wait::Overlapped;
+}
+
+void ScpiSession::selfTest(const ScpiCommand &)
+{
+    reply(meter->isOpen() ? QStringLiteral("0") : QStringLiteral("1"));
+}
+
+void ScpiSession::nextError(const ScpiCommand &)
+{
+    reply(status.takeError());
+}
+
+void ScpiSession::version(const ScpiCommand &)
+{
+    reply(QStringLiteral("1999.0"));
 }
 
 QString ScpiSession::identity()
 {
     if (!meter->isOpen())
-        return identityReplyOf(QString());
+        return ScpiReplies::identity(QString());
     const QString own = meter->identity();
     // Made again only when the instrument's text changes: its splits and joins were most of what
     // a *IDN? cost.
     if (identityReply.isNull() || own != identitySource) {
         identitySource = own;
-        identityReply = identityReplyOf(own);
+        identityReply = ScpiReplies::identity(own);
     }
     return identityReply;
 }
 
-int ScpiSession::statusByte() const
+// The lock.
+
+void ScpiSession::lockRequest(const ScpiCommand &)
 {
-    int stb = 0;
-    if (!errors.isEmpty())
-        stb |= 0x04;
-    if (esr & ese)
-        stb |= 0x20;
-    if (stb & sre)
-        stb |= 0x40;
-    return stb;
+    reply(lock->request(clientId, peerAddress) ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-void ScpiSession::settingQuery(Id id)
+void ScpiSession::lockRelease(const ScpiCommand &)
 {
-    const RemoteMeterState state = meter->state();
-    if (!state.open) {
-        queueError(HardwareMissing, QStringLiteral("no instrument open"));
-        reply(id == Id::PowerUnit ? QStringLiteral("DBM") : notANumber);
+    if (lock->heldByOther(clientId)) {
+        queueError(CommandProtected,
+                   QStringLiteral("the lock is held by %1").arg(lock->holderPeer()));
         return;
     }
-    const auto unknown = [&](const char *what) {
-        queueError(DataStale, QStringLiteral("the %1 is not known").arg(QLatin1String(what)));
-        reply(notANumber);
-    };
-    switch (id) {
-    case Id::Frequency:
-        if (!state.frequencyHz)
-            return unknown("frequency");
-        reply(nr(*state.frequencyHz));
-        return;
-    case Id::Offset:
-        if (!state.offsetDb)
-            return unknown("offset");
-        reply(QString::number(*state.offsetDb, 'f', 2));
-        return;
-    case Id::Averaging:
-        if (!state.averaging)
-            return unknown("averaging count");
-        reply(QString::number(*state.averaging));
-        return;
-    case Id::Relative:
-        if (!state.relative)
-            return unknown("relative state");
-        reply(*state.relative ? QStringLiteral("1") : QStringLiteral("0"));
-        return;
-    case Id::PowerUnit:
-        if (state.unit == RemotePowerUnit::Unknown) {
-            queueError(DataStale, QStringLiteral("the power unit is not known"));
-            reply(QStringLiteral("DBM"));
-            return;
-        }
-        reply(state.unit == RemotePowerUnit::Watt ? QStringLiteral("W") : QStringLiteral("DBM"));
-        return;
-    default:
-        return;
-    }
+    lock->release(clientId);
+}
+
+void ScpiSession::lockOwner(const ScpiCommand &)
+{
+    reply(
+        QStringLiteral("\"%1\"").arg(lock->isHeld() ? lock->holderPeer() : QStringLiteral("NONE")));
+}
+
+// Readings.
+
+void ScpiSession::fetch(const ScpiCommand &)
+{
+    readingQuery(false);
+}
+
+void ScpiSession::read(const ScpiCommand &)
+{
+    readingQuery(true);
 }
 
 void ScpiSession::readingQuery(bool fresh)
@@ -495,28 +316,28 @@ void ScpiSession::readingQuery(bool fresh)
     const RemoteMeterState state = meter->state();
     if (!state.open) {
         queueError(HardwareMissing, QStringLiteral("no instrument open"));
-        reply(notANumber);
+        reply(ScpiReplies::notANumber());
         return;
     }
     if (!fresh) {
-        if (!answers(state.reading)) {
+        if (!ScpiReplies::answers(state.reading)) {
             queueError(DataStale, QStringLiteral("no current reading"));
-            reply(notANumber);
+            reply(ScpiReplies::notANumber());
             return;
         }
-        reply(readingText(state.reading));
+        reply(ScpiReplies::reading(state.reading));
         return;
     }
     // The reply keeps its place among this line's replies.
     const int at = replies.size();
-    replies << notANumber.toLatin1();
+    replies << ScpiReplies::notANumber().toLatin1();
     wait = Wait::Meter;
     QPointer<ScpiSession> self(this);
     meter->takeReading([self, at](const RemoteResult &result, const RemoteReading &reading) {
         if (!self)
             return;
-        if (result.outcome == RemoteResult::Confirmed && answers(reading))
-            self->replies[at] = readingText(reading).toLatin1();
+        if (result.outcome == RemoteResult::Confirmed && ScpiReplies::answers(reading))
+            self->replies[at] = ScpiReplies::reading(reading).toLatin1();
         else if (result.outcome == RemoteResult::NoInstrument)
             self->queueError(HardwareMissing, QStringLiteral("no instrument open"));
         else if (result.outcome == RemoteResult::Unanswered)
@@ -531,111 +352,135 @@ void ScpiSession::meterDone()
 {
     wait = Wait::None;
     process();
+    if (wait == Wait::None)
+        emit settled();
 }
 
-void ScpiSession::setting(const ScpiCommand &command, Id id)
+// Settings.
+
+bool ScpiSession::stateKnown(const RemoteMeterState &state, bool known, const char *what)
 {
-    if (lock->heldByOther(clientId)) {
-        queueError(CommandProtected, QStringLiteral("locked by %1").arg(lock->holderPeer()));
-        return;
-    }
-    if (!meter->isOpen()) {
+    if (!state.open) {
         queueError(HardwareMissing, QStringLiteral("no instrument open"));
+        return false;
+    }
+    if (!known)
+        queueError(DataStale, QStringLiteral("the %1 is not known").arg(QLatin1String(what)));
+    return known;
+}
+
+void ScpiSession::numeric(const ScpiCommand &command, Numeric which)
+{
+    const auto text = [which](double value) {
+        switch (which) {
+        case Numeric::Frequency:
+            return ScpiReplies::frequency(value);
+        case Numeric::Offset:
+            return ScpiReplies::offset(value);
+        case Numeric::Averaging:
+            break;
+        }
+        return ScpiReplies::averaging(value);
+    };
+    if (command.query && !command.parameters.isEmpty()) {
+        const ScpiParameters::Value limit
+            = ScpiParameters::limit(which, command.parameters.first());
+        if (!limit.ok())
+            queueError(limit.error, limit.detail);
+        reply(limit.ok() ? text(limit.value) : ScpiReplies::notANumber());
         return;
     }
-    const QString value = command.parameters.value(0);
-    switch (id) {
-    case Id::Frequency: {
-        const std::optional<InstrumentFrequency> frequency = frequencyParameter(value);
-        if (!frequency) {
-            queueError(ParameterError, value.left(40));
-            return;
+    if (command.query) {
+        const RemoteMeterState state = meter->state();
+        std::optional<double> value;
+        const char *what = "frequency";
+        if (which == Numeric::Frequency) {
+            value = state.frequencyHz;
+        } else if (which == Numeric::Offset) {
+            value = state.offsetDb;
+            what = "offset";
+        } else {
+            if (state.averaging)
+                value = *state.averaging;
+            what = "averaging count";
         }
-        if (!SettingRanges::frequencyAccepted(*frequency)) {
-            using Unit = InstrumentFrequency::Unit;
-            queueError(DataOutOfRange,
-                       QStringLiteral("%1: %2 kHz to %3 GHz")
-                           .arg(value.left(40),
-                                QString::number(SettingRanges::frequency(Unit::KHz).minimum),
-                                QString::number(SettingRanges::frequency(Unit::GHz).maximum)));
-            return;
-        }
-        const double hertz = frequency->hertz();
-        startSetting(command, true,
-                     [this, hertz](RemoteMeter::Done done) { meter->setFrequency(hertz, done); });
+        reply(stateKnown(state, value.has_value(), what) ? text(*value)
+                                                         : ScpiReplies::notANumber());
         return;
     }
-    case Id::Offset: {
-        const Number n = number(value, {{QStringLiteral("DB"), 1.0}});
-        if (!n.ok) {
-            queueError(ParameterError, value.left(40));
-            return;
-        }
-        // The bounds as they stand: Range::contains allows for a field's own rounding, and a
-        // remote value is taken as sent.
-        const SettingRanges::Range range = SettingRanges::offset();
-        if (n.value < range.minimum || n.value > range.maximum) {
-            queueError(DataOutOfRange,
-                       QStringLiteral("%1: %2 dB").arg(value.left(40), rangeText(range)));
-            return;
-        }
-        startSetting(command, true,
-                     [this, n](RemoteMeter::Done done) { meter->setOffset(n.value, done); });
+    const ScpiParameters::Value v = ScpiParameters::setting(which, command.parameters.first());
+    if (!v.ok()) {
+        queueError(v.error, v.detail);
         return;
     }
-    case Id::Averaging: {
-        const Number n = number(value, {});
-        if (!n.ok || n.value != std::floor(n.value)) {
-            queueError(ParameterError, value.left(40));
+    const double value = v.value;
+    startSetting(command, true, [this, which, value](RemoteMeter::Done done) {
+        if (which == Numeric::Frequency)
+            meter->setFrequency(value, done);
+        else if (which == Numeric::Offset)
+            meter->setOffset(value, done);
+        else
+            meter->setAveraging(int(value), done);
+    });
+}
+
+void ScpiSession::frequency(const ScpiCommand &command)
+{
+    numeric(command, Numeric::Frequency);
+}
+
+void ScpiSession::offset(const ScpiCommand &command)
+{
+    numeric(command, Numeric::Offset);
+}
+
+void ScpiSession::averaging(const ScpiCommand &command)
+{
+    numeric(command, Numeric::Averaging);
+}
+
+void ScpiSession::relative(const ScpiCommand &command)
+{
+    if (command.query) {
+        const RemoteMeterState state = meter->state();
+        if (!stateKnown(state, state.relative.has_value(), "relative state")) {
+            reply(ScpiReplies::notANumber());
             return;
         }
-        const SettingRanges::Range range = SettingRanges::averageCount();
-        if (n.value < range.minimum || n.value > range.maximum) {
-            queueError(DataOutOfRange,
-                       QStringLiteral("%1: %2").arg(value.left(40), rangeText(range)));
-            return;
-        }
-        const int count = int(n.value);
-        startSetting(command, true,
-                     [this, count](RemoteMeter::Done done) { meter->setAveraging(count, done); });
+        reply(*state.relative ? QStringLiteral("1") : QStringLiteral("0"));
         return;
     }
-    case Id::Relative: {
-        const std::optional<bool> on = boolean(value);
-        if (!on) {
-            queueError(ParameterError, value.left(40));
-            return;
-        }
-        startSetting(command, false,
-                     [this, on](RemoteMeter::Done done) { meter->setRelative(*on, done); });
+    const QString &value = command.parameters.first();
+    const std::optional<bool> on = ScpiParameters::boolean(value);
+    if (!on) {
+        queueError(ParameterError, value.left(40));
         return;
     }
-    case Id::PowerUnit: {
-        const QString word = value.toUpper();
-        if (word != QLatin1String("DBM") && word != QLatin1String("W")) {
-            queueError(ParameterError, value.left(40));
-            return;
-        }
-        const RemotePowerUnit unit
-            = word == QLatin1String("W") ? RemotePowerUnit::Watt : RemotePowerUnit::DBm;
-        startSetting(command, false,
-                     [this, unit](RemoteMeter::Done done) { meter->setPowerUnit(unit, done); });
+    startSetting(command, false,
+                 [this, on](RemoteMeter::Done done) { meter->setRelative(*on, done); });
+}
+
+void ScpiSession::powerUnit(const ScpiCommand &command)
+{
+    if (command.query) {
+        const RemoteMeterState state = meter->state();
+        const bool known = state.unit != RemotePowerUnit::Unknown;
+        if (stateKnown(state, known, "power unit") && state.unit == RemotePowerUnit::Watt)
+            reply(QStringLiteral("W"));
+        else
+            reply(QStringLiteral("DBM"));
         return;
     }
-    case Id::Zero:
-        if (value.toUpper() != QLatin1String("ONCE")) {
-            queueError(ParameterError, value.left(40));
-            return;
-        }
-        startProcedure(command, [this](RemoteMeter::Done done) { meter->zero(peerAddress, done); });
-        return;
-    case Id::Calibrate:
-        startProcedure(command,
-                       [this](RemoteMeter::Done done) { meter->calibrate(peerAddress, done); });
-        return;
-    default:
+    const QString &value = command.parameters.first();
+    const QString word = value.toUpper();
+    if (word != QLatin1String("DBM") && word != QLatin1String("W")) {
+        queueError(ParameterError, value.left(40));
         return;
     }
+    const RemotePowerUnit unit
+        = word == QLatin1String("W") ? RemotePowerUnit::Watt : RemotePowerUnit::DBm;
+    startSetting(command, false,
+                 [this, unit](RemoteMeter::Done done) { meter->setPowerUnit(unit, done); });
 }
 
 void ScpiSession::startSetting(const ScpiCommand &command, bool numeric,
@@ -673,6 +518,24 @@ void ScpiSession::startSetting(const ScpiCommand &command, bool numeric,
         if (self)
             self->meterDone();
     });
+}
+
+// Procedures: they run on while later commands go on.
+
+void ScpiSession::zero(const ScpiCommand &command)
+{
+    const QString &value = command.parameters.first();
+    if (value.toUpper() != QLatin1String("ONCE")) {
+        queueError(ParameterError, value.left(40));
+        return;
+    }
+    startProcedure(command, [this](RemoteMeter::Done done) { meter->zero(peerAddress, done); });
+}
+
+void ScpiSession::calibrate(const ScpiCommand &command)
+{
+    startProcedure(command,
+                   [this](RemoteMeter::Done done) { meter->calibrate(peerAddress, done); });
 }
 
 void ScpiSession::startProcedure(const ScpiCommand &command,
@@ -717,7 +580,7 @@ void ScpiSession::overlappedDone()
     if (--overlapped > 0)
         return;
     if (opcArmed) {
-        esr |= OperationComplete;
+        status.setEvent(ScpiStatus::OperationComplete);
         opcArmed = false;
     }
     if (wait != Wait::Overlapped)

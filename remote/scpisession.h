@@ -2,33 +2,37 @@
 
 #include "remotemeter.h"
 #include "scpicommandset.h"
+#include "scpihandlers.h"
+#include "scpiparameters.h"
 #include "scpiparser.h"
+#include "scpistatus.h"
 
 #include <QByteArray>
 #include <QObject>
-#include <QPair>
 #include <QStringList>
 #include <QVector>
+
+#include <functional>
 
 class RemoteLock;
 
 // One client's conversation: its input framed into lines, its parser state (the current path),
-// its error queue and status registers, and its commands carried out in order against the
-// meter. Knows no socket: bytes go in through receive() and replies leave through output(), so
-// that it is tested alone; the server gives it the socket.
+// and its commands carried out in order against the meter, its status model (ScpiStatus) kept.
+// Knows no socket: bytes go in through receive() and replies leave through output(), so that it
+// is tested alone; the server gives it the socket.
 //
 // A setting, READ? and MEASure? hold this client's later commands until the meter is done;
 // zero and calibration run on while later commands go on, and *OPC, *OPC? and *WAI wait for
 // them. Nothing a client sends reaches the instrument but through the commands of
 // ScpiCommandSet.
-class ScpiSession : public QObject
+class ScpiSession : public QObject, private ScpiHandlers
 {
     Q_OBJECT
 
 public:
     // A line longer than this (its line end not counted) is dropped whole with -363.
     static constexpr int lineLimit = 4096;
-    static constexpr int errorQueueLimit = 20;
+    static constexpr int errorQueueLimit = ScpiStatus::queueLimit;
     // Input held before the server stops reading from this client.
     static constexpr int inputLimit = 2 * lineLimit;
 
@@ -45,19 +49,29 @@ public:
     // While the client does not read its replies, no further command is carried out.
     void setOutputBlocked(bool blocked);
 
+    // Waiting for the meter or a procedure on this client's behalf: a reply is still to come.
+    bool awaitingMeter() const { return wait != Wait::None; }
+    // Commands received and not yet carried out to their end (a whole line in the input
+    // counts; a line without its line end does not).
+    bool hasWork() const;
+    // The error queue and status registers, for a serial poll (VXI-11's device_readstb).
+    const ScpiStatus &statusModel() const { return status; }
+
     // Bits of the standard event status register.
     enum EventBit {
-        OperationComplete = 0x01,
-        QueryError = 0x04,
-        DeviceError = 0x08,
-        ExecutionErrorBit = 0x10,
-        CommandErrorBit = 0x20,
+        OperationComplete = ScpiStatus::OperationComplete,
+        QueryError = ScpiStatus::QueryError,
+        DeviceError = ScpiStatus::DeviceError,
+        ExecutionErrorBit = ScpiStatus::ExecutionErrorBit,
+        CommandErrorBit = ScpiStatus::CommandErrorBit,
     };
 
 signals:
     void output(const QByteArray &bytes);
     // It took input and can take more (after waiting for the meter or for its reader).
     void readyForInput();
+    // A wait for the meter ended and what could be carried out since has been.
+    void settled();
 
 private:
     enum class Wait { None, Meter, Overlapped };
@@ -66,23 +80,53 @@ private:
     bool takeLine();
     void finishLine();
     void execute(const ScpiCommand &command);
-    void executeMatched(const ScpiCommand &command, ScpiCommandSet::Id id);
     void reply(const QString &text);
-    void queueError(int code, const QString &detail = QString());
+    void queueError(int code, const QString &detail = QString())
+    {
+        status.queueError(code, detail);
+    }
 
-    // Settings and procedures.
-    void setting(const ScpiCommand &command, ScpiCommandSet::Id id);
+    // ScpiHandlers.
+    void identify(const ScpiCommand &command) override;
+    void reset(const ScpiCommand &command) override;
+    void clearStatus(const ScpiCommand &command) override;
+    void eventEnable(const ScpiCommand &command) override;
+    void eventStatus(const ScpiCommand &command) override;
+    void statusByte(const ScpiCommand &command) override;
+    void serviceRequestEnable(const ScpiCommand &command) override;
+    void operationComplete(const ScpiCommand &command) override;
+    void waitToContinue(const ScpiCommand &command) override;
+    void selfTest(const ScpiCommand &command) override;
+    void nextError(const ScpiCommand &command) override;
+    void version(const ScpiCommand &command) override;
+    void fetch(const ScpiCommand &command) override;
+    void read(const ScpiCommand &command) override;
+    void frequency(const ScpiCommand &command) override;
+    void offset(const ScpiCommand &command) override;
+    void averaging(const ScpiCommand &command) override;
+    void relative(const ScpiCommand &command) override;
+    void powerUnit(const ScpiCommand &command) override;
+    void zero(const ScpiCommand &command) override;
+    void calibrate(const ScpiCommand &command) override;
+    void lockRequest(const ScpiCommand &command) override;
+    void lockRelease(const ScpiCommand &command) override;
+    void lockOwner(const ScpiCommand &command) override;
+
+    // The numeric settings: the query (with MIN, MAX or DEF, or the instrument's value) or the
+    // setting.
+    void numeric(const ScpiCommand &command, ScpiParameters::Numeric which);
+    void mask(const ScpiCommand &command, int value, void (ScpiStatus::*set)(int));
+    // Whether the instrument can be asked: open, and known where its value is wanted.
+    bool stateKnown(const RemoteMeterState &state, bool known, const char *what);
     void startSetting(const ScpiCommand &command, bool numeric,
                       const std::function<void(RemoteMeter::Done)> &start);
     void startProcedure(const ScpiCommand &command,
                         const std::function<void(RemoteMeter::Done)> &start);
-    void settingQuery(ScpiCommandSet::Id id);
     void readingQuery(bool fresh);
     void overlappedDone();
     void meterDone();
 
     QString identity();
-    int statusByte() const;
 
     RemoteMeter *meter;
     RemoteLock *lock;
@@ -106,8 +150,5 @@ private:
     int overlapped = 0; // zero and calibration under way
     bool opcArmed = false; // *OPC: set OperationComplete once nothing is under way
 
-    QVector<QPair<int, QString>> errors; // code, entry
-    int esr = 0;
-    int ese = 0;
-    int sre = 0;
+    ScpiStatus status;
 };

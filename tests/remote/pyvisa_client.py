@@ -127,6 +127,29 @@ def zero(rm, port):
             "done_us": now_us(), "read": a.query("READ?")}
 
 
+def half_close(rm, port):
+    # As "nc -N" does: the request, then the sending side shut while the zero runs on.
+    raw = socket.create_connection(("127.0.0.1", port))
+    raw.settimeout(30)
+    asked = now_us()
+    raw.sendall(b"CAL:ZERO:AUTO ONCE;*OPC?\n*IDN?\n")
+    raw.shutdown(socket.SHUT_WR)
+    got = b""
+    while True:
+        chunk = raw.recv(4096)
+        if not chunk:
+            break
+        got += chunk
+    result = {"replies": got.decode("latin-1"), "asked_us": asked, "closed_us": now_us()}
+    raw.close()
+    return result
+
+
+def limits(rm, port):
+    a = open_session(rm, port)
+    return {"frequency_max": a.query("FREQ? MAX"), "offset_min": a.query("CORR:OFFS? MIN")}
+
+
 def watts(rm, port):
     # Readings in the power unit the instrument reports: watts, then dBm again.
     a = open_session(rm, port)
@@ -142,7 +165,7 @@ def watts(rm, port):
 
 SCENARIOS = {"identity": identity, "setting": setting, "errors": errors, "lock": lock,
              "long_line": long_line, "never_reads": never_reads, "refused": refused,
-             "zero": zero, "watts": watts}
+             "zero": zero, "half_close": half_close, "limits": limits, "watts": watts}
 
 
 def main():

@@ -67,6 +67,8 @@ private slots:
     void clientThatNeverReads();
     void refusedSetting();
     void zeroWaitedFor();
+    void halfClosedClientGetsItsReplies();
+    void limitsAnswered();
     void readingsInTheInstrumentsUnit();
 
 private:
@@ -308,6 +310,31 @@ void TestRemoteClients::zeroWaitedFor()
             || (reply.sentUs > results.first()
                 && reply.reading == twoDecimals(got.value("read").toString()));
     QVERIFY(after);
+}
+
+// A client that shut its sending side while a zero runs: every reply, after the zero's result,
+// then the close (the scenario reads until the server closes).
+void TestRemoteClients::halfClosedClientGetsItsReplies()
+{
+    const QJsonObject got = run(QStringLiteral("half_close"));
+    QCOMPARE(got.value("replies").toString(),
+             QStringLiteral("1\nOMX,OMX731 RF Power Meter,SIM-000731,FW 1.0 (simulated)\n"));
+    const qint64 asked = qint64(got.value("asked_us").toDouble());
+    const qint64 closed = qint64(got.value("closed_us").toDouble());
+    int results = 0;
+    for (const SentReply &reply : readSentReplies(states())) {
+        if (reply.request == "CAL:ZERO" && reply.reply.startsWith("RETURN:CAL:ZERO:")
+            && reply.sentUs > asked && reply.sentUs < closed)
+            ++results;
+    }
+    QCOMPARE(results, 1);
+}
+
+void TestRemoteClients::limitsAnswered()
+{
+    const QJsonObject got = run(QStringLiteral("limits"));
+    QCOMPARE(got.value("frequency_max").toString(), QStringLiteral("40000000000"));
+    QCOMPARE(got.value("offset_min").toString(), QStringLiteral("-100.00"));
 }
 
 void TestRemoteClients::readingsInTheInstrumentsUnit()

@@ -43,6 +43,10 @@ class TestScpiSession : public QObject
 private slots:
     void replies_data();
     void replies();
+    void statusModel_data();
+    void statusModel() { replies(); }
+    void numericParameters_data();
+    void numericParameters();
     void identityFollowsTheInstrument();
     void settingsReachTheMeterInOrder();
     void refusedAndMissing_data();
@@ -117,8 +121,9 @@ void TestScpiSession::replies_data()
     QTest::newRow("missing parameter")
         << QByteArray("FREQ;SYST:ERR?\n")
         << QByteArray("-220,\"Parameter error;missing parameter\"\n");
-    QTest::newRow("status byte") << QByteArray("FOO;*ESE 32;*STB?;*SRE 32;*STB?;*ESR?;*STB?\n")
-                                 << QByteArray("36;100;32;4\n");
+    // One *STB? a line: a reply before it in its line would set MAV (see statusModel).
+    QTest::newRow("status byte") << QByteArray("FOO;*ESE 32;*STB?\n*SRE 32;*STB?\n*ESR?\n*STB?\n")
+                                 << QByteArray("36\n100\n32\n4\n");
     QTest::newRow("reset clears own state")
         << QByteArray("FOO;*ESE 1;*RST;*ESE?;SYST:ERR?\n") << QByteArray("0;0,\"No error\"\n");
     QTest::newRow("clear status") << QByteArray("FOO;*CLS;*ESR?;SYST:ERR?\n")
@@ -135,6 +140,75 @@ void TestScpiSession::replies()
     RemoteLock lock;
     Client client(&meter, &lock, 1);
     QCOMPARE(client.send(input), output);
+}
+
+void TestScpiSession::statusModel_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+    const QByteArray idn = "OMX,OMX731 RF Power Meter,SN-1,FW 2.0";
+    // Bit 6 is the summary of the others and cannot be enabled.
+    QTest::newRow("sre bit 6") << QByteArray("*SRE 255;*SRE?\n") << QByteArray("191\n");
+    // MAV while a reply waits for the client: one of this line before *STB?.
+    QTest::newRow("mav") << QByteArray("*STB?;*IDN?;*STB?\n") << QByteArray("0;" + idn + ";16\n");
+    QTest::newRow("mav requests service")
+        << QByteArray("*SRE 16;*IDN?;*STB?\n*STB?\n") << QByteArray(idn + ";80\n0\n");
+    // A parameter where none is taken is a command error (ESR bit 5), and the query that had
+    // it answers nothing.
+    QTest::newRow("parameter not allowed") << QByteArray("*IDN? 1;*ESR?;SYST:ERR?\n")
+                                           << QByteArray("32;-108,\"Parameter not allowed\"\n");
+    QTest::newRow("second parameter of a setting")
+        << QByteArray("FREQ 1GHZ,2;FREQ?;*ESR?;SYST:ERR?\n")
+        << QByteArray("50000000;32;-108,\"Parameter not allowed\"\n");
+}
+
+void TestScpiSession::numericParameters_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QStringList>("calls");
+    const QStringList none;
+    // The limits in each query's own form, known without asking the instrument.
+    QTest::newRow("frequency limits") << QByteArray("FREQ? MAX;FREQ? min;SENS:FREQ:CW? DEFault\n")
+                                      << QByteArray("40000000000;1000;50000000\n") << none;
+    QTest::newRow("offset limits") << QByteArray("CORR:OFFS? MAX;CORR:OFFS? MIN;CORR:OFFS? DEF\n")
+                                   << QByteArray("100.00;-100.00;0.00\n") << none;
+    QTest::newRow("averaging limits")
+        << QByteArray("AVER:COUN? MIN;AVER:COUN? MAXIMUM;AVER:COUN? def\n")
+        << QByteArray("1;1024;16\n") << none;
+    // A query that takes a parameter answers even when it cannot.
+    QTest::newRow("query parameter unknown")
+        << QByteArray("FREQ? 5;SYST:ERR?\n")
+        << QByteArray("9.91E37;-224,\"Illegal parameter value;5\"\n") << none;
+    QTest::newRow("query parameters too many")
+        << QByteArray("AVER:COUN? MIN,MAX;*ESR?;SYST:ERR?\n")
+        << QByteArray("9.91E37;32;-108,\"Parameter not allowed\"\n") << none;
+    QTest::newRow("set limits") << QByteArray(
+        "FREQ MAX;CORR:OFFS MIN;AVER:COUN MAX;FREQ?;CORR:OFFS?;AVER:COUN?\n")
+                                << QByteArray("40000000000;-100.00;1024\n")
+                                << QStringList{"FREQ 40000000000", "OFFS -100", "AVER 1024"};
+    QTest::newRow("set defaults") << QByteArray("FREQ DEF;CORR:OFFS def;AVER:COUN DEFAULT\n")
+                                  << QByteArray()
+                                  << QStringList{"FREQ 50000000", "OFFS 0", "AVER 16"};
+    QTest::newRow("mega as MAHZ") << QByteArray("FREQ 2400 MAHZ;FREQ 18mahz;FREQ 2.5 MHZ\n")
+                                  << QByteArray()
+                                  << QStringList{"FREQ 2400000000", "FREQ 18000000",
+                                                 "FREQ 2500000"};
+    QTest::newRow("numeric booleans")
+        << QByteArray("CALC:REL 1.0;CALC:REL 0.0;CALC:REL 2;CALC:REL -1;CALC:REL 0.4\n")
+        << QByteArray() << QStringList{"REL 1", "REL 0", "REL 1", "REL 1", "REL 0"};
+}
+
+void TestScpiSession::numericParameters()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    QFETCH(QStringList, calls);
+    FakeMeter meter;
+    RemoteLock lock;
+    Client client(&meter, &lock, 1);
+    QCOMPARE(client.send(input + "SYST:ERR?\n"), output + "0,\"No error\"\n");
+    QCOMPARE(meter.calls, calls);
 }
 
 // The reply a session keeps is the instrument's current identity, and none while it is closed.
@@ -199,6 +273,10 @@ void TestScpiSession::refusedAndMissing_data()
     QTest::newRow("no instrument: fetch")
         << RemoteResult() << false << QByteArray("FETC?;SYST:ERR?\n")
         << QByteArray("9.91E37;-241,\"Hardware missing;no instrument open\"\n");
+    // The limits are the server's own: no instrument needed.
+    QTest::newRow("no instrument: limits")
+        << RemoteResult() << false << QByteArray("FREQ? MAX;FREQ?;SYST:ERR?\n")
+        << QByteArray("40000000000;9.91E37;-241,\"Hardware missing;no instrument open\"\n");
     QTest::newRow("no instrument: identity")
         << RemoteResult() << false << QByteArray("*IDN?\n") << QByteArray("OMX,OMX731,0,0\n");
 }
