@@ -11,7 +11,6 @@ ConnectDialog::ConnectDialog(QWidget *parent)
     , ui(new Ui::ConnectDialog)
 {
     ui->setupUi(this);
-    refreshPorts();
     setMinimumSize(280, 250);
     setMaximumSize(280, 250);
     setWindowTitle(tr("Connection"));
@@ -25,12 +24,19 @@ ConnectDialog::~ConnectDialog()
 
 void ConnectDialog::refreshPorts()
 {
-    refreshPorts(PortCatalogue::presentPorts());
+    const PortCatalogue::Listing listing = PortCatalogue::listSerialPorts();
+    refreshPorts(PortCatalogue::offered(listing.serialPorts), listing.descriptions);
 }
 
 void ConnectDialog::refreshPorts(const QStringList &present)
 {
     PortBox::refill(ui->port, present);
+}
+
+void ConnectDialog::refreshPorts(const QStringList &present,
+                                 const QHash<QString, QString> &descriptions)
+{
+    PortBox::refill(ui->port, present, descriptions);
 }
 
 void ConnectDialog::retranslate()

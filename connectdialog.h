@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -20,11 +21,14 @@ public:
     explicit ConnectDialog(QWidget *parent = nullptr);
     ~ConnectDialog() override;
 
-    // Lists the ports present now (PortCatalogue::presentPorts()).
+    // Lists the ports present now, as the Refresh button does. The dialog lists none by itself
+    // when made: its owner fills it from the listing it shares.
     void refreshPorts();
     // Replaces the port list with present. The current choice stays when it is still present
     // or was typed by the operator; a listed choice that vanished falls back to the first entry.
+    // Each port's tool tip is its description, as listed now or as given.
     void refreshPorts(const QStringList &present);
+    void refreshPorts(const QStringList &present, const QHash<QString, QString> &descriptions);
 
     // Texts in the language now installed; called on a language switch.
     void retranslate();

@@ -13,12 +13,12 @@
 #include "metricspublisher.h"
 #include "operatortools.h"
 #include "portbox.h"
-#include "portcatalogue.h"
 #include "portwatcher.h"
 #include "remotelock.h"
 #include "remoteserver.h"
 #include "scrollcolumn.h"
 #include "seriallogic.h"
+#include "sharedportlist.h"
 #include "statisticsrow.h"
 
 #include <QCoreApplication>
@@ -48,11 +48,7 @@ MainWindow::MainWindow(QWidget *parent)
     // The state in the language chosen now (the label was made before the catalogue was in).
     labelState->setText(tr("<font color = red>Close</font>"));
 
-    const int remembered = ui->comboBoxCom->findText(ipAddress);
-    if (remembered >= 0)
-        ui->comboBoxCom->setCurrentIndex(remembered);
-    else if (ipAddress.startsWith(QLatin1Char('/')))
-        ui->comboBoxCom->setEditText(ipAddress); // a device path typed and opened last time
+    PortBox::preselect(ui->comboBoxCom, ipAddress);
 
     // A preset for the field; the session knows nothing of it.
     updateFrequency(50.0, QStringLiteral("MHz"));
@@ -122,6 +118,8 @@ void MainWindow::initLink()
     // Whatever ended the reading (a setting, a procedure, the link), the readout says so.
     connect(&control->state(), &MeterState::readingEnded, this, &MainWindow::showNoReading);
     connect(&control->state(), &MeterState::overRangeChanged, this, &MainWindow::showReadout);
+    connect(&control->state(), &MeterState::relativeReferenceChanged, this,
+            &MainWindow::showRelativeReference);
     followUnknownSettings();
     connect(link, SIGNAL(updateIDN(QString)), this, SLOT(updateIDN(QString)));
     connect(link, SIGNAL(updateFrequency(double, QString)), this,
@@ -136,8 +134,15 @@ void MainWindow::initLink()
     // before the demo program ends.
     demo = new DemoInstrument(this);
 
-    PortBox::refill(ui->comboBoxCom, PortCatalogue::presentPorts());
-    portWatcher = new PortWatcher(this);
+    // The ports are listed once for both port boxes, beside the way to the first frame; the
+    // boxes are filled when the listing comes, which is the watcher's first scan as well.
+    PortBox::fillBeforeListing(ui->comboBoxCom);
+    portList = new SharedPortList(this);
+    connect(portList, &SharedPortList::listed, this,
+            [this] { refreshPortList(portList->entries()); });
+    portList->listInBackground();
+    portWatcher = new PortWatcher(
+        PortWatcher::defaultDeviceFolder(), [this] { return portList->rescan(); }, this);
 }
 
 void MainWindow::initChart()

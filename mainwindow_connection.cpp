@@ -12,6 +12,7 @@
 #include "portbox.h"
 #include "portcatalogue.h"
 #include "seriallogic.h"
+#include "sharedportlist.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -204,9 +205,12 @@ void MainWindow::showLinkState(const bool &open)
 
 void MainWindow::showPort(const QString &port, const int &baudRate)
 {
-    shownPort = port;
+    // The demo entry is kept untranslated, so that a language switch names it anew.
+    const bool demoShown = PortCatalogue::isDemoEntry(port);
+    shownPort = demoShown ? PortCatalogue::untranslatedDemoEntry() : port;
     shownBaudRate = baudRate;
-    labelPort->setText(port.isEmpty() ? QString() : tr("%1/%2").arg(port).arg(baudRate));
+    const QString name = demoShown ? PortCatalogue::demoEntry() : port;
+    labelPort->setText(port.isEmpty() ? QString() : tr("%1/%2").arg(name).arg(baudRate));
 }
 
 void MainWindow::forgetInstrumentShown()
@@ -278,5 +282,7 @@ void MainWindow::refreshPortList(const QStringList &present)
         return;
     portNames = present;
 
-    PortBox::refill(ui->comboBoxCom, present);
+    // Both boxes offer the same list; what tells its ports apart came with the listing.
+    PortBox::refill(ui->comboBoxCom, present, portList->descriptions());
+    connectDialog->refreshPorts(present, portList->descriptions());
 }

@@ -70,4 +70,5 @@ void MainWindow::switchLanguage(const QString &code)
     showRecordState();
     retranslateStatusBar();
     showRemoteState();
+    showRelativeReference();
 }

@@ -59,13 +59,21 @@ if(OMX_HELP2MAN)
   set(omx731-logger_summary "record an OMX731 RF power meter without a screen")
   foreach(program IN ITEMS omx731-panel omx731-sim omx731-logger)
     set(page ${CMAKE_BINARY_DIR}/man/${program}.1.gz)
+    # help2man takes the SYNOPSIS from a "Usage:" paragraph of one line; the logger and the
+    # simulator print "usage:" over as many lines as a terminal needs. What help2man reads is
+    # their --help with that paragraph joined into one line.
+    set(reader ${CMAKE_BINARY_DIR}/man/help/${program})
+    file(GENERATE OUTPUT ${reader} CONTENT
+"#!/bin/sh
+'$<TARGET_FILE:${program}>' \"$@\" | perl -0pe 's/\\A[Uu]sage:(.*?)\\n\\n/\"Usage: \" . join(\" \", split(\" \", $1)) . \"\\n\\n\"/se'
+")
     add_custom_command(
       OUTPUT ${page}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
       COMMAND ${OMX_HELP2MAN} --no-info --section=1 --source=OMX731
-              "--name=${${program}_summary}" $<TARGET_FILE:${program}>
+              "--name=${${program}_summary}" "sh ${reader}"
               | gzip -9n > ${page}
-      DEPENDS ${program}
+      DEPENDS ${program} ${reader}
       COMMENT "Writing the manual page of ${program}")
     list(APPEND OMX_MAN_PAGES ${page})
   endforeach()

@@ -9,6 +9,11 @@ namespace {
 constexpr int demoEntryRole = Qt::UserRole + 1;
 // Set on a box once its tooltip follows the choice.
 const char *const tipFollowsChoice = "omxTipFollowsChoice";
+// The tool tip the box shows now, and its own, the form's.
+const char *const shownTip = "omxShownTip";
+const char *const ownTip = "omxOwnTip";
+// A remembered port waiting for the refill that lists it.
+const char *const pendingChoice = "omxPendingChoice";
 
 bool demoEntryChosen(const QComboBox *box)
 {
@@ -17,11 +22,20 @@ bool demoEntryChosen(const QComboBox *box)
         && box->currentText() == box->itemText(index);
 }
 
-// The closed box tells what its chosen entry tells; a typed path or the demo entry, nothing.
+// The closed box tells what its chosen entry tells; a typed path or the demo entry, what the
+// box is for.
 void showChosenDescription(QComboBox *box)
 {
+    // A tool tip other than the one shown last was set by the form, at its set-up or at a
+    // language switch: the box's own.
+    if (box->toolTip() != box->property(shownTip).toString())
+        box->setProperty(ownTip, box->toolTip());
     const int index = box->findText(box->currentText());
-    box->setToolTip(index >= 0 ? box->itemData(index, Qt::ToolTipRole).toString() : QString());
+    QString tip = index >= 0 ? box->itemData(index, Qt::ToolTipRole).toString() : QString();
+    if (tip.isEmpty())
+        tip = box->property(ownTip).toString();
+    box->setProperty(shownTip, tip);
+    box->setToolTip(tip);
 }
 
 } // namespace
@@ -54,7 +68,10 @@ void refill(QComboBox *box, const QStringList &present, const QHash<QString, QSt
         }
     }
 
-    const int kept = demoChosen ? demoIndex : box->findText(choice);
+    // A remembered port stands for the choice until the operator made one.
+    const QString wanted = choice.isEmpty() ? box->property(pendingChoice).toString() : choice;
+    box->setProperty(pendingChoice, QVariant());
+    const int kept = demoChosen ? demoIndex : box->findText(wanted);
     if (kept >= 0)
         box->setCurrentIndex(kept);
     else if (typed)
@@ -73,11 +90,30 @@ QString chosenPort(const QComboBox *box)
     return demoEntryChosen(box) ? PortCatalogue::demoEntry() : box->currentText().trimmed();
 }
 
+void fillBeforeListing(QComboBox *box)
+{
+    refill(box, PortCatalogue::offered({}), {});
+    box->setCurrentIndex(-1);
+}
+
+void preselect(QComboBox *box, const QString &remembered)
+{
+    const int listed = box->findText(remembered);
+    if (listed >= 0)
+        box->setCurrentIndex(listed);
+    else if (remembered.startsWith(QLatin1Char('/')))
+        box->setEditText(remembered); // a device path typed and opened last time
+    else if (!remembered.isEmpty())
+        box->setProperty(pendingChoice, remembered);
+}
+
 void retranslateDemoEntry(QComboBox *box)
 {
     const int demo = box->findData(true, demoEntryRole);
     if (demo >= 0)
         box->setItemText(demo, PortCatalogue::demoEntry());
+    if (box->property(tipFollowsChoice).toBool())
+        showChosenDescription(box);
 }
 
 } // namespace PortBox

@@ -11,7 +11,8 @@ class QComboBox;
 // entry is marked in the box, so it stays recognisable after a language switch renamed it.
 // Each port's text stays its bare name, which the settings remember and the link opens; what
 // tells two instruments apart is its tooltip in the popup, and the box's own tooltip while it
-// is chosen: the box is too narrow for more than the name.
+// is chosen: the box is too narrow for more than the name. While the choice tells nothing (the
+// demo entry, a typed path), the box shows the tool tip the form gave it.
 namespace PortBox {
 
 // Replaces the entries by present. The operator's choice stays while it is present: a listed
@@ -28,7 +29,17 @@ void refill(QComboBox *box, const QStringList &present,
 // around it).
 QString chosenPort(const QComboBox *box);
 
-// Renames a listed demo entry to the language now installed.
+// Before the ports are listed: the demo entry alone, which needs no listing, and nothing chosen,
+// so that the refill with the listing chooses as it would in a box never filled.
+void fillBeforeListing(QComboBox *box);
+
+// Chooses the port remembered from the last run: a listed name, or a device path as typed. A
+// name not listed is chosen by the next refill that lists it while the box has no choice (the
+// first refill after fillBeforeListing()), unless the operator chose meanwhile.
+void preselect(QComboBox *box, const QString &remembered);
+
+// Renames a listed demo entry to the language now installed; after the form's texts were set
+// anew (its tool tip among them), so that the box tells its chosen port again.
 void retranslateDemoEntry(QComboBox *box);
 
 } // namespace PortBox

@@ -2,8 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSerialPortInfo>
+
+Q_LOGGING_CATEGORY(portsLog, "omx.ports", QtInfoMsg)
 
 namespace {
 const char *const demoSourceText = QT_TRANSLATE_NOOP("PortCatalogue", "Demo instrument");
@@ -30,11 +34,33 @@ namespace PortCatalogue {
 
 QStringList presentPorts()
 {
-    QStringList names;
+    return offered(listSerialPorts().serialPorts);
+}
+
+Listing listSerialPorts()
+{
+    QElapsedTimer walk;
+    walk.start();
+    Listing listing;
+    const QString folder = stableNameFolder();
     const auto ports = QSerialPortInfo::availablePorts();
-    names.reserve(ports.size() + 1);
-    for (const QSerialPortInfo &info : ports)
-        names.append(info.portName());
+    listing.serialPorts.reserve(ports.size());
+    for (const QSerialPortInfo &info : ports) {
+        listing.serialPorts.append(info.portName());
+        const QString text = describe(
+            {info.systemLocation(), info.description(), info.manufacturer(), info.serialNumber()},
+            folder);
+        if (!text.isEmpty())
+            listing.descriptions.insert(info.portName(), text);
+    }
+    qCDebug(portsLog).noquote() << "serial ports listed in" << walk.elapsed()
+                                << "ms:" << listing.serialPorts.join(QLatin1String(", "));
+    return listing;
+}
+
+QStringList offered(const QStringList &serialPorts)
+{
+    QStringList names = serialPorts;
 #ifdef Q_OS_UNIX
     // The simulated instrument serves a pseudo-terminal, which only Unix systems have.
     names.append(demoEntry());
@@ -50,6 +76,11 @@ QString demoEntry()
 bool isDemoEntry(const QString &text)
 {
     return text == QLatin1String(demoSourceText) || text == demoEntry();
+}
+
+QString untranslatedDemoEntry()
+{
+    return QLatin1String(demoSourceText);
 }
 
 QString stableNameFolder()
@@ -81,17 +112,7 @@ QString describe(const PortFacts &facts, const QString &folder)
 
 QHash<QString, QString> presentDescriptions()
 {
-    QHash<QString, QString> descriptions;
-    const QString folder = stableNameFolder();
-    const auto ports = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo &info : ports) {
-        const QString text = describe(
-            {info.systemLocation(), info.description(), info.manufacturer(), info.serialNumber()},
-            folder);
-        if (!text.isEmpty())
-            descriptions.insert(info.portName(), text);
-    }
-    return descriptions;
+    return listSerialPorts().descriptions;
 }
 
 } // namespace PortCatalogue

@@ -12,11 +12,27 @@ namespace PortCatalogue {
 // Names of QSerialPortInfo::availablePorts() in the order returned, then demoEntry() on Unix.
 QStringList presentPorts();
 
+// What one walk of the system's device tree found: the serial ports' names in the order
+// QSerialPortInfo::availablePorts() returns them, and describe() of each that has something to
+// tell, by name. Walking it takes milliseconds per port; each call walks it once, on any thread.
+struct Listing
+{
+    QStringList serialPorts;
+    QHash<QString, QString> descriptions;
+};
+Listing listSerialPorts();
+
+// The entries a port box offers for serialPorts: those, then demoEntry() on Unix.
+QStringList offered(const QStringList &serialPorts);
+
 // The demo entry in the language now installed (context "PortCatalogue", "Demo instrument").
 QString demoEntry();
 
 // True for the English "Demo instrument" and for its current translation.
 bool isDemoEntry(const QString &text);
+
+// The demo entry untranslated: what names it through any language switch.
+QString untranslatedDemoEntry();
 
 // What the system knows of one serial port, as QSerialPortInfo gives it.
 struct PortFacts

@@ -1,16 +1,60 @@
 #include "commandline.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+
+namespace {
+
+struct Parser
+{
+    QCommandLineParser parser;
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}};
+    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")}};
+
+    Parser()
+    {
+        // Qt's own options are words after one dash (-platform, -style): never letters run
+        // together.
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        parser.addOption(help);
+        parser.addOption(version);
+    }
+
+    // What was asked for; false when the arguments hold anything else.
+    bool parse(const QStringList &arguments, PanelCommandLine::Action &action)
+    {
+        const bool parsed = parser.parse(arguments);
+        action = parser.isSet(help) ? PanelCommandLine::Action::PrintHelp
+            : parser.isSet(version) ? PanelCommandLine::Action::PrintVersion
+                                    : PanelCommandLine::Action::RunWindow;
+        return parsed && parser.positionalArguments().isEmpty();
+    }
+};
+
+} // namespace
+
 namespace PanelCommandLine {
 
-Action action(const QStringList &arguments)
+Action beforeApplication(const QStringList &arguments)
 {
-    for (const QString &argument : arguments) {
-        if (argument == QLatin1String("--help") || argument == QLatin1String("-h"))
-            return Action::PrintHelp;
-        if (argument == QLatin1String("--version") || argument == QLatin1String("-v"))
-            return Action::PrintVersion;
-    }
-    return Action::RunWindow;
+    // The rest is judged once the application has taken its own options out.
+    Parser parser;
+    Action action = Action::RunWindow;
+    parser.parse(arguments, action);
+    return action;
+}
+
+Action afterApplication(const QStringList &arguments, QString &error)
+{
+    Parser parser;
+    Action action = Action::RunWindow;
+    if (parser.parse(arguments, action))
+        return action;
+    error = parser.parser.positionalArguments().isEmpty()
+        ? parser.parser.errorText()
+        : QStringLiteral("unexpected argument: %1")
+              .arg(parser.parser.positionalArguments().first());
+    return Action::Refuse;
 }
 
 QString helpText()
@@ -33,6 +77,11 @@ QString helpText()
 QString versionText()
 {
     return QStringLiteral("omx731-panel " OMX_VERSION "\n");
+}
+
+QString refusalText(const QString &error)
+{
+    return QStringLiteral("omx731-panel: %1\n\n%2").arg(error, helpText());
 }
 
 } // namespace PanelCommandLine

@@ -18,6 +18,9 @@ ScrollColumn::ScrollColumn(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    // Tab goes from control to control; the area itself would take the focus without showing
+    // it. It still scrolls the control that takes the focus into view.
+    setFocusPolicy(Qt::NoFocus);
     // The controls stand on the window's own background, as they did without the area.
     viewport()->setAutoFillBackground(false);
     // The bar comes and goes with the window's height; the column's width follows it.
