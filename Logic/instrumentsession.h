@@ -85,12 +85,8 @@ public:
     // A setting or a procedure waits for its turn: a reading that comes meanwhile was measured
     // before it, and is not taken as the instrument's present one.
     void holdBackReadings(bool on) { readingsHeldBack = on; }
-    // "REL ON" goes out: in relative mode already, the instrument takes a new reference.
-    void relativeAskedOn()
-    {
-        if (held.relative() == true)
-            held.relativeCapturedAgain();
-    }
+    // "REL ON" goes out: the instrument takes its reference at the present level.
+    void relativeAskedOn() { held.relativeAskedOn(); }
 
     // Counts the settings reported since construction, so that a caller can tell a question
     // answered.

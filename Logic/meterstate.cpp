@@ -36,16 +36,21 @@ void MeterState::setAverageCount(const std::optional<int> &count)
 
 void MeterState::setRelative(const std::optional<bool> &on)
 {
-    const bool turnedOn = heldRelative == std::optional<bool>(false) && on == true;
-    if (on != true || turnedOn) {
-        // Only a change from off seen here tells when the reference was captured; once the
-        // mode is unknown, a later "on" may be another one.
-        const std::optional<MeterReading> reference = turnedOn ? lastAbsoluteReading : std::nullopt;
-        if (heldReference.has_value() != reference.has_value()
-            || (reference && reference->sequence != heldReference->sequence)) {
-            heldReference = reference;
-            emit relativeReferenceChanged(heldReference);
-        }
+    // A reference is known only when "REL ON" went out for it; otherwise the mode stays on with
+    // the reference it had, or came on at a moment nobody saw.
+    std::optional<MeterReading> reference;
+    if (on == true && relativeAsked)
+        reference = askedReference;
+    else if (on == true && heldRelative == true)
+        reference = heldReference;
+    relativeAsked = false;
+    askedReference.reset();
+    const auto sequenceOf = [](const std::optional<MeterReading> &reading) {
+        return reading ? std::optional<quint64>(reading->sequence) : std::nullopt;
+    };
+    if (sequenceOf(reference) != sequenceOf(heldReference)) {
+        heldReference = reference;
+        emit relativeReferenceChanged(heldReference);
     }
     change(heldRelative, on, &MeterState::relativeChanged);
 }
@@ -72,8 +77,7 @@ void MeterState::takeReading(double dBm, const QString &display)
     change(heldOverRange, 0, &MeterState::overRangeChanged);
     heldReading = MeterReading{dBm,        display,      QDateTime::currentDateTimeUtc(),
                                ++readings, heldRelative, heldDbmUnit};
-    if (heldRelative == false)
-        lastAbsoluteReading = heldReading;
+    lastReading = heldReading;
     emit readingTaken(*heldReading);
 }
 
@@ -89,12 +93,10 @@ void MeterState::endReading()
     emit readingEnded();
 }
 
-void MeterState::relativeCapturedAgain()
+void MeterState::relativeAskedOn()
 {
-    if (!heldReference || heldReference->sequence == readings)
-        return;
-    heldReference.reset();
-    emit relativeReferenceChanged(heldReference);
+    relativeAsked = true;
+    askedReference = lastReading;
 }
 
 void MeterState::forget()
@@ -103,7 +105,9 @@ void MeterState::forget()
     forgetSettings();
     // An identity outlives no open: the next device may not answer at all.
     setIdentity(QString());
-    lastAbsoluteReading.reset();
+    lastReading.reset();
+    relativeAsked = false;
+    askedReference.reset();
 }
 
 void MeterState::forgetSettings()

@@ -11,7 +11,7 @@
 // A reading the instrument sent for a poll, with what it was taken at.
 struct MeterReading
 {
-    double dBm = 0.0; // the first field as sent (dB against the captured level in relative mode)
+    double dBm = 0.0; // the first field as sent: the power in dBm, in relative mode too
     QString display; // the instrument's own display text
     QDateTime takenAt; // UTC
     quint64 sequence = 0; // counts readings, so that "a later one" can be told
@@ -51,10 +51,10 @@ public:
     // reading then; overRangeDisplay() is the instrument's own display text.
     int overRange() const { return heldOverRange; }
     const QString &overRangeDisplay() const { return heldOverRangeDisplay; }
-    // In relative mode, the latest absolute reading before the instrument confirmed the mode
-    // on: the level it captured as its reference was measured then. Empty outside relative mode
-    // and when no absolute reading came before it (turned on at the front panel before the open,
-    // or after a restart nobody saw).
+    // In relative mode, the latest reading before "REL ON" went out: the instrument captured
+    // its reference at that level. Empty outside relative mode, when no reading came before, and
+    // when the mode came on unasked (the front panel, an open in relative mode): when it was
+    // captured is not known then.
     const std::optional<MeterReading> &relativeReference() const { return heldReference; }
 
     void setIdentity(const QString &identity);
@@ -69,10 +69,9 @@ public:
     void takeOverRange(int range, const QString &display);
     // No current reading: none came for the latest poll, or what was measured no longer holds.
     void endReading();
-    // "REL ON" goes out while the mode is on: the instrument captures its reference anew. The
-    // reference stays only when no reading came since it (the same absolute reading is the
-    // latest before both); else the new level is one no absolute reading told.
-    void relativeCapturedAgain();
+    // "REL ON" goes out: the instrument captures its reference now, at the latest reading's
+    // level; it is the reference once the instrument holds relative mode.
+    void relativeAskedOn();
     // None of the five settings is known (the instrument may have restarted to its defaults).
     void forgetSettings();
     // Nothing is known of an instrument no longer open, not even its identity.
@@ -103,7 +102,9 @@ private:
     std::optional<MeterReading> heldReading;
     int heldOverRange = 0;
     QString heldOverRangeDisplay;
-    std::optional<MeterReading> lastAbsoluteReading; // outlives the reading itself
+    std::optional<MeterReading> lastReading; // outlives the reading itself
     std::optional<MeterReading> heldReference;
+    std::optional<MeterReading> askedReference; // "REL ON" went out at this level
+    bool relativeAsked = false;
     quint64 readings = 0;
 };

@@ -231,7 +231,7 @@ private slots:
     void readingIsWhatTheInstrumentSent();
     void heldReply_blocksNothingAndWhatIsAskedFollowsIt();
     void readingInFlightAtAChange_isNotTaken_data();
-    void relativeReference_isTheLastAbsoluteReading();
+    void relativeReference_isTheReadingBeforeRelOn();
     void readingInFlightAtAChange_isNotTaken();
     void procedureOutcome_data();
     void procedureOutcome();
@@ -789,49 +789,38 @@ void TestMeterControl::readingInFlightAtAChange_isNotTaken()
     QTRY_VERIFY_WITH_TIMEOUT(m.state().reading().has_value(), watchdogMs);
 }
 
-void TestMeterControl::relativeReference_isTheLastAbsoluteReading()
+void TestMeterControl::relativeReference_isTheReadingBeforeRelOn()
 {
     SimulatedMeter m;
     QVERIFY(m.open());
     QCOMPARE(m.state().relative(), std::optional<bool>(false));
     m.control.startPolling(0);
     QTRY_VERIFY_WITH_TIMEOUT(m.state().reading().has_value(), watchdogMs);
-    const MeterReading before = *m.state().reading();
     QVERIFY(!m.state().relativeReference());
 
-    // The mode goes on: the reading held until it was asked is the reference, and the relative
-    // readings that follow do not replace it.
-    Heard on;
-    m.control.setRelative(true, on.done());
-    QVERIFY(on.wait());
-    QCOMPARE(on.results.at(0).outcome, LinkResult::Confirmed);
-    QVERIFY(m.state().relativeReference());
-    QVERIFY(m.state().relativeReference()->sequence >= before.sequence);
-    QCOMPARE(m.state().relativeReference()->relative, std::optional<bool>(false));
-    const quint64 reference = m.state().relativeReference()->sequence;
-    QTRY_VERIFY_WITH_TIMEOUT(m.state().reading() && m.state().reading()->sequence > reference + 1,
-                             watchdogMs);
-    QCOMPARE(m.state().relativeReference()->sequence, reference);
+    // "REL ON" goes out: the reading held until then is the reference, and the readings that
+    // follow do not replace it. Asked on again, the instrument captures anew, at the reading
+    // held then.
+    for (int asked = 0; asked < 2; ++asked) {
+        const MeterReading before = *m.state().reading();
+        Heard on;
+        m.control.setRelative(true, on.done());
+        QVERIFY(on.wait());
+        QCOMPARE(on.results.at(0).outcome, LinkResult::Confirmed);
+        QVERIFY(m.state().relativeReference());
+        QCOMPARE(m.state().relativeReference()->sequence, before.sequence);
+        QCOMPARE(m.state().relativeReference()->dBm, before.dBm);
+        QTRY_VERIFY_WITH_TIMEOUT(m.state().reading()
+                                     && m.state().reading()->sequence > before.sequence + 1,
+                                 watchdogMs);
+        QCOMPARE(m.state().relativeReference()->sequence, before.sequence);
+    }
 
-    // Asked on again, the instrument captures anew, at a level no absolute reading told.
-    Heard again;
-    m.control.setRelative(true, again.done());
-    QVERIFY(again.wait());
-    QVERIFY(!m.state().relativeReference());
-
-    // Off and on: the reading before it is the reference again.
+    // Off: none.
     Heard off;
     m.control.setRelative(false, off.done());
     QVERIFY(off.wait());
     QVERIFY(!m.state().relativeReference());
-    QTRY_VERIFY_WITH_TIMEOUT(m.state().reading() && m.state().reading()->relative == false,
-                             watchdogMs);
-    const quint64 absolute = m.state().reading()->sequence;
-    Heard onAgain;
-    m.control.setRelative(true, onAgain.done());
-    QVERIFY(onAgain.wait());
-    QVERIFY(m.state().relativeReference());
-    QVERIFY(m.state().relativeReference()->sequence >= absolute);
 }
 
 void TestMeterControl::whileZeroWaits_nothingElseGoesOut()

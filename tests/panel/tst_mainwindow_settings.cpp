@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -183,8 +184,13 @@ void TestMainWindow::relativeMeasurementSwitching()
     auto *on = child<QRadioButton>("radioButtonRelativeON");
     auto *off = child<QRadioButton>("radioButtonRelativeOFF");
     QVERIFY(off->isChecked());
+    QVERIFY(waitForReading());
+    auto *reference = child<QLabel>("labelReference");
+    QVERIFY(reference->isHidden());
+    const QString before = child<QLabel>("labelCurrentPower")->text();
 
-    // From OFF: toggled, then the click itself, send "ON" once each.
+    // From OFF: toggled, then the click itself, send "ON" once each. The reading shown until
+    // then is the reference, shown beside the readout.
     sim.clearReceived();
     on->click();
     QVERIFY(settle());
@@ -192,18 +198,27 @@ void TestMainWindow::relativeMeasurementSwitching()
     QVERIFY(on->isChecked());
     QVERIFY2(!child<QGroupBox>("groupBoxUnit")->isEnabled(),
              "the power unit is locked during relative measurement");
+    QVERIFY(reference->isVisible());
+    QVERIFY2(reference->text().startsWith(QStringLiteral("Ref %1 dBm at ").arg(before)),
+             qPrintable(reference->text()));
 
-    // Clicking it again re-issues the reference ("Update").
+    // Clicking it again re-issues the reference ("Update"), at the reading shown then.
+    QVERIFY(waitForReading());
+    const QString later = child<QLabel>("labelCurrentPower")->text();
     sim.clearReceived();
     on->click();
     QVERIFY(settle());
     QCOMPARE(sim.received(), QByteArray("REL ON\nREL?\n"));
+    QVERIFY(reference->isVisible());
+    QVERIFY2(reference->text().startsWith(QStringLiteral("Ref %1 dBm at ").arg(later)),
+             qPrintable(reference->text()));
 
     sim.clearReceived();
     off->click();
     QVERIFY(settle());
     QCOMPARE(sim.received(), QByteArray("REL OFF\nREL?\n"));
     QVERIFY(off->isChecked());
+    QVERIFY(reference->isHidden());
     QVERIFY(child<QGroupBox>("groupBoxUnit")->isEnabled());
     QVERIFY(timer("readTimer")->isActive());
 }
