@@ -1,6 +1,7 @@
 // Remote control over SCPI from the window: the server where Tools > Options says, the meter
 // control behind it (ControlRemoteMeter, as in the logger), the lock shown in the status bar
-// with its "Local" control, and the number of clients connected.
+// with its "Local" control, and the number of clients connected. VXI-11 beside the raw socket when
+// chosen, on the same host, over the same meter and lock.
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
@@ -10,16 +11,50 @@
 #include "operatortools.h"
 #include "remotelock.h"
 #include "remoteserver.h"
+#include "vxi11server.h"
 
 #include <QDebug>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
+namespace {
+
+Vxi11Server *vxi11Of(const QObject *window)
+{
+    return window->findChild<Vxi11Server *>(QStringLiteral("vxi11Server"),
+                                            Qt::FindDirectChildrenOnly);
+}
+
+// Served while remote control is served and VXI-11 is chosen, on the raw socket's host; the
+// core port is the system's choice, found through the portmapper.
+void applyVxi11(Vxi11Server *server, const QString &host, bool on)
+{
+    if (!on || host.isEmpty()) {
+        server->close();
+        return;
+    }
+    if (server->isListening() && server->serverAddress() == QHostAddress(host))
+        return;
+    if (!server->listen(QHostAddress(host), 0)) {
+        qWarning() << "cannot serve VXI-11 on" << host << server->errorString();
+        return;
+    }
+    qInfo().noquote() << QStringLiteral("VXI-11 on %1:%2 (abort channel on %3)")
+                             .arg(host)
+                             .arg(server->corePort())
+                             .arg(server->abortPort());
+}
+
+} // namespace
+
 void MainWindow::initRemote()
 {
     remoteMeter = new ControlRemoteMeter(control, this);
     remoteServer = new RemoteServer(remoteMeter, this);
+    auto *vxi11 = new Vxi11Server(remoteMeter, remoteServer->lock(), this);
+    vxi11->setObjectName(QStringLiteral("vxi11Server"));
+    connect(vxi11, &Vxi11Server::linkCountChanged, this, &MainWindow::showRemoteState);
     labelRemote = new QLabel(this);
     labelRemote->setObjectName(QStringLiteral("labelRemote"));
     btnLocal = new QPushButton(tr("Local"), this);
@@ -39,10 +74,13 @@ void MainWindow::applyRemote()
     const std::optional<MetricsAddress> address = MetricsAddress::parse(text);
     const bool same
         = address && remoteServer->isListening() && servedRemoteAddress == address->text();
-    if (same)
+    if (same) {
+        applyVxi11(vxi11Of(this), address->host, operatorTools->settings().remoteVxi11);
         return;
+    }
     remoteServer->close();
     servedRemoteAddress.clear();
+    vxi11Of(this)->close();
     if (text.isEmpty() || !address) {
         showRemoteState();
         return;
@@ -55,8 +93,14 @@ void MainWindow::applyRemote()
             QMessageBox::Ok);
     } else {
         servedRemoteAddress = address->text();
-        qInfo().noquote()
-            << QStringLiteral("SCPI on %1:%2").arg(address->host).arg(remoteServer->servingPort());
+        const QString served
+            = MetricsAddress{address->host, remoteServer->servingPort()}.text();
+        qInfo().noquote() << QStringLiteral("SCPI on %1").arg(served);
+        if (!QHostAddress(address->host).isLoopback())
+            qWarning().noquote() << QStringLiteral("remote control is served beyond loopback, on "
+                                                   "%1: anyone who reaches it may drive the meter")
+                                        .arg(served);
+        applyVxi11(vxi11Of(this), address->host, operatorTools->settings().remoteVxi11);
     }
     showRemoteState();
 }
@@ -69,7 +113,9 @@ bool MainWindow::remoteLocked() const
 void MainWindow::showRemoteState()
 {
     const QString holder = remoteServer->lock()->holderPeer();
-    const QString clients = tr("Remote clients: %1").arg(remoteServer->clientCount());
+    const Vxi11Server *vxi11 = vxi11Of(this);
+    const int links = vxi11 ? vxi11->linkCount() : 0;
+    const QString clients = tr("Remote clients: %1").arg(remoteServer->clientCount() + links);
     QString text;
     if (!holder.isEmpty())
         text = tr("Remote: %1").arg(holder);

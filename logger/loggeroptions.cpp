@@ -1,19 +1,34 @@
 #include "loggeroptions.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+
 namespace {
 
-// "--name value" or "--name=value"; value is null when the option has none.
-bool takeValue(const QStringList &arguments, int &i, const QString &name, QString &value)
+QCommandLineOption valued(const char *name)
 {
-    const QString &argument = arguments.at(i);
-    if (argument == name) {
-        if (i + 1 >= arguments.size())
-            return false;
-        value = arguments.at(++i);
-        return true;
+    return QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+}
+
+// The argument that named an option the parser does not know, as it was written.
+QString writtenAs(const QStringList &arguments, const QString &name)
+{
+    for (const QString &argument : arguments) {
+        QString bare = argument.section(QLatin1Char('='), 0, 0);
+        while (bare.startsWith(QLatin1Char('-')))
+            bare.remove(0, 1);
+        if (bare == name)
+            return argument;
     }
-    value = argument.mid(name.size() + 1);
-    return true;
+    return QLatin1Char('-') + name;
+}
+
+// A whole number from 1 to most, written without spaces around it.
+bool wholeNumber(const QString &value, int most, int &number)
+{
+    bool ok = false;
+    number = value.toInt(&ok, 10);
+    return ok && number >= 1 && number <= most && value.trimmed() == value;
 }
 
 } // namespace
@@ -21,73 +36,94 @@ bool takeValue(const QStringList &arguments, int &i, const QString &name, QStrin
 bool LoggerOptions::parse(const QStringList &arguments, LoggerOptions &options, QString &error)
 {
     options = LoggerOptions();
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments.at(i);
-        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-            options.help = true;
-            continue;
-        }
-        if (argument == QLatin1String("--version")) {
-            options.version = true;
-            continue;
-        }
-        if (argument == QLatin1String("--verbose")) {
-            options.verbose = true;
-            continue;
-        }
-        const QString name = argument.section(QLatin1Char('='), 0, 0);
-        static const QStringList valued{QStringLiteral("--device"),  QStringLiteral("--serial"),
-                                        QStringLiteral("--record"),  QStringLiteral("--every"),
-                                        QStringLiteral("--metrics"), QStringLiteral("--keep-logs"),
-                                        QStringLiteral("--scpi")};
-        if (!valued.contains(name)) {
-            error = QStringLiteral("unknown argument: %1").arg(argument);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringLiteral("version"));
+    const QCommandLineOption verbose(QStringLiteral("verbose"));
+    const QCommandLineOption numeric(QStringLiteral("numeric"));
+    const QCommandLineOption device = valued("device");
+    const QCommandLineOption serial = valued("serial");
+    const QCommandLineOption record = valued("record");
+    const QCommandLineOption every = valued("every");
+    const QCommandLineOption metrics = valued("metrics");
+    const QCommandLineOption keepLogs = valued("keep-logs");
+    const QCommandLineOption scpi = valued("scpi");
+    const QCommandLineOption vxi11(QStringLiteral("vxi11"));
+    const QCommandLineOption scpiIdle = valued("scpi-idle");
+    QCommandLineParser parser;
+    parser.addOptions({help, version, verbose, numeric, device, serial, record, every, metrics,
+                       keepLogs, scpi, vxi11, scpiIdle});
+    if (!parser.parse(QStringList(QStringLiteral("omx731-logger")) + arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        error = unknown.isEmpty()
+            ? parser.errorText()
+            : QStringLiteral("unknown argument: %1").arg(writtenAs(arguments, unknown.first()));
+        return false;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        error = QStringLiteral("unknown argument: %1").arg(parser.positionalArguments().first());
+        return false;
+    }
+    // Each valued option given takes a value that is not empty; the last one given counts.
+    for (const QCommandLineOption *option :
+         {&device, &serial, &record, &every, &metrics, &keepLogs, &scpi, &scpiIdle}) {
+        if (parser.isSet(*option) && parser.value(*option).isEmpty()) {
+            error = QStringLiteral("--%1 needs a value").arg(option->names().first());
             return false;
-        }
-        QString value;
-        if (!takeValue(arguments, i, name, value) || value.isEmpty()) {
-            error = QStringLiteral("%1 needs a value").arg(name);
-            return false;
-        }
-        if (name == QLatin1String("--device")) {
-            options.device = value;
-        } else if (name == QLatin1String("--serial")) {
-            options.serial = value;
-        } else if (name == QLatin1String("--record")) {
-            options.recordFolder = value;
-        } else if (name == QLatin1String("--every")) {
-            bool ok = false;
-            const int seconds = value.toInt(&ok, 10);
-            if (!ok || seconds < 1 || seconds > longestInterval || value.trimmed() != value) {
-                error = QStringLiteral("--every takes whole seconds from 1 to %1: %2")
-                            .arg(longestInterval)
-                            .arg(value);
-                return false;
-            }
-            options.everySeconds = seconds;
-        } else if (name == QLatin1String("--keep-logs")) {
-            bool ok = false;
-            const int days = value.toInt(&ok, 10);
-            if (!ok || days < 1 || days > longestLogKeep || value.trimmed() != value) {
-                error = QStringLiteral("--keep-logs takes whole days from 1 to %1: %2")
-                            .arg(longestLogKeep)
-                            .arg(value);
-                return false;
-            }
-            options.keepLogDays = days;
-        } else {
-            // The metrics and the SCPI server take an address alike.
-            std::optional<MetricsAddress> &address
-                = name == QLatin1String("--scpi") ? options.scpi : options.metrics;
-            address = MetricsAddress::parse(value);
-            if (!address) {
-                error = QStringLiteral("%1 takes HOST:PORT or PORT: %2").arg(name, value);
-                return false;
-            }
         }
     }
+    options.help = parser.isSet(help);
+    options.version = parser.isSet(version);
+    options.verbose = parser.isSet(verbose);
+    options.numeric = parser.isSet(numeric);
+    options.device = parser.value(device);
+    options.serial = parser.value(serial);
+    options.recordFolder = parser.value(record);
+    if (parser.isSet(every)
+        && !wholeNumber(parser.value(every), longestInterval, options.everySeconds)) {
+        error = QStringLiteral("--every takes whole seconds from 1 to %1: %2")
+                    .arg(longestInterval)
+                    .arg(parser.value(every));
+        return false;
+    }
+    if (parser.isSet(keepLogs)
+        && !wholeNumber(parser.value(keepLogs), longestLogKeep, options.keepLogDays)) {
+        error = QStringLiteral("--keep-logs takes whole days from 1 to %1: %2")
+                    .arg(longestLogKeep)
+                    .arg(parser.value(keepLogs));
+        return false;
+    }
+    if (parser.isSet(scpiIdle)) {
+        // 0 is allowed here: no idle limit.
+        const QString value = parser.value(scpiIdle);
+        bool ok = false;
+        options.scpiIdleSeconds = value.toInt(&ok, 10);
+        if (!ok || options.scpiIdleSeconds < 0 || options.scpiIdleSeconds > longestIdle
+            || value.trimmed() != value || value.startsWith(QLatin1Char('+'))) {
+            error = QStringLiteral("--scpi-idle takes whole seconds from 0 to %1: %2")
+                        .arg(longestIdle)
+                        .arg(value);
+            return false;
+        }
+    }
+    // The metrics and the SCPI server take an address alike.
+    for (const auto &[option, address] :
+         {std::make_pair(&metrics, &options.metrics), std::make_pair(&scpi, &options.scpi)}) {
+        if (!parser.isSet(*option))
+            continue;
+        *address = MetricsAddress::parse(parser.value(*option));
+        if (!*address) {
+            error = QStringLiteral("--%1 takes HOST:PORT or PORT: %2")
+                        .arg(option->names().first(), parser.value(*option));
+            return false;
+        }
+    }
+    options.vxi11 = parser.isSet(vxi11);
     if (options.help || options.version)
         return true;
+    if (options.vxi11 && !options.scpi) {
+        error = QStringLiteral("--vxi11 serves beside --scpi: give --scpi HOST:PORT too");
+        return false;
+    }
     if (options.device.isEmpty() == options.serial.isEmpty()) {
         error = QStringLiteral("give either --device or --serial");
         return false;
@@ -99,8 +135,9 @@ QString LoggerOptions::usage()
 {
     return QStringLiteral(
         "usage: omx731-logger (--device PATH | --serial SERIAL) [--record DIR] [--every SECONDS]\n"
-        "                     [--metrics HOST:PORT] [--scpi HOST:PORT] [--keep-logs DAYS]\n"
-        "                     [--verbose] [--help] [--version]\n"
+        "                     [--numeric] [--metrics HOST:PORT] [--scpi HOST:PORT [--vxi11]]\n"
+        "                     [--scpi-idle SECONDS] [--keep-logs DAYS] [--verbose] [--help]\n"
+        "                     [--version]\n"
         "\n"
         "Records an OMX731 power meter without a screen: one CSV row every interval into a file\n"
         "per day, the readings for Prometheus if asked, and the instrument opened again by\n"
@@ -113,9 +150,15 @@ QString LoggerOptions::usage()
         "                       serial ports and /dev/serial/by-id/*)\n"
         "  --record DIR         the record folder (default: the panel's)\n"
         "  --every SECONDS      one row each interval (default 60, at least 1)\n"
+        "  --numeric            also write DAY-numeric.csv beside each day file: UTC time with\n"
+        "                       seconds, power in dBm and W as plain numbers, every setting\n"
         "  --metrics HOST:PORT  serve GET /metrics there (a bare PORT means 127.0.0.1)\n"
         "  --scpi HOST:PORT     serve remote control over SCPI there, on a raw socket (a bare\n"
-        "                       PORT means 127.0.0.1; LXI instruments use 5025)\n"
+        "                       PORT means 127.0.0.1; [::1]:PORT for IPv6; LXI instruments\n"
+        "                       use 5025)\n"
+        "  --vxi11              serve the same over VXI-11 too, on the --scpi host, registered\n"
+        "                       with the portmapper (rpcbind): VISA's TCPIP::HOST::INSTR\n"
+        "  --scpi-idle SECONDS  close a remote client silent that long (default 60, 0 never)\n"
         "  --keep-logs DAYS     remove the log's day folders older than that (default 14)\n"
         "  --verbose            log every exchange with the instrument (default: notices only;\n"
         "                       under systemd standard error carries warnings and above)\n"

@@ -17,12 +17,16 @@ struct LoggerOptions
     std::optional<MetricsAddress> metrics; // --metrics HOST:PORT
     int keepLogDays = 14; // --keep-logs DAYS, at least 1
     bool verbose = false; // --verbose: every exchange in the log
+    bool numeric = false; // --numeric: the numeric record beside each day file
     std::optional<MetricsAddress> scpi; // --scpi HOST:PORT, remote control
+    bool vxi11 = false; // --vxi11: the same over VXI-11, on the --scpi host
+    int scpiIdleSeconds = 60; // --scpi-idle SECONDS: a silent client is closed; 0 never
     bool help = false;
     bool version = false;
 
     static constexpr int longestInterval = 24 * 60 * 60;
     static constexpr int longestLogKeep = 3650;
+    static constexpr int longestIdle = 24 * 60 * 60;
 
     // arguments without the program name. False, with the reason in error, for anything it does
     // not take: an unknown option, a missing or bad value, a stray argument, no instrument or two.

@@ -8,6 +8,7 @@
 #include "portcandidates.h"
 #include "remoteserver.h"
 #include "stopsignals.h"
+#include "vxi11server.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -147,21 +148,40 @@ int main(int argc, char *argv[])
         service.stop();
         app.quit();
     });
+    service.setNumericRecord(options.numeric);
     if (!service.start())
         return 1;
     // Remote control, when asked: the server ends before the session it serves.
     std::unique_ptr<ControlRemoteMeter> remoteMeter;
     std::unique_ptr<RemoteServer> remote;
+    std::unique_ptr<Vxi11Server> vxi11; // ends before the server whose lock it shares
     if (options.scpi) {
+        const QHostAddress host(options.scpi->host);
         remoteMeter = std::make_unique<ControlRemoteMeter>(service.session()->control());
         remote = std::make_unique<RemoteServer>(remoteMeter.get());
-        if (!remote->listen(QHostAddress(options.scpi->host), quint16(options.scpi->port))) {
+        remote->setIdleLimit(options.scpiIdleSeconds * 1000);
+        if (!remote->listen(host, quint16(options.scpi->port))) {
             qCritical().noquote() << QStringLiteral("cannot serve SCPI on %1: %2")
                                          .arg(options.scpi->text(), remote->errorString());
             return 1;
         }
-        qInfo().noquote()
-            << QStringLiteral("SCPI on %1:%2").arg(options.scpi->host).arg(remote->servingPort());
+        const MetricsAddress served{options.scpi->host, remote->servingPort()};
+        qInfo().noquote() << QStringLiteral("SCPI on %1").arg(served.text());
+        if (!host.isLoopback())
+            qWarning().noquote() << QStringLiteral("remote control is served beyond loopback, on "
+                                                   "%1: anyone who reaches it may drive the meter")
+                                        .arg(served.text());
+        if (options.vxi11) {
+            vxi11 = std::make_unique<Vxi11Server>(remoteMeter.get(), remote->lock());
+            if (!vxi11->listen(host)) {
+                qCritical().noquote() << QStringLiteral("cannot serve VXI-11 on %1: %2")
+                                             .arg(options.scpi->host, vxi11->errorString());
+                return 1;
+            }
+            qInfo().noquote() << QStringLiteral("VXI-11 on port %1 (abort channel on %2)")
+                                     .arg(vxi11->corePort())
+                                     .arg(vxi11->abortPort());
+        }
     }
     const int code = app.exec();
     qInfo() << "omx731-logger stopped";

@@ -1,5 +1,6 @@
 #include "metricsaddress.h"
 
+#include <QHostAddress>
 #include <QStringList>
 
 namespace {
@@ -43,6 +44,18 @@ std::optional<int> portNumber(const QString &text)
 
 std::optional<MetricsAddress> MetricsAddress::parse(const QString &text)
 {
+    if (text.startsWith(QLatin1Char('['))) {
+        const int close = text.indexOf(QStringLiteral("]:"));
+        if (close < 0)
+            return std::nullopt;
+        const std::optional<int> port = portNumber(text.mid(close + 2));
+        QHostAddress address;
+        // A literal address only: no zone, no name, nothing the resolver would look up.
+        if (!port || !address.setAddress(text.mid(1, close - 1))
+            || address.protocol() != QAbstractSocket::IPv6Protocol || !address.scopeId().isEmpty())
+            return std::nullopt;
+        return MetricsAddress{address.toString(), *port};
+    }
     const int colon = text.lastIndexOf(QLatin1Char(':'));
     const QString host = colon < 0 ? QStringLiteral("127.0.0.1") : text.left(colon);
     const std::optional<int> port = portNumber(colon < 0 ? text : text.mid(colon + 1));
@@ -57,5 +70,6 @@ std::optional<MetricsAddress> MetricsAddress::parse(const QString &text)
 
 QString MetricsAddress::text() const
 {
-    return QStringLiteral("%1:%2").arg(host).arg(port);
+    const QString shown = host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(host) : host;
+    return QStringLiteral("%1:%2").arg(shown).arg(port);
 }

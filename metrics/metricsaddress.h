@@ -4,12 +4,13 @@
 
 #include <optional>
 
-// Where the metrics are served: an IPv4 address and a port. Written "HOST:PORT", or a bare
-// "PORT" for the loopback address 127.0.0.1; HOST is an IPv4 address in dotted form or
-// "localhost". Port 0 lets the system choose a free one (the endpoint tells which).
+// Where the metrics (or remote control) are served: an address and a port. Written
+// "HOST:PORT", or a bare "PORT" for the loopback address 127.0.0.1; HOST is an IPv4 address in
+// dotted form, "localhost", or an IPv6 address in brackets ("[::1]:5025", "[::]:5025"). Port 0
+// lets the system choose a free one (the endpoint tells which).
 struct MetricsAddress
 {
-    QString host;
+    QString host; // without brackets: "::1"
     int port = 0;
 
     static std::optional<MetricsAddress> parse(const QString &text);

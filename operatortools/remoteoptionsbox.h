@@ -7,7 +7,8 @@ class RemoteOptionsBox;
 }
 
 // The options dialog's choice of serving the instrument to lab scripts over SCPI, in a group of its
-// own: off, or the address to serve on.
+// own: off, or the address to serve on, and whether VXI-11 is served beside it (on the same host,
+// found through the portmapper).
 class RemoteOptionsBox : public ServedAddressBox
 {
     Q_OBJECT
@@ -15,6 +16,10 @@ class RemoteOptionsBox : public ServedAddressBox
 public:
     explicit RemoteOptionsBox(QWidget *parent = nullptr);
     ~RemoteOptionsBox() override;
+
+    // VXI-11 beside the raw socket, while remote control is on.
+    void setVxi11(bool on);
+    bool vxi11() const;
 
 private:
     Ui::RemoteOptionsBox *ui = nullptr;

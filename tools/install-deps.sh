@@ -10,6 +10,7 @@ packages=(
   qtbase5-dev libqt5serialport5-dev libqt5charts5-dev libqt5svg5-dev
   qttools5-dev qttools5-dev-tools
   prometheus-cpp-dev
+  libtirpc-dev rpcsvc-proto
   fonts-dejavu-core fonts-wqy-microhei
   xvfb xauth
 )

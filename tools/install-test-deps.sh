@@ -11,7 +11,7 @@ packages=(
   xdotool python3 python3-serial python3-xlib util-linux
   file desktop-file-utils appstream lintian help2man imagemagick
   clang-14 libclang-rt-14-dev
-  python3-pyvisa-py lxi-tools
+  python3-pyvisa-py lxi-tools rpcbind
 )
 tools/install-deps.sh "${packages[@]}"
 tools/fetch-prometheus.sh >/dev/null

@@ -65,6 +65,12 @@ void TestLoggerParts::parsesCommandLine_data()
                             << ""
                             << "SN1"
                             << "" << 86400 << "0.0.0.0:9100";
+    QTest::newRow("remote control over VXI-11 too, never idle")
+        << QStringList{"--device", "/dev/x", "--scpi",       "[::1]:5025", "--vxi11",
+                       "--scpi-idle", "0",      "--numeric"}
+        << "/dev/x"
+        << ""
+        << "" << 60 << "";
 }
 
 void TestLoggerParts::parsesCommandLine()
@@ -81,6 +87,9 @@ void TestLoggerParts::parsesCommandLine()
     QCOMPARE(options.metrics ? options.metrics->text() : QString(), metrics);
     QCOMPARE(options.keepLogDays, arguments.contains("--keep-logs") ? 30 : 14);
     QCOMPARE(options.verbose, arguments.contains("--verbose"));
+    QCOMPARE(options.vxi11, arguments.contains("--vxi11"));
+    QCOMPARE(options.numeric, arguments.contains("--numeric"));
+    QCOMPARE(options.scpiIdleSeconds, arguments.contains("--scpi-idle") ? 0 : 60);
 }
 
 void TestLoggerParts::refusesBadCommandLine_data()
@@ -100,6 +109,10 @@ void TestLoggerParts::refusesBadCommandLine_data()
     QTest::newRow("keep-logs words") << QStringList{"--device", "/dev/x", "--keep-logs", "two"};
     QTest::newRow("verbose with a value") << QStringList{"--device", "/dev/x", "--verbose=1"};
     QTest::newRow("bad scpi") << QStringList{"--device", "/dev/x", "--scpi", "5025:x"};
+    QTest::newRow("vxi11 without scpi") << QStringList{"--device", "/dev/x", "--vxi11"};
+    QTest::newRow("scpi-idle negative") << QStringList{"--device", "/dev/x", "--scpi-idle", "-1"};
+    QTest::newRow("scpi-idle a day and more")
+        << QStringList{"--device", "/dev/x", "--scpi-idle", "86401"};
 }
 
 void TestLoggerParts::refusesBadCommandLine()
@@ -138,6 +151,20 @@ void TestLoggerParts::parsesMetricsAddress_data()
                                   << "";
     QTest::newRow("empty") << ""
                            << "";
+    QTest::newRow("IPv6 loopback") << "[::1]:5025"
+                                   << "[::1]:5025";
+    QTest::newRow("IPv6 any") << "[::]:9731"
+                              << "[::]:9731";
+    QTest::newRow("IPv6 written long") << "[0:0:0:0:0:0:0:1]:80"
+                                       << "[::1]:80";
+    QTest::newRow("IPv6 without brackets") << "::1:80"
+                                           << "";
+    QTest::newRow("IPv6 without port") << "[::1]"
+                                       << "";
+    QTest::newRow("IPv6 with a zone") << "[fe80::1%eth0]:80"
+                                      << "";
+    QTest::newRow("name in brackets") << "[localhost]:80"
+                                      << "";
 }
 
 void TestLoggerParts::parsesMetricsAddress()
