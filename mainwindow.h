@@ -14,6 +14,7 @@
 
 class ConnectDialog;
 class DataRecorder;
+class NumericRecorder;
 class DemoInstrument;
 class GraphicsBase;
 class LoadingDialog;
@@ -28,6 +29,7 @@ class QPushButton;
 class QTimer;
 class RemoteServer;
 class SerialLogic;
+class SharedPortList;
 
 namespace Ui {
 class MainWindow;
@@ -62,6 +64,9 @@ public:
     // cancelled. Replaceable, so that tests can answer it without a file dialog.
     using FolderQuestion = std::function<QString(QWidget *, const QString &, const QString &)>;
     void setFolderQuestion(const FolderQuestion &question);
+    // Writes the numeric record (NumericRecorder) beside each row of the day file; off unless
+    // chosen.
+    void setNumericRecord(bool on);
 
 public slots:
     void updateIDN(const QString &idn);
@@ -176,6 +181,8 @@ private:
     // The readout as the session holds it: its reading, the power beyond the sensor's range, or
     // no reading.
     void showReadout();
+    // Beside the readout in relative mode: the reading the mode was switched on against.
+    void showRelativeReference();
     // The large readout keeps its 120-pixel font while the text fits the frame and shrinks it
     // just enough when it would not, so a long display text is never cut off.
     void fitReadout();
@@ -214,6 +221,9 @@ private:
 
     // Zero and calibration share one start; the control sends nothing else meanwhile.
     void startSensorTask(bool zeroing);
+    // Before the operator's own procedure, unless declined for good: the RF off the sensor for
+    // a zero, the sensor on the reference output for a calibration. True to go ahead.
+    bool confirmSensorTask(bool zeroing);
     QString sensorTaskName(bool zeroing) const;
     void showCountdown(bool zeroing);
     void closeCountdown();
@@ -267,6 +277,8 @@ private:
     DemoInstrument *demo = nullptr;
     // Statistics, limits, export, zero age and reopen beside the panel; told what happens here.
     OperatorTools *operatorTools = nullptr;
+    // The ports present, listed once for both port boxes, and the watch that lists them again.
+    SharedPortList *portList = nullptr;
     PortWatcher *portWatcher = nullptr;
 
     QLabel *labelIdn = nullptr;
@@ -279,6 +291,7 @@ private:
     QTimer *saveTimer = nullptr;
 
     DataRecorder *recorder = nullptr;
+    NumericRecorder *numericRecorder = nullptr; // none while the numeric record is off
     QLabel *labelRecordState = nullptr;
     QTimer *recordRetryTimer = nullptr;
     FolderQuestion askForFolder;

@@ -5,6 +5,8 @@
 #include "datarecorder.h"
 #include "metercontrol.h"
 #include "metricspublisher.h"
+#include "numericsample.h"
+#include "operatortools.h"
 #include "statesample.h"
 
 #include <QDir>
@@ -37,6 +39,13 @@ void MainWindow::initRecorder()
     recordRetryTimer->setObjectName(QStringLiteral("recordRetryTimer"));
     recordRetryTimer->setInterval(recordRetryMs);
     connect(recordRetryTimer, SIGNAL(timeout()), this, SLOT(retryRecordSlot()));
+
+    // A chart picture tells what the instrument held and is suggested beside the record.
+    operatorTools->setPictureSource(&control->state(), [this] { return ui->lineEditPath->text(); });
+    // The numeric record beside the day file, as Options say.
+    setNumericRecord(operatorTools->settings().numericRecord);
+    connect(operatorTools, &OperatorTools::settingsApplied, this,
+            [this] { setNumericRecord(operatorTools->settings().numericRecord); });
 }
 
 void MainWindow::setFolderQuestion(const FolderQuestion &question)
@@ -44,12 +53,37 @@ void MainWindow::setFolderQuestion(const FolderQuestion &question)
     askForFolder = question;
 }
 
+void MainWindow::setNumericRecord(bool on)
+{
+    if (on == bool(numericRecorder))
+        return;
+    if (on) {
+        numericRecorder = new NumericRecorder(this);
+        return;
+    }
+    delete numericRecorder; // a last attempt at the rows that wait
+    numericRecorder = nullptr;
+    showRecordState();
+}
+
 void MainWindow::saveValue()
 {
     readBackForRow([this] {
         // The settings the reading was taken at and the reading, as the control holds them.
         const RecordSample sample = sampleOf(control->state());
-        recorder->record(ui->lineEditPath->text(), sample);
+        const QDateTime now = QDateTime::currentDateTime();
+        recorder->record(ui->lineEditPath->text(), sample, now);
+        if (numericRecorder) {
+            // Beside it, the same moment in numbers, with the table and the zero's age.
+            const TableOffset &table = operatorTools->tableOffset();
+            const QDateTime zeroedAt
+                = control->isOpen() ? operatorTools->lastZeroTime() : QDateTime();
+            numericRecorder->record(
+                ui->lineEditPath->text(),
+                numericSampleOf(control->state(), table.isActive() ? table.table().path : QString(),
+                                zeroedAt),
+                now);
+        }
         control->rowTaken();
         metrics->rowRecorded(sample.readingCurrent, recorder->pendingRows());
         showRecordState();
@@ -59,12 +93,15 @@ void MainWindow::saveValue()
 void MainWindow::retryRecordSlot()
 {
     recorder->writePending(ui->lineEditPath->text());
+    if (numericRecorder)
+        numericRecorder->writePending(ui->lineEditPath->text());
     showRecordState();
 }
 
 void MainWindow::showRecordState()
 {
-    const int waiting = recorder->pendingRows();
+    const int numericWaiting = numericRecorder ? numericRecorder->pendingRows() : 0;
+    const int waiting = recorder->pendingRows() + numericWaiting;
     if (waiting == 0) {
         recordRetryTimer->stop();
         labelRecordState->hide();
@@ -72,13 +109,15 @@ void MainWindow::showRecordState()
     }
     // A note, not a box: a box would hold up the panel, and the rows are kept meanwhile. It
     // says why and where, as the system put it ("No space left on device"), in a sentence.
-    QString reason = recorder->failureReason();
+    const bool dayFileFails = recorder->pendingRows() > 0;
+    QString reason = dayFileFails ? recorder->failureReason() : numericRecorder->failureReason();
+    const QString file = dayFileFails ? recorder->failedFile() : numericRecorder->failedFile();
     if (reason.size() > 1 && reason.at(0).isUpper() && reason.at(1).isLower())
         reason[0] = reason.at(0).toLower();
     const QString rows = waiting == 1 ? tr("1 row waiting") : tr("%1 rows waiting").arg(waiting);
     const QString note = reason.isEmpty()
         ? tr("Recording failed: %1").arg(rows)
-        : tr("Recording failed: %1, %2 (%3)").arg(reason, recorder->failedFile(), rows);
+        : tr("Recording failed: %1, %2 (%3)").arg(reason, file, rows);
     labelRecordState->setText(
         QStringLiteral("<font color = red>%1</font>").arg(note.toHtmlEscaped()));
     labelRecordState->setToolTip(note);
@@ -108,7 +147,7 @@ void MainWindow::on_btnPath_clicked()
     }
     ui->lineEditPath->setText(folder);
     ui->lineEditPath->setToolTip(folder);
-    if (recorder->pendingRows() > 0)
+    if (recorder->pendingRows() > 0 || (numericRecorder && numericRecorder->pendingRows() > 0))
         retryRecordSlot();
 }
 

@@ -1,12 +1,13 @@
-// Zero and calibration: the two sensor procedures, their countdown and their results. The
-// meter control runs them, the operator's and remote clients' alike; the window shows the
-// countdown for each and a box for the operator's own.
+// Zero and calibration: the two sensor procedures, the question before the operator's own,
+// their countdown and their results. The meter control runs them, the operator's and remote
+// clients' alike; the window shows the countdown for each and a box for the operator's own.
 #include "mainwindow.h"
 
 #include "loadingdialog.h"
 #include "metercontrol.h"
 #include "operatortools.h"
 
+#include <QCheckBox>
 #include <QDebug>
 #include <QMessageBox>
 #include <QTimer>
@@ -36,9 +37,33 @@ QString MainWindow::sensorTaskName(bool zeroing) const
     return zeroing ? tr("Set zero") : tr("Calibration");
 }
 
+bool MainWindow::confirmSensorTask(bool zeroing)
+{
+    const OperatorSettings &asks = operatorTools->settings();
+    if (!(zeroing ? asks.askBeforeZero : asks.askBeforeCalibration))
+        return true;
+    // A zero with RF on the sensor, or a calibration away from the reference, succeeds and is
+    // wrong: the instrument cannot tell. The reading goes on behind the box.
+    QMessageBox box(QMessageBox::Question, sensorTaskName(zeroing),
+                    zeroing ? tr("Remove the RF signal from the sensor before zeroing.")
+                            : tr("Connect the sensor to the reference output before calibrating."),
+                    QMessageBox::Ok | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Cancel);
+    auto *dontAsk = new QCheckBox(tr("Do not ask again"), &box);
+    box.setCheckBox(dontAsk);
+    if (box.exec() != QMessageBox::Ok)
+        return false;
+    // Declined for good only with the procedure gone ahead; a cancel keeps asking.
+    if (dontAsk->isChecked())
+        operatorTools->stopAskingBefore(zeroing);
+    // The box let the link go on: it may have closed, or a client taken the lock, meanwhile.
+    return control->isOpen() && !remoteLocked();
+}
+
 void MainWindow::startSensorTask(bool zeroing)
 {
-    if (!control->isOpen())
+    if (!control->isOpen() || !confirmSensorTask(zeroing))
         return;
     // A result is taken inside the link's read of it: a box opened there would leave every reply
     // behind it unread (the port tells of new bytes only once that read has returned), so the

@@ -1,7 +1,9 @@
 #include "loggerservice.h"
 
+#include "metercontrol.h"
 #include "meterstate.h"
 #include "metricspublisher.h"
+#include "numericsample.h"
 #include "statesample.h"
 
 #include <QDebug>
@@ -34,6 +36,14 @@ LoggerService::LoggerService(const Settings &settings, const PortCandidates &can
     connect(meter, &MeterConnection::reading, this, &LoggerService::readingSlot);
     connect(meter, &MeterConnection::noReading, this, &LoggerService::readingGone);
     publisher->follow(meter->control()->session());
+    // A zero's age counts from the instrument's confirmation, a remote client's zero too; an open
+    // knows of none.
+    connect(meter->control(), &MeterControl::procedureEnded, this,
+            [this](bool zeroing, const LinkResult &result) {
+                if (zeroing && result.confirmed())
+                    zeroedAt = this->clock();
+            });
+    connect(meter, &MeterConnection::opened, this, [this] { zeroedAt = QDateTime(); });
 
     // The series are named by what the instrument was asked for, from the start.
     if (!settings.target.serial.isEmpty()) {
@@ -47,6 +57,19 @@ LoggerService::LoggerService(const Settings &settings, const PortCandidates &can
 LoggerService::~LoggerService()
 {
     stop();
+}
+
+void LoggerService::setNumericRecord(bool on)
+{
+    if (!on) {
+        delete numericRows; // a last attempt at what waits
+        numericRows = nullptr;
+        return;
+    }
+    if (numericRows)
+        return;
+    numericRows = new NumericRecorder(this, clock);
+    numericRows->setRowInterval(settings.everySeconds);
 }
 
 bool LoggerService::start()
@@ -82,6 +105,11 @@ void LoggerService::stop()
         qWarning().noquote() << QStringLiteral("%1 record rows could not be written to %2")
                                     .arg(rows->pendingRows())
                                     .arg(settings.recordFolder);
+    if (numericRows && numericRows->pendingRows() > 0
+        && !numericRows->writePending(settings.recordFolder))
+        qWarning().noquote() << QStringLiteral("%1 numeric record rows could not be written to %2")
+                                    .arg(numericRows->pendingRows())
+                                    .arg(settings.recordFolder);
     publisher->stopServing();
 }
 
@@ -112,6 +140,14 @@ void LoggerService::takeRow()
     // only while that is current.
     const RecordSample sample = sampleOf(meter->instrument());
     rows->record(settings.recordFolder, sample, row.time);
+    if (numericRows) {
+        // The logger applies no offset table.
+        const bool open = meter->control()->isOpen();
+        numericRows->record(
+            settings.recordFolder,
+            numericSampleOf(meter->instrument(), QString(), open ? zeroedAt : QDateTime()),
+            row.time);
+    }
     publisher->rowRecorded(sample.readingCurrent, rows->pendingRows());
 }
 

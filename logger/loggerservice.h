@@ -6,6 +6,7 @@
 #include "gapjournal.h"
 #include "meterconnection.h"
 #include "metricsaddress.h"
+#include "numericrecorder.h"
 #include "rowschedule.h"
 
 #include <QElapsedTimer>
@@ -51,6 +52,9 @@ public:
     MeterConnection *session() const { return meter; }
     MetricsPublisher *metrics() const { return publisher; }
     const DataRecorder *recorder() const { return rows; }
+    // Writes a numeric row (NumericRecorder) beside each row of the day file; off unless set.
+    void setNumericRecord(bool on);
+    const NumericRecorder *numericRecorder() const { return numericRows; }
 
 private slots:
     void rowTick();
@@ -73,6 +77,8 @@ private:
     MeterConnection *meter = nullptr;
     MetricsPublisher *publisher = nullptr;
     DataRecorder *rows = nullptr;
+    NumericRecorder *numericRows = nullptr; // none while the numeric record is off
+    QDateTime zeroedAt; // the last zero the instrument confirmed since the open
     QTimer *rowTimer = nullptr;
     GapJournal gaps;
     bool stopped = false;

@@ -55,8 +55,12 @@ void OptionsDialog::setSettings(const OperatorSettings &settings)
     if (settings.lowerLimit)
         ui->doubleSpinBoxLowerLimit->setValue(*settings.lowerLimit);
     ui->checkBoxAutoReconnect->setChecked(settings.autoReconnect);
+    ui->checkBoxAskBeforeZero->setChecked(settings.askBeforeZero);
+    ui->checkBoxAskBeforeCalibration->setChecked(settings.askBeforeCalibration);
+    ui->checkBoxNumericRecord->setChecked(settings.numericRecord);
     metricsBox->setAddress(settings.metricsAddress);
     remoteBox->setAddress(settings.remoteAddress);
+    remoteBox->setVxi11(settings.remoteVxi11);
     updateControls();
 }
 
@@ -68,8 +72,12 @@ OperatorSettings OptionsDialog::settings() const
     if (ui->checkBoxLowerLimit->isChecked())
         result.lowerLimit = ui->doubleSpinBoxLowerLimit->value();
     result.autoReconnect = ui->checkBoxAutoReconnect->isChecked();
+    result.askBeforeZero = ui->checkBoxAskBeforeZero->isChecked();
+    result.askBeforeCalibration = ui->checkBoxAskBeforeCalibration->isChecked();
+    result.numericRecord = ui->checkBoxNumericRecord->isChecked();
     result.metricsAddress = metricsBox->address();
     result.remoteAddress = remoteBox->address();
+    result.remoteVxi11 = remoteBox->vxi11();
     return result;
 }
 

@@ -13,12 +13,11 @@ namespace Ui {
 class OptionsDialog;
 }
 
-// The operator's choice of power limits, automatic reconnect, serving metrics and remote
-// control, and of an
-// offset table. The choice goes in and comes back as an OperatorSettings value and an
-// OffsetTable (empty for none); storing and applying them is the caller's job. A file that is
-// no table is refused here, in a "Warning" box naming its line, and the table shown before
-// stays.
+// The operator's choice of power limits, automatic reconnect, the questions before a zero and
+// a calibration, serving metrics and remote control, and of an offset table. The choice goes in
+// and comes back as an OperatorSettings value and an OffsetTable (empty for none); storing and
+// applying them is the caller's job. A file that is no table is refused here, in a "Warning"
+// box naming its line, and the table shown before stays.
 class OptionsDialog : public QDialog
 {
     Q_OBJECT

@@ -1,9 +1,6 @@
 #include "datarecorder.h"
 
 #include "instrumentfrequency.h"
-#include "wholerowappend.h"
-
-#include <QDebug>
 
 namespace {
 
@@ -32,15 +29,9 @@ QString fieldText(const QString &text)
 DataRecorder::DataRecorder(QObject *parent, Clock clock)
     : QObject(parent)
     , clock(std::move(clock))
+    , files(QStringLiteral("record"), header().toLocal8Bit(),
+            [](const QString &folder, const QDate &day) { return fileName(folder, day); })
 { }
-
-DataRecorder::~DataRecorder()
-{
-    if (pending.empty() || writePending(lastFolder))
-        return;
-    qWarning() << "record rows lost at exit:" << pending.size() << "rows could not be written to"
-               << lastFolder;
-}
 
 QString DataRecorder::header()
 {
@@ -76,13 +67,6 @@ QString DataRecorder::row(const QDateTime &time, const RecordSample &sample,
              sample.offset ? numberText(*sample.offset) : QString(), power, converted);
 }
 
-void DataRecorder::setRowInterval(int seconds)
-{
-    seconds = qMax(1, seconds);
-    limit = (daySeconds + seconds - 1) / seconds;
-    rowsPerHour = qMax(1, 60 * 60 / seconds);
-}
-
 bool DataRecorder::record(const QString &folder, const RecordSample &sample)
 {
     return record(folder, sample, clock());
@@ -90,81 +74,10 @@ bool DataRecorder::record(const QString &folder, const RecordSample &sample)
 
 bool DataRecorder::record(const QString &folder, const RecordSample &sample, const QDateTime &time)
 {
-    // A day of rows may wait: each is kept in a block of its own size, not in the conversion's
-    // larger one, which shrunk in place would leave the heap full of holes (twice the memory).
-    const QByteArray converted = row(time, sample, timeFormat).toLocal8Bit();
-    pending.push_back({time.date(), QByteArray(converted.constData(), converted.size())});
-    if (pending.size() > std::size_t(limit)) {
-        pending.pop_front();
-        if (dropped++ == 0)
-            qWarning().noquote() << QStringLiteral(
-                                        "record backlog full: a day of rows (%1) waits, the oldest "
-                                        "unwritten rows are dropped")
-                                        .arg(limit);
-    }
-    if (writePending(folder))
-        return true;
-    // A long stretch is told each hour of rows, with how many wait.
-    if (++rowsWhileFailing % rowsPerHour == 0)
-        qInfo().noquote() << QStringLiteral("record folder still cannot be written: %1, %2 - %3 "
-                                            "rows waiting")
-                                 .arg(lastFailure, lastFailedFile)
-                                 .arg(pending.size());
-    return false;
+    return files.append(folder, time.date(), row(time, sample, timeFormat).toLocal8Bit());
 }
 
 bool DataRecorder::writePending(const QString &folder)
 {
-    lastFolder = folder;
-    while (!pending.empty()) {
-        // The waiting rows of one day, oldest first, go into that day's file.
-        if (!appendToDayFile(folder)) {
-            if (!failing) {
-                failing = true;
-                qWarning().noquote()
-                    << QStringLiteral("record folder cannot be written: %1, %2 - %3 waiting, "
-                                      "kept until it takes them")
-                           .arg(lastFailure, lastFailedFile,
-                                pending.size() == 1
-                                    ? QStringLiteral("1 row")
-                                    : QStringLiteral("%1 rows").arg(pending.size()));
-            }
-            return false;
-        }
-    }
-    lastFailure.clear();
-    lastFailedFile.clear();
-    if (failing) {
-        qInfo().noquote() << QStringLiteral("record folder written again: %1 - %2 rows that waited "
-                                            "are in, %3 dropped")
-                                 .arg(folder)
-                                 .arg(rowsWhileFailing - dropped)
-                                 .arg(dropped);
-        failing = false;
-        rowsWhileFailing = 0;
-        dropped = 0;
-    }
-    return true;
-}
-
-bool DataRecorder::appendToDayFile(const QString &folder)
-{
-    const QDate day = pending.front().day;
-    const QString file = fileName(folder, day);
-    const WholeRowAppend::Result result
-        = WholeRowAppend::append(file, header().toLocal8Bit(), [this, &day](std::size_t i) {
-              return i < pending.size() && pending[i].day == day ? pending[i].text : QByteArray();
-          });
-    pending.erase(pending.begin(), pending.begin() + std::ptrdiff_t(result.rows));
-    if (result.error.isEmpty())
-        return true;
-    qDebug().noquote() << QStringLiteral("record write failed: %1: %2").arg(file, result.error);
-    noteFailure(file, result.error);
-    return false;
-}
-
-void DataRecorder::noteFailure(const QString &file, const QString &reason)
-{
-    lastFailure = reason;
-    lastFailedFile = file;
+    return files.writePending(folder);
 }

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "dayfiles.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
 
-#include <deque>
 #include <functional>
 #include <optional>
 
@@ -37,7 +38,8 @@ struct RecordSample
 // file at the next attempt that finds room. One day of rows at the recorder's interval waits
 // (setRowInterval, a minute unless told); beyond that the oldest go. A failing stretch is logged
 // once as a warning with the system's reason, then each hour of rows a notice of how many wait;
-// every failed open also leaves a debug line.
+// every failed open also leaves a debug line. The writing (DayFiles) is shared with the numeric
+// record.
 //
 // It does not decide when to record or when to retry, and reads no widget: the window does.
 class DataRecorder : public QObject
@@ -49,18 +51,18 @@ public:
 
     explicit DataRecorder(QObject *parent = nullptr, Clock clock = &QDateTime::currentDateTime);
     // Makes a last attempt at the waiting rows; what still cannot be written is reported lost.
-    ~DataRecorder() override;
+    ~DataRecorder() override = default;
 
     // Builds the row at the clock's time and writes it after the rows still waiting. True when
     // no row is left waiting.
     bool record(const QString &folder, const RecordSample &sample);
     // Writes the rows still waiting into folder; true when none is left.
     bool writePending(const QString &folder);
-    int pendingRows() const { return int(pending.size()); }
+    int pendingRows() const { return files.pendingRows(); }
     // Why and where the latest attempt failed ("No space left on device", the day file's
     // path); both empty once rows go in again.
-    QString failureReason() const { return lastFailure; }
-    QString failedFile() const { return lastFailedFile; }
+    QString failureReason() const { return files.failureReason(); }
+    QString failedFile() const { return files.failedFile(); }
 
     static QString header();
     static QString row(const QDateTime &time, const RecordSample &sample,
@@ -79,32 +81,11 @@ public:
 
     // How often rows come, which sizes what may wait: one day of them. The panel's shortest
     // interval, a minute, unless told.
-    void setRowInterval(int seconds);
-    int pendingLimit() const { return limit; }
+    void setRowInterval(int seconds) { files.setRowInterval(seconds); }
+    int pendingLimit() const { return files.pendingLimit(); }
 
 private:
-    struct PendingRow
-    {
-        QDate day;
-        QByteArray text;
-    };
-
-    // Writes the waiting rows of the oldest one's day into its file: whether all of them went
-    // in; those that did, whole, are no longer waiting.
-    bool appendToDayFile(const QString &folder);
-    void noteFailure(const QString &file, const QString &reason);
-
-    static constexpr int daySeconds = 24 * 60 * 60;
-
     Clock clock;
     QString timeFormat = QLatin1String(minuteTime);
-    std::deque<PendingRow> pending;
-    int limit = daySeconds / 60;
-    int rowsPerHour = 60;
-    QString lastFolder;
-    QString lastFailure;
-    QString lastFailedFile;
-    bool failing = false;
-    int rowsWhileFailing = 0;
-    int dropped = 0;
+    DayFiles files;
 };

@@ -35,6 +35,12 @@ OperatorSettings OperatorSettings::load(const QString &folder)
     result.autoReconnect = settings.value(QStringLiteral("Link/autoReconnect"), false).toBool();
     result.metricsAddress = settings.value(QStringLiteral("Metrics/address")).toString();
     result.remoteAddress = settings.value(QStringLiteral("Remote/address")).toString();
+    result.remoteVxi11 = settings.value(QStringLiteral("Remote/vxi11"), false).toBool();
+    result.askBeforeZero
+        = settings.value(QStringLiteral("Procedures/askBeforeZero"), true).toBool();
+    result.askBeforeCalibration
+        = settings.value(QStringLiteral("Procedures/askBeforeCalibration"), true).toBool();
+    result.numericRecord = settings.value(QStringLiteral("Record/numeric"), false).toBool();
     return result;
 }
 
@@ -46,6 +52,10 @@ bool OperatorSettings::save(const QString &folder) const
     settings.setValue(QStringLiteral("Link/autoReconnect"), autoReconnect);
     settings.setValue(QStringLiteral("Metrics/address"), metricsAddress);
     settings.setValue(QStringLiteral("Remote/address"), remoteAddress);
+    settings.setValue(QStringLiteral("Remote/vxi11"), remoteVxi11);
+    settings.setValue(QStringLiteral("Procedures/askBeforeZero"), askBeforeZero);
+    settings.setValue(QStringLiteral("Procedures/askBeforeCalibration"), askBeforeCalibration);
+    settings.setValue(QStringLiteral("Record/numeric"), numericRecord);
     settings.sync();
     return settings.status() == QSettings::NoError;
 }

@@ -16,6 +16,15 @@ struct OperatorSettings
     QString metricsAddress;
     // Where the panel serves remote control over SCPI ("PORT" or "HOST:PORT"); empty: off.
     QString remoteAddress;
+    // Whether the same is served over VXI-11 too, beside it; off unless chosen.
+    bool remoteVxi11 = false;
+    // Whether the operator is asked to take the RF signal off the sensor before a zero, and to
+    // connect it to the reference output before a calibration; on unless declined in the box.
+    bool askBeforeZero = true;
+    bool askBeforeCalibration = true;
+    // A numeric record (UTC time, dBm and W as plain numbers, every setting) beside the day
+    // file; off unless chosen.
+    bool numericRecord = false;
 
     static QString fileName() { return QStringLiteral("operator.ini"); }
 

@@ -209,12 +209,16 @@ void TestOperatorCore::settingsRoundTripAndSurviveGarbage()
     const OperatorSettings defaults = OperatorSettings::load(folder.path());
     QVERIFY(!defaults.upperLimit && !defaults.lowerLimit && !defaults.autoReconnect);
     QVERIFY(defaults.metricsAddress.isEmpty());
+    QVERIFY(defaults.askBeforeZero && defaults.askBeforeCalibration);
+    QVERIFY(!defaults.numericRecord);
 
     OperatorSettings chosen;
     chosen.upperLimit = -3.5;
     chosen.autoReconnect = true;
     chosen.metricsAddress = QStringLiteral("0.0.0.0:9731");
     chosen.remoteAddress = QStringLiteral("5025");
+    chosen.askBeforeCalibration = false;
+    chosen.numericRecord = true;
     QVERIFY(chosen.save(folder.path()));
     const OperatorSettings read = OperatorSettings::load(folder.path());
     QCOMPARE(read.upperLimit.value_or(0.0), -3.5);
@@ -222,12 +226,16 @@ void TestOperatorCore::settingsRoundTripAndSurviveGarbage()
     QVERIFY(read.autoReconnect);
     QCOMPARE(read.metricsAddress, QStringLiteral("0.0.0.0:9731"));
     QCOMPARE(read.remoteAddress, QStringLiteral("5025"));
+    QVERIFY(read.askBeforeZero);
+    QVERIFY(!read.askBeforeCalibration);
+    QVERIFY(read.numericRecord);
     {
         QFile stored(folder.filePath(OperatorSettings::fileName()));
         QVERIFY(stored.open(QIODevice::ReadOnly));
         const QByteArray text = stored.readAll();
         QVERIFY(text.contains("[Metrics]\naddress=0.0.0.0:9731\n"));
         QVERIFY(text.contains("[Remote]\naddress=5025\n"));
+        QVERIFY(text.contains("[Procedures]\naskBeforeCalibration=false\naskBeforeZero=true\n"));
     }
 
     QFile file(folder.filePath(OperatorSettings::fileName()));

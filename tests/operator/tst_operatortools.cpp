@@ -1,5 +1,8 @@
 #include "../chart/chartdrop.h"
+#include "chartcaption.h"
+#include "chartexport.h"
 #include "graphicsbase.h"
+#include "meterstate.h"
 #include "offsettable.h"
 #include "operatortools.h"
 #include "optionsdialog.h"
@@ -42,6 +45,7 @@ private slots:
     void limitsColourTheReadoutAndCountBothWays();
     void exportsReadBack();
     void chartPictureLeavesOutTheChartsButton();
+    void chartPictureTellsItsMomentBesideTheRecord();
     void zeroAgeSinceTheOpen();
     void reopenOnlyWhenChosenAndTheDeviceCameBack_data();
     void reopenOnlyWhenChosenAndTheDeviceCameBack();
@@ -103,6 +107,14 @@ void dropText(GraphicsBase *chart, const QString &text)
     dragOntoChart(*chart, data);
 }
 
+// The caption of a picture saved with no instrument known.
+QStringList nothingKnown()
+{
+    ChartContext context;
+    context.time = QDateTime::currentDateTime();
+    return ChartCaption::lines(context);
+}
+
 QLabel *TestOperatorTools::statusLabel(const char *name) const
 {
     return window->statusBar()->findChild<QLabel *>(name);
@@ -149,15 +161,13 @@ void TestOperatorTools::limitsColourTheReadoutAndCountBothWays()
     tools->readingShown(100.0, false);
     QVERIFY2(readout->styleSheet().isEmpty(), "no reading is never an alarm");
 
-    // In relative mode a reading is dB against the instrument's reference: the limits, in dBm,
-    // neither colour nor count it, and the row says so.
-    tools->readingShown(0.12, true, true);
-    chart->updateChart(1, QPointF(second++ / 60.0, 0.12));
-    tools->readingPlotted(0.12, QStringLiteral("0.12 dB"), true);
+    // In relative mode the readout shows dB against the instrument's reference: the limits, in
+    // dBm, neither colour nor count it, and the row says so.
+    tools->readingShown(-14.0, true, true);
+    chart->updateChart(1, QPointF(second++ / 60.0, -14.0));
+    tools->readingPlotted(-14.0, QStringLiteral("+0.12 dB"), true);
     QVERIFY2(readout->styleSheet().isEmpty(), qPrintable(readout->styleSheet()));
     QCOMPARE(outside->text(), QString("Limits off in relative mode"));
-    auto *minimum = tools->statisticsRow()->findChild<QLabel *>("labelMinimum");
-    QVERIFY2(minimum->text().endsWith(" dB"), qPrintable(minimum->text()));
     plot(-14.0);
     QCOMPARE(outside->text(), QString("Outside limits 3"));
 
@@ -191,9 +201,12 @@ void TestOperatorTools::exportsReadBack()
     QCOMPARE(window->findChild<QAction *>("actionSaveChartPicture")->shortcut(),
              QKeySequence(QKeySequence::Save));
 
-    // The picture is the chart at its size, and the curve's colour is in it.
+    // The picture is the chart at its size under the caption's band, and the curve's colour is
+    // in it.
     const QImage image(folder->filePath("chart.png"));
-    QCOMPARE(image.size(), chart->size() * chart->devicePixelRatioF());
+    QCOMPARE(image.size(),
+             (chart->size() + QSize(0, captionBandHeight(chart, nothingKnown())))
+                 * chart->devicePixelRatioF());
     const QColor curve = chart->pathInfo(1)->series()->color();
     bool curveSeen = false;
     for (int y = 0; y < image.height() && !curveSeen; ++y) {
@@ -242,8 +255,75 @@ void TestOperatorTools::chartPictureLeavesOutTheChartsButton()
     control->hide();
     const QImage withoutControl = chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
     control->show();
-    QCOMPARE(QImage(folder->filePath("pattern.png")).convertToFormat(QImage::Format_RGB32),
+    const QImage saved(folder->filePath("pattern.png"));
+    const int band = int(captionBandHeight(chart, nothingKnown()) * chart->devicePixelRatioF());
+    QCOMPARE(saved.copy(0, band, saved.width(), saved.height() - band)
+                 .convertToFormat(QImage::Format_RGB32),
              withoutControl);
+}
+
+void TestOperatorTools::chartPictureTellsItsMomentBesideTheRecord()
+{
+    MeterState state;
+    state.setIdentity("OMX731 RF Power Meter,SN-4711,FW 1.0");
+    state.setFrequency(InstrumentFrequency::fromText("2.4GHz"));
+    state.setOffset(1.5);
+    state.setAverageCount(64);
+    state.setRelative(true);
+    const OffsetTableRead read
+        = readOffsetTableFile(QStringLiteral(OMX_OFFSET_TABLE_FIXTURES "/cable_mhz_db.s2p"));
+    QVERIFY(read.table);
+    tools->applyOffsetTable(*read.table);
+    const QString records = folder->filePath("DataRecord");
+    tools->setPictureSource(&state, [&] { return records; });
+    for (int i = 0; i < 20; ++i)
+        plot(-30.0 + i % 4);
+    // The panel's chart is 740 pixels wide: the second line breaks there.
+    chart->setFixedWidth(740);
+    QCoreApplication::processEvents();
+
+    QString suggested;
+    const QString path = folder->filePath("captioned.png");
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    tools->setSaveFileQuestion(
+        [&](QWidget *, const QString &, const QString &suggestion, const QString &) {
+            suggested = suggestion;
+            return path;
+        });
+    window->findChild<QAction *>("actionSaveChartPicture")->trigger();
+
+    // Beside the record, named by the moment.
+    QCOMPARE(QFileInfo(suggested).absolutePath(), records);
+    const QString name = QFileInfo(suggested).fileName();
+    QVERIFY2(name.startsWith("chart-") && name.endsWith(".png"), qPrintable(name));
+    const QDateTime named
+        = QDateTime::fromString(name.mid(6, 17), QStringLiteral("yyyy-MM-dd-hhmmss"));
+    QVERIFY2(named >= before && named <= QDateTime::currentDateTime(), qPrintable(name));
+
+    // The band above the plot holds the caption: dark text on white, over most of its width for
+    // the second line, while the plot itself is below it as the chart shows it.
+    const QImage image = QImage(path).convertToFormat(QImage::Format_RGB32);
+    const qreal ratio = chart->devicePixelRatioF();
+    const QStringList caption = ChartCaption::lines(chartContextOf(state, read.table->path, named));
+    const int band = int(captionBandHeight(chart, caption) * ratio);
+    QCOMPARE(image.height(), int(chart->height() * ratio) + band);
+    int inked = 0;
+    int rightmost = 0;
+    for (int y = 0; y < band; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                ++inked;
+                rightmost = qMax(rightmost, x);
+            }
+        }
+    }
+    QVERIFY2(inked > 300, qPrintable(QString::number(inked)));
+    QVERIFY2(rightmost > image.width() / 2, qPrintable(QString::number(rightmost)));
+    QCOMPARE(image.copy(0, band, image.width(), image.height() - band),
+             chart->grab().toImage().convertToFormat(QImage::Format_RGB32));
+    // What it says.
+    QVERIFY(caption.join(' ').contains("SN-4711"));
+    QVERIFY(caption.join(' ').contains("cable_mhz_db.s2p"));
 }
 
 void TestOperatorTools::zeroAgeSinceTheOpen()

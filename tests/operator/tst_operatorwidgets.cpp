@@ -128,11 +128,16 @@ void TestOperatorWidgets::optionsDialogRoundTripAndRefusesCrossedLimits()
     OperatorSettings chosen;
     chosen.lowerLimit = -45.5;
     chosen.autoReconnect = true;
+    chosen.askBeforeZero = false;
+    chosen.numericRecord = true;
     dialog.setSettings(chosen);
     OperatorSettings back = dialog.settings();
     QVERIFY(!back.upperLimit);
     QCOMPARE(back.lowerLimit.value_or(0.0), -45.5);
     QVERIFY(back.autoReconnect);
+    QVERIFY(!back.askBeforeZero);
+    QVERIFY(back.askBeforeCalibration);
+    QVERIFY(back.numericRecord);
 
     auto *upper = dialog.findChild<QCheckBox *>("checkBoxUpperLimit");
     auto *upperValue = dialog.findChild<QDoubleSpinBox *>("doubleSpinBoxUpperLimit");

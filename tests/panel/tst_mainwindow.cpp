@@ -57,7 +57,7 @@ void TestMainWindow::cleanup()
     boxHeld = nullptr;
     window.reset();
     QFile::remove(configPath());
-    QFile::remove(QCoreApplication::applicationDirPath() + QStringLiteral("/operator.ini"));
+    QFile::remove(operatorIniPath());
     const QStringList left = takeBoxes();
     QVERIFY2(left.isEmpty(), qPrintable("message boxes nobody expected: " + left.join("; ")));
 }
@@ -67,6 +67,11 @@ QString TestMainWindow::configPath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/config.ini");
 }
 
+QString TestMainWindow::operatorIniPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/operator.ini");
+}
+
 bool TestMainWindow::createWindow(const QByteArray &config)
 {
     window.reset();
@@ -74,6 +79,16 @@ bool TestMainWindow::createWindow(const QByteArray &config)
     if (!config.isNull()) {
         QFile file(configPath());
         if (!file.open(QIODevice::WriteOnly) || file.write(config) != config.size())
+            return false;
+    }
+    // The procedures' questions are the sensor cases' own: elsewhere a zero or a calibration
+    // goes ahead at the press, unless the case wrote an operator.ini of its own.
+    const QString operatorIni = operatorIniPath();
+    if (!QFile::exists(operatorIni)) {
+        QFile file(operatorIni);
+        const QByteArray noQuestions(
+            "[Procedures]\naskBeforeZero=false\naskBeforeCalibration=false\n");
+        if (!file.open(QIODevice::WriteOnly) || file.write(noQuestions) != noQuestions.size())
             return false;
     }
     window.reset(new MainWindow);

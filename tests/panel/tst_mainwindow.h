@@ -104,6 +104,10 @@ private slots:
     void stoppedPollPlotsNothing();
     void languageSwitchPlotsTheReadingNotTheEmptyReadout();
     void trendStartsOverAfterOneHour();
+    void pauseInTheReadingsBreaksTheCurve();
+    void statisticsRowFitsAt1120Pixels_data();
+    void statisticsRowFitsAt1120Pixels();
+    void resetStatisticsLeavesTheTrend();
     void replotRestartsCurveWithoutStoppingPoll();
     void chartPeriodSetsWindowAndTitle();
     void readoutDrawsItsText_data();
@@ -122,9 +126,15 @@ private slots:
     void answerThatIsNoResultEndsWaitAtOnce();
     void answerTakenWhileTheDialogFirstShowsEndsTheWait();
     void lostPortEndsWaitInOneBox();
+    void operatorIsAskedBeforeAProcedure_data();
+    void operatorIsAskedBeforeAProcedure();
+    void optionsOfferTheQuestionsBack();
+    void clientsProcedureAsksNothing_data();
+    void clientsProcedureAsksNothing();
 
     // tst_mainwindow_record.cpp
     void firstRowFollowsOpenWithFrequencyInGigahertz();
+    void numericRecordGoesBesideTheDayFileWhenChosen();
     void rowWithoutCurrentReadingLeavesPowerEmpty_data();
     void rowWithoutCurrentReadingLeavesPowerEmpty();
     void unwritableFolderShowsNoteAndCatchesUp();
@@ -189,6 +199,7 @@ private:
     bool plotReadings(int count);
 
     static QString configPath();
+    static QString operatorIniPath();
 
     std::unique_ptr<MainWindow> window;
     QTimer boxAnswerer;

@@ -1,5 +1,7 @@
 // Data recording: the rows the window writes, the record folder and its chooser, "Reset".
 #include "tst_mainwindow.h"
+#include "datarecorder.h"
+#include "numericrecorder.h"
 
 #include "seriallogic.h"
 #include "simulatedinstrument.h"
@@ -97,6 +99,40 @@ void TestMainWindow::firstRowFollowsOpenWithFrequencyInGigahertz()
     QCOMPARE(untimed(lines.at(2)), expected);
     QCOMPARE(untimed(lines.at(3)), expected);
     QVERIFY2(timeIsNow(lines.at(3)), qPrintable(lines.at(3)));
+}
+
+void TestMainWindow::numericRecordGoesBesideTheDayFileWhenChosen()
+{
+    {
+        QFile ini(operatorIniPath());
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Procedures]\naskBeforeZero=false\naskBeforeCalibration=false\n"
+                  "[Record]\nnumeric=true\n");
+    }
+    QTemporaryDir folder;
+    QVERIFY(createRecordingWindow(folder.path()));
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+    QVERIFY(waitForReading());
+    saveValue();
+
+    // Each day-file row has its numeric row, at the same moment and with the same reading.
+    const QString numericPath
+        = NumericRecorder::fileName(folder.path(), QDateTime::currentDateTimeUtc().date());
+    QFile numeric(numericPath);
+    QVERIFY2(numeric.open(QIODevice::ReadOnly), qPrintable(numericPath));
+    const QStringList numbers = QString::fromUtf8(numeric.readAll()).split('\n', Qt::SkipEmptyParts);
+    QFile dayFile(DataRecorder::fileName(folder.path(), QDate::currentDate()));
+    QVERIFY(dayFile.open(QIODevice::ReadOnly));
+    const QStringList rows = QString::fromUtf8(dayFile.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(numbers.first(), NumericRecorder::header().trimmed());
+    QCOMPARE(numbers.size(), rows.size());
+    const QStringList day = rows.last().split(',');
+    const QStringList row = numbers.last().split(',');
+    QCOMPARE(row.at(1), day.at(3).chopped(3)); // power_dbm against "-20.12dBm"
+    QCOMPARE(row.at(1).toDouble(), child<QLabel>("labelCurrentPower")->text().toDouble());
+    QCOMPARE(row.mid(3, 5), (QStringList{"dBm", "off", "50000000", "0", "16"}));
+    QVERIFY(!row.at(2).isEmpty()); // watts
 }
 
 void TestMainWindow::rowWithoutCurrentReadingLeavesPowerEmpty_data()

@@ -1,16 +1,25 @@
-// Zero and calibration: the countdown, the results, the time-out and what follows it.
+// Zero and calibration: the question before the operator's own, the countdown, the results,
+// the time-out and what follows it.
 #include "tst_mainwindow.h"
 
 #include "loadingdialog.h"
 #include "metercontrol.h"
+#include "meterstate.h"
 #include "seriallogic.h"
 #include "simulatedinstrument.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDeadlineTimer>
+#include <QDialog>
+#include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWindow>
@@ -196,23 +205,52 @@ void TestMainWindow::resultEndsWaitAndResumesPolling()
     QFETCH(QString, result);
     QFETCH(QString, box);
     QFETCH(bool, zeroed);
-    QVERIFY(createWindow());
+    QTemporaryDir folder;
+    QVERIFY(createRecordingWindow(folder.path()));
     SimulatedInstrument sim;
     QVERIFY(openWithButton(sim));
     QVERIFY(waitForReading());
+    // A row every 200 ms, a trend point every 100 ms.
+    timer("saveTimer")->setInterval(200);
+    timer("clockTimer")->setInterval(100);
     QVERIFY(sim.control(silence));
     sim.clearReceived();
 
-    // The result's box stays up until a poll behind it has got its reading (or for ten
-    // seconds): the box must hold up no reply.
+    // The result's box stays up until the measurement has gone on behind it (or for ten
+    // seconds): a poll got its reading, the readout shows a reading taken since the box came
+    // up, the trend plotted it and a record row holds one. The box holds up nothing but itself.
     bool polledBehindBox = false;
     const auto watch = connect(meter(), &MeterControl::polled, this, [&](const LinkResult &poll) {
         polledBehindBox
             = polledBehindBox || (QApplication::activeModalWidget() != nullptr && poll.confirmed());
     });
+    struct
+    {
+        bool up = false;
+        int rows = 0;
+        int points = 0;
+        quint64 reading = 0;
+    } atBox;
+    bool shownBehindBox = false;
+    bool plottedBehindBox = false;
+    bool rowBehindBox = false;
     QDeadlineTimer holdLimit(10000);
     boxHeld = [&] {
-        return !polledBehindBox && !holdLimit.hasExpired();
+        const std::optional<MeterReading> &reading = meter()->state().reading();
+        const quint64 sequence = reading ? reading->sequence : 0;
+        const QStringList rows = recordLines(folder.path());
+        if (!atBox.up) {
+            atBox = {true, int(rows.size()), int(trendPoints().size()), sequence};
+            return true;
+        }
+        shownBehindBox = shownBehindBox
+            || (sequence > atBox.reading
+                && child<QLabel>("labelCurrentPower")->text() == reading->powerText());
+        plottedBehindBox = plottedBehindBox || trendPoints().size() > atBox.points;
+        for (int i = atBox.rows; i < rows.size(); ++i)
+            rowBehindBox = rowBehindBox || !rows.at(i).endsWith(QLatin1String(",,"));
+        const bool goneOn = polledBehindBox && shownBehindBox && plottedBehindBox && rowBehindBox;
+        return !goneOn && !holdLimit.hasExpired();
     };
     auto *dialog = window->findChild<LoadingDialog *>();
     QByteArray sentDuringWait;
@@ -239,6 +277,9 @@ void TestMainWindow::resultEndsWaitAndResumesPolling()
     // Polling resumes at once, with the box still up, and the next procedure counts from 30
     // again.
     QVERIFY2(polledBehindBox, "no poll got its reading while the result's box was up");
+    QVERIFY2(shownBehindBox, "the readout showed no new reading while the result's box was up");
+    QVERIFY2(plottedBehindBox, "the trend plotted nothing while the result's box was up");
+    QVERIFY2(rowBehindBox, "no record row held a reading while the result's box was up");
     QVERIFY(timer("readTimer")->isActive());
     QCOMPARE(timer("readTimer")->interval(), 500);
     QVERIFY(waitForReading());
@@ -486,4 +527,253 @@ void TestMainWindow::lostPortEndsWaitInOneBox()
     const QStringList next = runSensorTask("btnSetZero", 1000);
     QCOMPARE(next.value(0), QStringLiteral("Set zero,waiting...30 s"));
     QCOMPARE(takeBoxes(), QStringList{"Info: Set zero success!"});
+}
+
+namespace {
+
+// The question before the operator's own procedure as it was seen, and what was sent by then.
+struct Question
+{
+    QString title;
+    QString text;
+    QString checkText;
+    bool okOrCancel = false;
+    bool okIsDefault = false;
+    QByteArray sentBefore;
+    int sentAtAnswer = 0;
+};
+
+// The question is the one box with a check box.
+QMessageBox *shownQuestion()
+{
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    return box && box->isVisible() && box->checkBox() ? box : nullptr;
+}
+
+bool writeOperatorIni(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+bool storedAsk(const QString &path, const QString &key)
+{
+    return QSettings(path, QSettings::IniFormat).value(key, true).toBool();
+}
+
+// Tools > Options, handed to handle once it is up: accepted when handle returns true.
+void throughOptions(QWidget *window, const std::function<bool(QDialog *)> &handle)
+{
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()
+            || !dialog->findChild<QCheckBox *>("checkBoxAskBeforeZero"))
+            return;
+        answerer.stop();
+        if (handle(dialog))
+            dialog->accept();
+        else
+            dialog->reject();
+    });
+    answerer.start(10);
+    window->findChild<QAction *>(QStringLiteral("actionOptions"))->trigger();
+}
+
+bool askShown(QDialog *options, const char *name)
+{
+    auto *box = options->findChild<QCheckBox *>(name);
+    return box && box->isChecked();
+}
+
+const QByteArray askBoth("[Procedures]\naskBeforeZero=true\naskBeforeCalibration=true\n");
+
+} // namespace
+
+void TestMainWindow::operatorIsAskedBeforeAProcedure_data()
+{
+    QTest::addColumn<bool>("zeroing");
+    QTest::addColumn<bool>("goOn"); // OK, else Cancel
+    QTest::addColumn<bool>("dontAsk"); // "Do not ask again" ticked
+    QTest::addColumn<QString>("box"); // the result's box; none after a cancel
+    QTest::addColumn<bool>("remembered"); // not asked again
+
+    QTest::newRow("zero, OK") << true << true << false << "Info: Set zero success!" << false;
+    QTest::newRow("zero, OK, not again")
+        << true << true << true << "Info: Set zero success!" << true;
+    QTest::newRow("zero, Cancel") << true << false << false << QString() << false;
+    // A cancelled procedure keeps its question, whatever was ticked.
+    QTest::newRow("calibration, Cancel, not again") << false << false << true << QString() << false;
+    QTest::newRow("calibration, OK, not again")
+        << false << true << true << "Info: Calibration success!" << true;
+}
+
+void TestMainWindow::operatorIsAskedBeforeAProcedure()
+{
+    QFETCH(bool, zeroing);
+    QFETCH(bool, goOn);
+    QFETCH(bool, dontAsk);
+    QFETCH(QString, box);
+    QFETCH(bool, remembered);
+    const QString button = zeroing ? "btnSetZero" : "btnCalibration";
+    const QByteArray command = zeroing ? "CAL:ZERO\n" : "CAL\n";
+    const QString key = zeroing ? "Procedures/askBeforeZero" : "Procedures/askBeforeCalibration";
+    const QString otherKey
+        = zeroing ? "Procedures/askBeforeCalibration" : "Procedures/askBeforeZero";
+    QVERIFY(writeOperatorIni(operatorIniPath(), askBoth));
+    QVERIFY(createWindow());
+    SimulatedInstrument sim;
+    QVERIFY(sim.start({"--zero-ms", "100", "--cal-ms", "100"}));
+    QVERIFY(openWithButton(sim));
+    QVERIFY(waitForReading());
+    sim.clearReceived();
+
+    // The fixture leaves the question to the case, which answers it once seen.
+    QList<Question> asked;
+    QMessageBox::StandardButton reply = goOn ? QMessageBox::Ok : QMessageBox::Cancel;
+    boxHeld = [] {
+        return shownQuestion() != nullptr;
+    };
+    QTimer answerer;
+    connect(&answerer, &QTimer::timeout, this, [&] {
+        QMessageBox *question = shownQuestion();
+        // Answered once a poll went out behind it.
+        if (!question || !sim.received().contains("GET?\n"))
+            return;
+        Question seen;
+        seen.title = question->windowTitle();
+        seen.text = question->text();
+        seen.checkText = question->checkBox()->text();
+        seen.okOrCancel = question->standardButtons() == (QMessageBox::Ok | QMessageBox::Cancel);
+        seen.okIsDefault = question->defaultButton() == question->button(QMessageBox::Ok);
+        seen.sentBefore = sim.received();
+        question->checkBox()->setChecked(dontAsk);
+        seen.sentAtAnswer = sim.received().size();
+        asked << seen;
+        question->button(reply)->click();
+    });
+    answerer.start(10);
+
+    const QStringList shown = runSensorTask(button, 1000);
+
+    QCOMPARE(asked.size(), 1);
+    const Question &seen = asked.first();
+    QCOMPARE(seen.title, zeroing ? QStringLiteral("Set zero") : QStringLiteral("Calibration"));
+    QCOMPARE(seen.text,
+             zeroing ? QStringLiteral("Remove the RF signal from the sensor before zeroing.")
+                     : QStringLiteral("Connect the sensor to the reference output before "
+                                      "calibrating."));
+    QCOMPARE(seen.checkText, QStringLiteral("Do not ask again"));
+    QVERIFY(seen.okOrCancel);
+    QVERIFY2(seen.okIsDefault, "a box answered with Enter goes ahead");
+    QVERIFY2(!seen.sentBefore.contains("CAL"), seen.sentBefore.constData());
+    // The poll went on while the question was up.
+    QVERIFY2(seen.sentBefore.contains("GET?\n"), seen.sentBefore.constData());
+    if (goOn) {
+        QCOMPARE(shown.value(0),
+                 zeroing ? QStringLiteral("Set zero,waiting...30 s")
+                         : QStringLiteral("Calibration,waiting...30 s"));
+        QCOMPARE(takeBoxes(), QStringList{box});
+        QVERIFY(sim.received().contains(command));
+    } else {
+        QVERIFY2(shown.isEmpty(), qPrintable(shown.join("; ")));
+        QVERIFY(takeBoxes().isEmpty());
+        // The barrier: two polls after the answer, of which the second went out after it, as
+        // would the procedure have before it.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return sim.received().mid(seen.sentAtAnswer).count("GET?\n") >= 2; }));
+        QVERIFY2(!sim.received().contains("CAL"), sim.received().constData());
+    }
+    QVERIFY(meter()->isPolling());
+
+    // Stored in operator.ini, shown in Tools > Options; the other procedure's question stays.
+    QCOMPARE(storedAsk(operatorIniPath(), key), !remembered);
+    QVERIFY(storedAsk(operatorIniPath(), otherKey));
+    bool zeroAskShown = false;
+    bool calibrationAskShown = false;
+    throughOptions(window.get(), [&](QDialog *options) {
+        zeroAskShown = askShown(options, "checkBoxAskBeforeZero");
+        calibrationAskShown = askShown(options, "checkBoxAskBeforeCalibration");
+        return false;
+    });
+    QCOMPARE(zeroing ? zeroAskShown : calibrationAskShown, !remembered);
+    QCOMPARE(zeroing ? calibrationAskShown : zeroAskShown, true);
+
+    // The next press asks again unless declined for good (cancelled this time).
+    reply = QMessageBox::Cancel;
+    runSensorTask(button, 1000);
+    QCOMPARE(asked.size(), remembered ? 1 : 2);
+    QCOMPARE(takeBoxes(), remembered ? QStringList{box} : QStringList());
+}
+
+void TestMainWindow::optionsOfferTheQuestionsBack()
+{
+    QVERIFY(writeOperatorIni(operatorIniPath(),
+                             "[Procedures]\naskBeforeZero=false\naskBeforeCalibration=false\n"));
+    QVERIFY(createWindow());
+    bool shownBefore = true;
+    throughOptions(window.get(), [&](QDialog *options) {
+        shownBefore = askShown(options, "checkBoxAskBeforeZero")
+            || askShown(options, "checkBoxAskBeforeCalibration");
+        options->findChild<QCheckBox *>("checkBoxAskBeforeZero")->setChecked(true);
+        return true;
+    });
+    QVERIFY2(!shownBefore, "the questions declined in operator.ini are shown as off");
+    QVERIFY(storedAsk(operatorIniPath(), "Procedures/askBeforeZero"));
+    QVERIFY(!storedAsk(operatorIniPath(), "Procedures/askBeforeCalibration"));
+
+    SimulatedInstrument sim;
+    QVERIFY(sim.start({"--zero-ms", "100", "--cal-ms", "100"}));
+    QVERIFY(openWithButton(sim));
+    QVERIFY(waitForReading());
+    // The zero asks again (the fixture's answerer goes ahead), the calibration does not.
+    runSensorTask("btnSetZero", 1000);
+    QCOMPARE(takeBoxes(),
+             (QStringList{"Set zero: Remove the RF signal from the sensor before zeroing.",
+                          "Info: Set zero success!"}));
+    runSensorTask("btnCalibration", 1000);
+    QCOMPARE(takeBoxes(), QStringList{"Info: Calibration success!"});
+}
+
+void TestMainWindow::clientsProcedureAsksNothing_data()
+{
+    QTest::addColumn<bool>("zeroing");
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("zero") << true << QByteArray("CAL:ZERO\n")
+                          << "Set zero success! (remote 192.0.2.7:5025)";
+    QTest::newRow("calibration") << false << QByteArray("CAL\n")
+                                 << "Calibration success! (remote 192.0.2.7:5025)";
+}
+
+void TestMainWindow::clientsProcedureAsksNothing()
+{
+    QFETCH(bool, zeroing);
+    QFETCH(QByteArray, command);
+    QFETCH(QString, note);
+    QVERIFY(writeOperatorIni(operatorIniPath(), askBoth));
+    QVERIFY(createWindow());
+    SimulatedInstrument sim;
+    QVERIFY(sim.start({"--zero-ms", "100", "--cal-ms", "100"}));
+    QVERIFY(openWithButton(sim));
+    QVERIFY(waitForReading());
+    sim.clearReceived();
+
+    // As the remote server asks it.
+    std::optional<LinkResult> ended;
+    const LinkDone done = [&](const LinkResult &result) {
+        ended = result;
+    };
+    const QString client = QStringLiteral("192.0.2.7:5025");
+    if (zeroing)
+        meter()->zero(client, MeterControl::procedureWaitMs, done);
+    else
+        meter()->calibrate(client, MeterControl::procedureWaitMs, done);
+    QVERIFY(QTest::qWaitFor([&] { return ended.has_value(); }, 10000));
+
+    QVERIFY(ended->confirmed());
+    QVERIFY(sim.received().startsWith(command));
+    QCOMPARE(window->statusBar()->currentMessage(), note);
+    QVERIFY2(takeBoxes().isEmpty(), "a box for a client's procedure");
+    QVERIFY(waitForReading());
 }

@@ -1,5 +1,6 @@
 // Record rows, the file per day and the backlog of rows the folder did not take.
 #include "datarecorder.h"
+#include "filesizelimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,35 +48,6 @@ void keepWarnings(QtMsgType type, const QMessageLogContext &, const QString &mes
     else if (type == QtInfoMsg)
         notices << message;
 }
-
-// The process's file size limit for the length of a case, with SIGXFSZ ignored meanwhile: a
-// write beyond it fails with EFBIG ("File too large") instead of ending the process.
-class FileSizeLimit
-{
-public:
-    FileSizeLimit()
-        : saved()
-    {
-        ::getrlimit(RLIMIT_FSIZE, &saved);
-        previousSignal = std::signal(SIGXFSZ, SIG_IGN);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousSignal);
-    }
-    bool set(rlim_t bytes)
-    {
-        struct rlimit limit = saved;
-        limit.rlim_cur = bytes;
-        return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    bool lift() { return ::setrlimit(RLIMIT_FSIZE, &saved) == 0; }
-
-private:
-    struct rlimit saved;
-    void (*previousSignal)(int) = SIG_DFL;
-};
 
 // A disk of two pages, one of them taken by a filler: the day file gets one page, 4096 bytes,
 // then "No space left on device" until the filler goes. A tmpfs in a mount namespace of the

@@ -117,6 +117,9 @@ void TestPanelHeldReply::init()
         QSettings ini(operatorIni(), QSettings::IniFormat);
         ini.setValue(QStringLiteral("Remote/address"), QStringLiteral("0"));
         ini.setValue(QStringLiteral("Metrics/address"), QStringLiteral("0"));
+        // The procedures go ahead at the press, without the question before them.
+        ini.setValue(QStringLiteral("Procedures/askBeforeZero"), false);
+        ini.setValue(QStringLiteral("Procedures/askBeforeCalibration"), false);
     }
     boxes.clear();
     sim = std::make_unique<SimulatedInstrument>();

@@ -514,6 +514,7 @@ void TestSoak::cleanupTestCase()
     if (logEcho)
         std::fclose(logEcho);
     QFile::remove(QCoreApplication::applicationDirPath() + QStringLiteral("/config.ini"));
+    QFile::remove(QCoreApplication::applicationDirPath() + QStringLiteral("/operator.ini"));
 }
 
 void TestSoak::answerModalBoxes()
@@ -1404,6 +1405,11 @@ void TestSoak::survivesRandomFaultsAndLeavesSoundFiles()
                          .arg(scratch->filePath(QStringLiteral("records")))
                          .toUtf8());
     configFile.close();
+    // The zeros and calibrations go ahead at the press: the boxes counted are their results.
+    QFile operatorFile(QCoreApplication::applicationDirPath() + QStringLiteral("/operator.ini"));
+    QVERIFY(operatorFile.open(QIODevice::WriteOnly));
+    operatorFile.write("[Procedures]\naskBeforeZero=false\naskBeforeCalibration=false\n");
+    operatorFile.close();
 
     window = std::make_unique<MainWindow>();
     link()->setTimeouts(linkWriteTimeoutMs, linkReadTimeoutMs);
