@@ -41,7 +41,7 @@ void MainWindow::showReadout()
         ui->labelCurrentPower->setText(reading->powerText());
         ui->labelShowText->setText(reading->display);
         fitReadout();
-        operatorTools->readingShown(reading->dBm, true);
+        operatorTools->readingShown(reading->dBm, true, reading->relative == true);
     } else if (state.overRange() != 0) {
         // No number to show, but the instrument says where the power is; the chart, the
         // statistics and the limits' count follow readings only.
@@ -52,6 +52,17 @@ void MainWindow::showReadout()
     } else {
         showNoReading();
     }
+}
+
+void MainWindow::showRelativeReference()
+{
+    const std::optional<MeterReading> &reference = control->state().relativeReference();
+    ui->labelReference->setVisible(reference.has_value());
+    ui->labelReference->setText(
+        reference ? tr("Ref %1 dBm at %2")
+                        .arg(reference->powerText(),
+                             reference->takenAt.toLocalTime().toString(QStringLiteral("hh:mm:ss")))
+                  : QString());
 }
 
 void MainWindow::showNoReading()
@@ -88,13 +99,19 @@ void MainWindow::timerOut()
     if (trendSeconds > trendSecondsLimit)
         restartTrend();
     // The chart gets the session's reading as the readout shows it, two decimals. Time
-    // advances also when there is nothing new to plot: no reading, a stopped poll.
+    // advances also when there is nothing new to plot: no reading, a stopped poll, a procedure.
+    // The trend's clock time counts from its first tick. A tick without a new reading is a pause in
+    // the curve, not a line across it.
+    if (trendSeconds == 0.0)
+        trendChart->setTimeOrigin(QDateTime::currentDateTime());
     const std::optional<MeterReading> &reading = control->state().reading();
     if (reading && reading->sequence != plottedReading) {
         plottedReading = reading->sequence;
         const double power = reading->powerText().toDouble();
         trendChart->updateChart(trendSeries, QPointF(trendSeconds / 60.0, power));
-        operatorTools->readingPlotted(power, reading->display);
+        operatorTools->readingPlotted(power, reading->display, reading->relative == true);
+    } else {
+        trendChart->breakSeries(trendSeries);
     }
     trendSeconds += 1.0;
 }

@@ -1,31 +1,35 @@
 #include "graphicsbase.h"
 
-#include "droppedfile.h"
+#include "axisset.h"
+#include "chartaxes.h"
+#include "droppedfilequeue.h"
+#include "dropreader.h"
 #include "dropreduction.h"
 #include "messagedialog.h"
 #include "mypathitem.h"
 #include "nicescale.h"
 #include "pathinfo.h"
 #include "patternsearch.h"
-#include "seriesfile.h"
+#include "seriescolours.h"
+#include "serieslegend.h"
 #include "seriestext.h"
+#include "yrangedialog.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
-#include <QDir>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QFont>
-#include <QFutureWatcher>
+#include <QGraphicsEllipseItem>
 #include <QGraphicsLineItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
@@ -33,9 +37,7 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
-#include <QTimer>
 #include <QToolButton>
-#include <QUrl>
 #include <QVector>
 #include <QWheelEvent>
 #include <QtCharts/QChart>
@@ -43,7 +45,6 @@
 #include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -66,68 +67,6 @@ QFont chartFont(QFont font)
     font.setWeight(QFont::Bold);
     font.setPointSize(9);
     return font;
-}
-
-QValueAxis *createAxis(int tickCount, double min, double max)
-{
-    auto *axis = new QValueAxis;
-    const QPen linePen(QBrush(Qt::black), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-    axis->setLinePen(linePen);
-    axis->setTitleFont(chartFont(axis->titleFont()));
-    QPen gridPen = linePen;
-    gridPen.setWidth(0);
-    gridPen.setColor(QColor(150, 150, 150, 255));
-    axis->setGridLinePen(gridPen);
-    axis->setLabelFormat(QStringLiteral("%.1f"));
-    axis->setTickCount(tickCount);
-    axis->setRange(min, max);
-    return axis;
-}
-
-// Enough decimals for the labels of ticks `step` apart: -30, -25 for a step of 5, -20.3, -20.2
-// for a step of 0.1.
-QString labelFormatForStep(double step)
-{
-    int decimals = 0;
-    double scaled = step;
-    while (decimals < 6 && std::abs(scaled - std::round(scaled)) > 1e-6 * std::max(1.0, scaled)) {
-        scaled *= 10.0;
-        ++decimals;
-    }
-    return QStringLiteral("%.%1f").arg(decimals);
-}
-
-// Sets a title as the chart's slots do: emptied first, so that the axis lays itself out anew.
-void setTitle(QValueAxis *axis, const QString &title)
-{
-    axis->setTitleText(QString());
-    axis->setTitleText(title);
-}
-
-// A round range over [low, high] for dropped data: the whole span, in whole ticks, a single
-// value given room around it.
-AxisRange roundRangeOver(double low, double high, int maxIntervals)
-{
-    if (!(high > low)) {
-        const double room = std::max(1.0, std::abs(low) * 0.1);
-        low -= room;
-        high += room;
-    }
-    const AxisRange range = niceRange(low, high, 4, maxIntervals);
-    if (range.maximum > range.minimum)
-        return range;
-    return {low, high, 5}; // beyond what round steps can span
-}
-
-// A range given minimum first, as the axis takes it in two steps when it is inverted.
-void applyRange(QValueAxis *axis, double min, double max)
-{
-    if (min <= max) {
-        axis->setRange(min, max);
-    } else {
-        axis->setMin(min);
-        axis->setMax(max);
-    }
 }
 
 // Columns of the envelope a large dropped series is kept as: four to a pixel of the widest
@@ -182,15 +121,11 @@ GraphicsBase::GraphicsBase(int type, QWidget *parent)
     scene()->setParent(this);
     overlayHost.reset(scene()->views().first());
 
-    axisX = createAxis(11, xMin, xMax);
-    axisY = createAxis(6, yMin, yMax);
-
     // Every type builds the cartesian chart; there is no other.
     chart = new QChart(nullptr, Qt::WindowFlags());
     chart->setContentsMargins(0, 0, 0, 0);
     chart->setMargins(QMargins(0, 0, 0, 0));
-    chart->addAxis(axisX, Qt::AlignBottom);
-    chart->addAxis(axisY, Qt::AlignLeft);
+    axes = std::make_unique<ChartAxes>(chart);
     const QFont font = chartFont(QFont());
     chart->legend()->setVisible(false);
     chart->legend()->setFont(font);
@@ -204,6 +139,7 @@ GraphicsBase::GraphicsBase(int type, QWidget *parent)
     dropClip->setPen(Qt::NoPen);
     dropClip->setFlag(QGraphicsItem::ItemClipsChildrenToShape);
     scene()->addItem(dropClip);
+    new SeriesLegend(this); // the scene owns it
 
     setAxisXTitle(periodTitle(periodMinutes));
     setAxisYTitle(tr("Power[dBm]"));
@@ -221,11 +157,39 @@ GraphicsBase::GraphicsBase(int type, QWidget *parent)
     connect(viewButton, SIGNAL(clicked()), this, SLOT(viewButtonSlot()));
     updateViewButton();
 
-    readWatcher = std::make_unique<QFutureWatcher<DroppedFile>>();
-    connect(readWatcher.get(), SIGNAL(finished()), this, SLOT(fileReadFinished()));
-    readTicker = new QTimer(this);
-    readTicker->setInterval(50);
-    connect(readTicker, SIGNAL(timeout()), this, SLOT(reportReadProgress()));
+    fileQueue = new DroppedFileQueue(MaxDropFileBytes, envelopeColumns(), this);
+    connect(fileQueue, &DroppedFileQueue::readProgress, this,
+            [this](const QString &name, int step, int steps) {
+                const qint64 busy = dropClock.isValid() ? dropClock.elapsed() - dropQuestionMs : 0;
+                emit dropProgress(name, step, steps, busy);
+            });
+    connect(fileQueue, &DroppedFileQueue::fileRead, this, &GraphicsBase::showReadFile);
+    connect(fileQueue, &DroppedFileQueue::idle, this, &GraphicsBase::endDropUnlessReading);
+
+    // The read-out of the point under the pointer, in the plot's top left corner.
+    readoutBox = new QGraphicsRectItem;
+    readoutBox->setPen(QPen(QColor(128, 128, 128)));
+    readoutBox->setBrush(QColor(255, 255, 255, 230));
+    readoutBox->setZValue(30);
+    readoutText = new QGraphicsSimpleTextItem(readoutBox);
+    QFont readoutFont = QWidget::font();
+    readoutFont.setPixelSize(12);
+    readoutText->setFont(readoutFont);
+    readoutText->setBrush(QColor(32, 32, 32));
+    readoutBox->setVisible(false);
+    scene()->addItem(readoutBox);
+    readoutDot = new QGraphicsEllipseItem(-3.5, -3.5, 7, 7);
+    readoutDot->setPen(QPen(QColor(32, 32, 32), 1.5));
+    readoutDot->setBrush(Qt::NoBrush);
+    readoutDot->setZValue(30);
+    readoutDot->setVisible(false);
+    scene()->addItem(readoutDot);
+    askRange = [](QWidget *parent, ValueSpan shown) -> std::optional<ValueSpan> {
+        YRangeDialog dialog(shown, parent);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.range();
+    };
 
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_MouseTracking);
@@ -239,11 +203,8 @@ GraphicsBase::~GraphicsBase()
     // Nobody is told of the series that go with the chart. A file being read is given up; its
     // read ends at its next piece.
     blockSignals(true);
-    waitingFiles.clear();
-    if (readControl)
-        readControl->cancelled = true;
-    readWatcher->disconnect(this);
-    readWatcher->waitForFinished();
+    delete fileQueue;
+    fileQueue = nullptr;
     clearChart();
     delete chart;
 }
@@ -259,63 +220,38 @@ void GraphicsBase::retranslate()
 // keeps what they set for when it comes back.
 void GraphicsBase::setAxisXTitle(const QString &str)
 {
-    live.xTitle = str;
-    if (!dataComplete)
-        setTitle(axisX, str);
+    axes->setLiveXTitle(str);
 }
 
 void GraphicsBase::setAxisYTitle(const QString &str)
 {
-    live.yTitle = str;
-    if (!dataComplete)
-        setTitle(axisY, str);
+    axes->setLiveYTitle(str);
 }
 
 void GraphicsBase::setScaleLevel(const int &div, const double &scaleDiv, const double &reference)
 {
     const double half = div * 0.5;
-    live.yMin = reference - scaleDiv * half;
-    live.yMax = reference + scaleDiv * half;
-    live.yTicks = div + 1;
-    if (dataComplete)
-        return;
-    yMin = live.yMin;
-    yMax = live.yMax;
-    axisY->setTickCount(div + 1);
-    applyRange(axisY, yMin, yMax);
-    applyRange(axisX, xMin, xMax);
-    updateAllPathItems();
+    axes->setLiveYRange(reference - scaleDiv * half, reference + scaleDiv * half, div);
+    if (!axes->showsDropped())
+        updateAllPathItems();
 }
 
 void GraphicsBase::setXPeriod(const int &period)
 {
     periodMinutes = period;
-    setXRange(live.xMin, live.xMax);
+    setXRange(axes->live().xMin, axes->live().xMax);
 }
 
 void GraphicsBase::setXRange(const double &min, const double &max)
 {
-    live.xMin = min;
-    live.xMax = max;
-    if (dataComplete)
-        return;
-    applyRange(axisX, min, max);
-    xMin = min;
-    xMax = max;
-    updateAllPathItems();
+    axes->setLiveXRange(min, max);
+    if (!axes->showsDropped())
+        updateAllPathItems();
 }
 
 void GraphicsBase::setYRange(const double &min, const double &max, const int &div)
 {
-    live.yTicks = div + 1;
-    live.yMin = min;
-    live.yMax = max;
-    if (dataComplete)
-        return;
-    axisY->setTickCount(div + 1);
-    applyRange(axisY, min, max);
-    yMin = min;
-    yMax = max;
+    axes->setLiveYRange(min, max, div);
 }
 
 void GraphicsBase::resetChart(const QStringList &list)
@@ -338,8 +274,8 @@ void GraphicsBase::addPath(const QString &name)
     chart->addSeries(info->series());
     info->setColor(info->series()->color());
     info->setName(name);
-    info->series()->attachAxis(axisX);
-    info->series()->attachAxis(axisY);
+    info->series()->attachAxis(axes->x());
+    info->series()->attachAxis(axes->y());
     scene()->addItem(info->pathItem());
     for (int number : {1, 2, 3, 4, 7, 8, 5, 6})
         scene()->addItem(info->guideLine(number));
@@ -361,6 +297,8 @@ void GraphicsBase::clearChart()
     pathMap.clear();
     xValueMap.clear();
     yValueMap.clear();
+    stretchStarts.clear();
+    pauseBefore.clear();
     drawnScales.clear();
     showSeries(false);
     if (hadDropped)
@@ -384,6 +322,14 @@ void GraphicsBase::updateChart(const int &index, const QPointF &point)
     const QPointF recorded(xValueMap.value(index).last(), yValueMap.value(index).last());
     autoscaleY(points, recorded);
 
+    // After a pause the curve starts anew; stretches that slid out of the series are forgotten.
+    QVector<double> &starts = stretchStarts[index];
+    if (pauseBefore.take(index) && !points.isEmpty())
+        starts.append(recorded.x());
+    const double first = points.isEmpty() ? recorded.x() : points.first().x();
+    while (!starts.isEmpty() && starts.first() <= first)
+        starts.removeFirst();
+
     points.append(recorded);
     series->replace(points);
     info->setPatternMarkers(std::nullopt);
@@ -393,8 +339,14 @@ void GraphicsBase::updateChart(const int &index, const QPointF &point)
     // the new range changes the width of the labels, Qt Charts moves the plot area when it lays
     // the axes out, and the curves follow it then (plotAreaChangedSlot). A hidden live trend is
     // rebuilt when it comes back.
-    if (!dataComplete)
+    if (!axes->showsDropped())
         updateAllPathItems();
+}
+
+void GraphicsBase::breakSeries(const int &index)
+{
+    if (pathMap.contains(index))
+        pauseBefore.insert(index, true);
 }
 
 void GraphicsBase::autoscaleY(const QVector<QPointF> &points, const QPointF &newest)
@@ -410,27 +362,19 @@ void GraphicsBase::autoscaleY(const QVector<QPointF> &points, const QPointF &new
     // 10 to spare on each side, widened outward to the tightest range of round ticks, -35, -30,
     // ... in 4 to 7 steps. The first reading after a clear still gets its own range: a single
     // point spans no interval.
-    const AxisRange range = niceRange(std::floor(low) - 10, std::ceil(high) + 10);
-    if (range.maximum > range.minimum) {
-        live.yFormat = labelFormatForStep((range.maximum - range.minimum) / range.intervals);
-        // Qt Charts lays the axis out anew on every format set, even the same one.
-        if (!dataComplete && axisY->labelFormat() != live.yFormat)
-            axisY->setLabelFormat(live.yFormat);
-    }
+    const AxisRange range = autoscaleRange(low, high);
+    if (range.maximum > range.minimum)
+        axes->setLiveYFormat(labelFormatForStep((range.maximum - range.minimum) / range.intervals));
     setYRange(range.minimum, range.maximum, range.intervals);
 }
 
 void GraphicsBase::recordPoint(const int &index, const QPointF &point)
 {
-    if (point.x() > live.xMax) {
-        live.xMax = point.x();
-        live.xMin = std::max(0.0, point.x() - periodMinutes);
-    }
-    if (!dataComplete) {
-        xMin = live.xMin;
-        xMax = live.xMax;
-        applyRange(axisX, xMin, xMax);
-    }
+    const AxisSet &live = axes->live();
+    if (point.x() > live.xMax)
+        axes->setLiveXRange(std::max(0.0, point.x() - periodMinutes), point.x());
+    else
+        axes->setLiveXRange(live.xMin, live.xMax);
 
     QList<double> xs = xValueMap.value(index);
     if (!xs.isEmpty())
@@ -449,17 +393,13 @@ void GraphicsBase::clearChartData(const int &index)
 {
     xValueMap.clear();
     yValueMap.clear();
-    live.xMin = 0.0;
-    live.xMax = periodMinutes;
-    if (!dataComplete) {
-        xMin = live.xMin;
-        xMax = live.xMax;
-        // The curves stay as they are until the next reading, even where the new labels move
-        // the plot area.
-        curvesHeld = true;
-        applyRange(axisX, 0.0, periodMinutes);
-        curvesHeld = false;
-    }
+    stretchStarts.remove(index);
+    pauseBefore.remove(index);
+    // The curves stay as they are until the next reading, even where the new labels move the
+    // plot area.
+    curvesHeld = true;
+    axes->setLiveXRange(0.0, periodMinutes);
+    curvesHeld = false;
     if (PathInfo *info = pathMap.value(index, nullptr)) {
         info->series()->clear();
         info->setPatternMarkers(std::nullopt);
@@ -474,10 +414,12 @@ void GraphicsBase::updatePathItem(const int &id)
         return;
     // The mapping QChart::mapToPosition does, in the same steps, without its cost per point.
     const QRectF area = chart->plotArea();
-    const double minX = axisX->min();
-    const double minY = axisY->min();
-    const double deltaX = area.width() / (axisX->max() - minX);
-    const double deltaY = area.height() / (axisY->max() - minY);
+    const AxisSet &shown = axes->shown();
+    const double xMin = shown.xMin, xMax = shown.xMax, yMin = shown.yMin, yMax = shown.yMax;
+    const double minX = axes->x()->min();
+    const double minY = axes->y()->min();
+    const double deltaX = area.width() / (axes->x()->max() - minX);
+    const double deltaY = area.height() / (axes->y()->max() - minY);
 
     if (info->isDropped()) {
         updateDroppedPathItem(info, {deltaX, deltaY, minY, area.top(), area.height(), yMin, yMax});
@@ -485,9 +427,18 @@ void GraphicsBase::updatePathItem(const int &id)
     }
 
     const QVector<QPointF> points = info->series()->pointsVector();
+    const QVector<double> starts = stretchStarts.value(id);
+    auto nextStart = starts.constBegin();
     QVector<QPointF> positions;
-    positions.reserve(points.size());
+    positions.reserve(points.size() + starts.size());
     for (const QPointF &p : points) {
+        // A point after a pause begins a new stretch: a position that is not a number between.
+        if (nextStart != starts.constEnd() && p.x() >= *nextStart) {
+            while (nextStart != starts.constEnd() && p.x() >= *nextStart)
+                ++nextStart;
+            if (!positions.isEmpty())
+                positions.append(QPointF(qQNaN(), qQNaN()));
+        }
         if (p.x() < xMin || p.x() > xMax)
             continue;
         double y = p.y();
@@ -520,7 +471,7 @@ void GraphicsBase::updateDroppedPathItem(PathInfo *info, const DrawnScale &scale
         item->setPoints(info->series()->pointsVector(), mapping);
         drawnScales.insert(info->id(), scale);
     }
-    item->setPos(chart->plotArea().left() - axisX->min() * scale.deltaX, 0.0);
+    item->setPos(chart->plotArea().left() - axes->x()->min() * scale.deltaX, 0.0);
 }
 
 void GraphicsBase::updateAllPathItems()
@@ -530,11 +481,12 @@ void GraphicsBase::updateAllPathItems()
     const QRectF area = chart->plotArea();
     dropClip->setRect(area.left(), area.top() - 2, area.width(), area.height() + 4);
     // Only what is shown: the live trend or the dropped series.
+    const bool dropped = axes->showsDropped();
     for (auto it = pathMap.constBegin(); it != pathMap.constEnd(); ++it) {
-        if (it.value()->isDropped() != dataComplete)
+        if (it.value()->isDropped() != dropped)
             continue;
         updatePathItem(it.key());
-        if (dataComplete)
+        if (dropped)
             updateParameterLines(it.key());
     }
     updateLimitLines();
@@ -559,8 +511,9 @@ void GraphicsBase::setLimitLines(std::optional<double> upper, std::optional<doub
 void GraphicsBase::updateLimitLines()
 {
     const QRectF area = chart->plotArea();
-    const double minY = axisY->min();
-    const double spanY = axisY->max() - minY;
+    const double minY = axes->y()->min();
+    const double spanY = axes->y()->max() - minY;
+    const double yMin = axes->shown().yMin, yMax = axes->shown().yMax;
     for (std::size_t i = 0; i < limitLines.size(); ++i) {
         QGraphicsLineItem *line = limitLines[i];
         if (!line)
@@ -568,7 +521,8 @@ void GraphicsBase::updateLimitLines()
         const std::optional<double> value = limitValues[i];
         // A limit outside the visible range would be drawn on the frame, where it means nothing;
         // the limits are readings' limits, meaningless on the dropped series' axes.
-        const bool shown = !dataComplete && value && spanY > 0 && yMin <= *value && *value <= yMax;
+        const bool shown
+            = !axes->showsDropped() && value && spanY > 0 && yMin <= *value && *value <= yMax;
         line->setVisible(shown);
         if (!shown)
             continue;
@@ -593,7 +547,9 @@ void GraphicsBase::updateParameterLines(const int &id)
     if (!info->patternMarkers())
         info->setPatternMarkers(findPatternMarkers(info->series()->pointsVector()));
     const PatternMarkers m = *info->patternMarkers();
-    const auto inRange = [this](const QPointF &p) {
+    const double xMin = axes->shown().xMin, xMax = axes->shown().xMax;
+    const double yMin = axes->shown().yMin, yMax = axes->shown().yMax;
+    const auto inRange = [&](const QPointF &p) {
         return xMin <= p.x() && p.x() <= xMax && yMin <= p.y() && p.y() <= yMax;
     };
     // A line whose points leave the ranges is hidden and stays hidden; one that is in range
@@ -619,6 +575,8 @@ void GraphicsBase::updateParameterLines(const int &id)
           inRange(m.leftCrossing) && inRange(m.rightCrossing));
     vertical(5, m.hasLeftLobe, m.leftLobe);
     vertical(6, m.hasRightLobe, m.rightLobe);
+    vertical(7, m.hasLeftNull, m.leftNull);
+    vertical(8, m.hasRightNull, m.rightNull);
 }
 
 void GraphicsBase::updatePathSelection(const int &pathId)
@@ -637,11 +595,21 @@ void GraphicsBase::mousePressEvent(QMouseEvent *event)
         if (info->pathItem()->isSelected())
             info->pathItem()->selectIfHit(position);
     }
+    // A drag that starts on the live trend's plot pans its power axis.
+    panning = false;
+    dragFrom.reset();
+    if (event->button() == Qt::LeftButton && !axes->showsDropped()
+        && chart->plotArea().contains(position)) {
+        dragFrom = event->pos();
+        dragRange = {axes->shown().yMin, axes->shown().yMax};
+    }
 }
 
 void GraphicsBase::mouseReleaseEvent(QMouseEvent *event)
 {
     Q_UNUSED(event)
+    dragFrom.reset();
+    panning = false;
     // The release is kept from the scene, but the grab that the press gave an item has to end
     // here: otherwise that item would receive every later press and no other curve could be
     // selected.
@@ -659,12 +627,187 @@ void GraphicsBase::mouseDoubleClickEvent(QMouseEvent *event)
 
 void GraphicsBase::mouseMoveEvent(QMouseEvent *event)
 {
-    Q_UNUSED(event)
+    // The scene sees no moves: nothing in it is dragged.
+    const QRectF area = chart->plotArea();
+    if (dragFrom && (event->buttons() & Qt::LeftButton) && area.height() > 0) {
+        const int dy = event->pos().y() - dragFrom->y();
+        if (!panning && std::abs(dy) >= QApplication::startDragDistance())
+            panning = true;
+        if (panning) {
+            // What was under the pointer stays under it.
+            const double perPixel = (dragRange.high - dragRange.low) / area.height();
+            applyOperatorRange(panBy(dragRange, dy * perPixel));
+        }
+    }
+    showReadout(QPointF(event->pos()));
 }
 
 void GraphicsBase::wheelEvent(QWheelEvent *event)
 {
-    Q_UNUSED(event)
+    // Neither scrolls the view nor reaches the scene.
+    event->accept();
+    const QPointF position = event->position();
+    if (axes->showsDropped() || !onPowerAxisOrPlot(position) || event->angleDelta().y() == 0)
+        return;
+    const ValueSpan shown{axes->shown().yMin, axes->shown().yMax};
+    applyOperatorRange(
+        zoomAbout(shown, powerAt(position.y()), wheelZoomFactor(event->angleDelta().y())));
+    showReadout(position);
+}
+
+void GraphicsBase::leaveEvent(QEvent *event)
+{
+    hideReadout();
+    QGraphicsView::leaveEvent(event);
+}
+
+bool GraphicsBase::onPowerAxisOrPlot(const QPointF &position) const
+{
+    const QRectF area = chart->plotArea();
+    return area.height() > 0 && position.x() <= area.right() && position.y() >= area.top()
+        && position.y() <= area.bottom();
+}
+
+double GraphicsBase::powerAt(double viewY) const
+{
+    const QRectF area = chart->plotArea();
+    const AxisSet &shown = axes->shown();
+    return shown.yMin + (area.bottom() - viewY) / area.height() * (shown.yMax - shown.yMin);
+}
+
+void GraphicsBase::applyOperatorRange(ValueSpan range)
+{
+    axes->setOperatorYRange(range);
+    updateAllPathItems();
+}
+
+bool GraphicsBase::isAutoScale() const
+{
+    return axes->isAutoScale();
+}
+
+void GraphicsBase::setAutoScale()
+{
+    axes->setAutoScale();
+    updateAllPathItems();
+}
+
+void GraphicsBase::setFixedYRange(const double &from, const double &to)
+{
+    applyOperatorRange({std::min(from, to), std::max(from, to)});
+}
+
+void GraphicsBase::askFixedYRange()
+{
+    const std::optional<ValueSpan> range
+        = askRange(window(), {axes->shown().yMin, axes->shown().yMax});
+    if (range)
+        setFixedYRange(range->low, range->high);
+}
+
+bool GraphicsBase::showsClockTime() const
+{
+    return axes->showsClockTime();
+}
+
+void GraphicsBase::setClockTime(bool on)
+{
+    axes->setClockTime(on);
+    updateAllPathItems();
+}
+
+void GraphicsBase::setTimeOrigin(const QDateTime &start)
+{
+    axes->setTimeOrigin(start);
+}
+
+QValueAxis *GraphicsBase::timeAxis() const
+{
+    return axes->x();
+}
+
+QValueAxis *GraphicsBase::powerAxis() const
+{
+    return axes->y();
+}
+
+bool GraphicsBase::showsDroppedSeries() const
+{
+    return axes->showsDropped();
+}
+
+void GraphicsBase::showReadout(const QPointF &position)
+{
+    const QRectF area = chart->plotArea();
+    const AxisSet &shown = axes->shown();
+    if (!area.contains(position) || !(shown.xMax > shown.xMin) || !(shown.yMax > shown.yMin)) {
+        hideReadout();
+        return;
+    }
+    const double pxPerX = area.width() / (shown.xMax - shown.xMin);
+    const double pxPerY = area.height() / (shown.yMax - shown.yMin);
+    const QPointF target(shown.xMin + (position.x() - area.left()) / pxPerX, powerAt(position.y()));
+    // Of the curves shown, the point nearest on screen.
+    const PathInfo *nearestInfo = nullptr;
+    QPointF nearest;
+    double best = HUGE_VAL;
+    for (const PathInfo *info : qAsConst(pathMap)) {
+        if (info->isDropped() != axes->showsDropped())
+            continue;
+        const QVector<QPointF> points = info->series()->pointsVector();
+        const int index = nearestPoint(points, target, pxPerX, pxPerY, shown.xMin, shown.xMax);
+        if (index < 0)
+            continue;
+        const QPointF p = points.at(index);
+        const double distance
+            = std::hypot((p.x() - target.x()) * pxPerX,
+                         (std::clamp(p.y(), shown.yMin, shown.yMax) - target.y()) * pxPerY);
+        if (distance < best) {
+            best = distance;
+            nearest = p;
+            nearestInfo = info;
+        }
+    }
+    if (!nearestInfo) {
+        hideReadout();
+        return;
+    }
+    QString text;
+    if (axes->showsDropped()) {
+        text = tr("%1: %2, %3")
+                   .arg(nearestInfo->name(), QString::number(nearest.x(), 'g', 6),
+                        QString::number(nearest.y(), 'g', 6));
+    } else {
+        const QString time = axes->showsClockTime()
+            ? axes->timeOrigin()
+                  .addMSecs(qint64(std::llround(nearest.x() * 60000.0)))
+                  .toString(QStringLiteral("hh:mm:ss"))
+            : tr("%1 min").arg(nearest.x(), 0, 'f', 2);
+        // The unit the power axis' title names between brackets, as in "Power[dBm]".
+        const QString title = axes->live().yTitle;
+        const int open = title.indexOf(QLatin1Char('['));
+        const int close = title.indexOf(QLatin1Char(']'), open + 1);
+        const QString unit
+            = open >= 0 && close > open ? title.mid(open + 1, close - open - 1) : QString();
+        text = tr("%1  %2 %3").arg(time, QString::number(nearest.y(), 'f', 2), unit).trimmed();
+    }
+    readoutText->setText(text);
+    const QRectF textRect = readoutText->boundingRect();
+    readoutText->setPos(4, 2);
+    readoutBox->setRect(0, 0, textRect.width() + 8, textRect.height() + 4);
+    readoutBox->setPos(area.left() + 6, area.top() + 6);
+    readoutBox->setVisible(true);
+    const double dotX = area.left() + (nearest.x() - shown.xMin) * pxPerX;
+    const double dotY
+        = area.bottom() - (std::clamp(nearest.y(), shown.yMin, shown.yMax) - shown.yMin) * pxPerY;
+    readoutDot->setPos(dotX, dotY);
+    readoutDot->setVisible(true);
+}
+
+void GraphicsBase::hideReadout()
+{
+    readoutBox->setVisible(false);
+    readoutDot->setVisible(false);
 }
 
 void GraphicsBase::resizeEvent(QResizeEvent *event)
@@ -688,23 +831,14 @@ void GraphicsBase::dropEvent(QDropEvent *event)
 {
     beginDrop();
     // The event is left unaccepted, so the source keeps its data.
-    const QMimeData *data = event->mimeData();
-    QStringList files;
-    if (data && data->hasUrls()) {
-        for (const QUrl &url : data->urls()) {
-            if (url.isLocalFile())
-                files.append(url.toLocalFile());
-        }
-    }
-    if (files.isEmpty()) {
+    const DropContent content = readDropMime(event->mimeData());
+    if (content.files.isEmpty()) {
         const ScopeExit finished([this] { endDropUnlessReading(); });
-        addDroppedSeries(parseSeriesText(data ? data->text() : QString()));
+        addDroppedSeries(parseSeriesText(content.text));
         return;
     }
     // After the files of earlier drops that are still being read.
-    waitingFiles.append(files);
-    if (!readWatcher->isRunning() && !showingReadFile)
-        readNextFile();
+    fileQueue->append(content.files);
 }
 
 void GraphicsBase::beginDrop()
@@ -727,127 +861,28 @@ void GraphicsBase::endDropUnlessReading()
 
 bool GraphicsBase::isReadingDrop() const
 {
-    return readWatcher->isRunning() || showingReadFile || !waitingFiles.isEmpty();
+    return fileQueue && fileQueue->isBusy();
 }
 
 void GraphicsBase::cancelDrop()
 {
-    waitingFiles.clear();
-    if (readControl)
-        readControl->cancelled = true;
+    fileQueue->cancel();
     endDropUnlessReading();
-}
-
-void GraphicsBase::readNextFile()
-{
-    if (waitingFiles.isEmpty()) {
-        endDropUnlessReading();
-        return;
-    }
-    readPath = waitingFiles.takeFirst();
-    readControl = std::make_shared<DroppedFileControl>();
-    const std::shared_ptr<DroppedFileControl> control = readControl;
-    const QString path = readPath;
-    const int columns = envelopeColumns();
-    readWatcher->setFuture(QtConcurrent::run([path, columns, control] {
-        return loadDroppedFile(path, MaxDropFileBytes, columns, *control);
-    }));
-    readTicker->start();
-}
-
-void GraphicsBase::reportReadProgress()
-{
-    if (!readControl || !readWatcher->isRunning())
-        return;
-    const qint64 total = readControl->bytesTotal;
-    const qint64 done = readControl->bytesRead;
-    // The last step is the series shown, not the last byte read.
-    const int step = total > 0 ? int(std::min<qint64>(ReadSteps - 1, done * ReadSteps / total)) : 0;
-    const qint64 busy = dropClock.isValid() ? dropClock.elapsed() - dropQuestionMs : 0;
-    emit dropProgress(QFileInfo(readPath).completeBaseName(), step, ReadSteps, busy);
-}
-
-void GraphicsBase::fileReadFinished()
-{
-    // The empty future that releases a result reports its end too.
-    if (!readControl)
-        return;
-    readTicker->stop();
-    const DroppedFile read = readWatcher->result();
-    // The future lets go of its copy of the result.
-    readWatcher->setFuture(QFuture<DroppedFile>());
-    readControl.reset();
-    const QPointer<GraphicsBase> alive(this);
-    showingReadFile = true;
-    showReadFile(readPath, read);
-    if (!alive)
-        return;
-    showingReadFile = false;
-    readNextFile();
 }
 
 void GraphicsBase::showReadFile(const QString &path, const DroppedFile &read)
 {
-    // In one pass, so that a "%2" in the path or the line stays as it is.
-    const QString shownPath = QDir::toNativeSeparators(path);
-    const auto warn = [&](const QString &why) {
-        QMessageBox::warning(this, tr("Warning"), why);
-    };
-    switch (read.status) {
-    case DroppedFile::Cancelled:
+    if (read.status != DroppedFile::Loaded) {
+        const QString warning = droppedFileWarning(path, read, MaxDropFileBytes);
+        if (!warning.isEmpty())
+            QMessageBox::warning(this, tr("Warning"), warning);
         return;
-    case DroppedFile::NotAFile:
-        warn(tr("Cannot read %1:\n%2").arg(shownPath, tr("It is not a file.")));
-        return;
-    case DroppedFile::TooLarge:
-        warn(tr("%1 is larger than %2 MB and was not loaded.")
-                 .arg(shownPath)
-                 .arg(MaxDropFileBytes / (1024 * 1024)));
-        return;
-    case DroppedFile::CannotRead:
-        warn(tr("Cannot read %1:\n%2").arg(shownPath, read.error));
-        return;
-    case DroppedFile::Refused:
-        if (read.file.status == SeriesFile::NotAPair) {
-            warn(tr("Cannot read %1:\nline %2 %3:\n%4")
-                     .arg(shownPath, QString::number(read.file.line),
-                          refusalText(read.file.problem), read.file.lineText));
-        } else {
-            warn(tr("Cannot read %1:\nit holds no x,y pair.").arg(shownPath));
-        }
-        return;
-    case DroppedFile::Loaded:
-        break;
     }
     QString name = read.file.series.name;
     if (!askForFreeName(name))
         return;
     reportDropProgress(name, DropSteps);
     showReducedSeries(name, read.series, read.file.xName, read.file.yName);
-}
-
-QString GraphicsBase::refusalText(int problem)
-{
-    switch (problem) {
-    case SeriesFile::OneNumber:
-        return tr("holds one number where x and y were expected");
-    case SeriesFile::ThirdColumn:
-        return tr("holds a third column where only x and y were expected");
-    case SeriesFile::SecondHeader:
-        return tr("is a second header: only the line before the first x,y pair may name the "
-                  "columns");
-    case SeriesFile::OneColumnHeader:
-        return tr("reads as x,y, but the header above names one column: a single column "
-                  "written with decimal commas cannot be drawn; for x and y, name both in the "
-                  "header or separate them by a semicolon");
-    case SeriesFile::CommasOnly:
-        return tr("holds more than two numbers between commas: with decimal commas, separate x "
-                  "and y by a semicolon");
-    case SeriesFile::UnpairedX:
-        return tr("is a name and x,y values, but its last x has no y");
-    default:
-        return tr("holds a field that is not a number");
-    }
 }
 
 bool GraphicsBase::askForFreeName(QString &name)
@@ -894,6 +929,7 @@ void GraphicsBase::showReducedSeries(const QString &name, const ReducedSeries &r
     addPath(name);
     PathInfo *info = pathMap.value(id);
     info->setDropped(true);
+    info->setColor(seriescolours::forNewDrop(*this, id)); // before its curve is painted
     info->setAxisTitles(xTitle, yTitle);
     // The dropped series are shown and hidden together, through their clip item.
     info->pathItem()->setParentItem(dropClip);
@@ -970,7 +1006,7 @@ void GraphicsBase::afterRemoval(bool removed)
     // With the last one gone the live trend comes back; else the axes fit the ones left.
     if (droppedSeriesIds().isEmpty())
         showSeries(false);
-    else if (dataComplete)
+    else if (axes->showsDropped())
         showSeries(true);
     updateViewButton();
     emit droppedSeriesChanged();
@@ -988,89 +1024,34 @@ void GraphicsBase::showDroppedSeries()
 
 void GraphicsBase::viewButtonSlot()
 {
-    showSeries(!dataComplete);
+    showSeries(!axes->showsDropped());
 }
 
 void GraphicsBase::showSeries(bool dropped)
 {
     if (dropped && droppedSeriesIds().isEmpty())
         dropped = false;
-    const bool changed = dropped != dataComplete;
-    dataComplete = dropped;
+    const bool changed = dropped != axes->showsDropped();
     dropClip->setVisible(dropped);
     for (PathInfo *info : qAsConst(pathMap)) {
         if (!info->isDropped())
             info->pathItem()->setVisible(!dropped);
     }
-    applyAxes(dropped ? droppedSeriesAxes() : live);
+    hideReadout();
+    if (dropped) {
+        QVector<FittedSeries> fitted;
+        for (const PathInfo *info : inDropOrder(pathMap.values())) {
+            if (info->isDropped())
+                fitted.append({info->series()->pointsVector(), info->xTitle(), info->yTitle()});
+        }
+        axes->showDropped(fittedAxisSet(fitted));
+    } else {
+        axes->showLive();
+    }
     updateAllPathItems();
     updateViewButton();
     if (changed)
         emit shownSeriesChanged(dropped);
-}
-
-GraphicsBase::Axes GraphicsBase::droppedSeriesAxes() const
-{
-    Axes axes;
-    bool any = false;
-    double lowX = 0, highX = 1, lowY = 0, highY = 1;
-    for (const PathInfo *info : pathMap) {
-        if (!info->isDropped())
-            continue;
-        // What a series keeps of a large drop holds the extremes of every column.
-        for (const QPointF &p : info->series()->pointsVector()) {
-            if (!any) {
-                lowX = highX = p.x();
-                lowY = highY = p.y();
-                any = true;
-            }
-            lowX = std::min(lowX, p.x());
-            highX = std::max(highX, p.x());
-            lowY = std::min(lowY, p.y());
-            highY = std::max(highY, p.y());
-        }
-        // The titles of the latest drop that names its columns.
-        if (!info->xTitle().isEmpty() || !info->yTitle().isEmpty()) {
-            axes.xTitle = info->xTitle();
-            axes.yTitle = info->yTitle();
-        }
-    }
-    // A pattern's peak at 0 dB keeps 0 as the top tick; the clip item leaves the pen's width.
-    const AxisRange x = roundRangeOver(lowX, highX, 10);
-    const AxisRange y = roundRangeOver(lowY, highY, 7);
-    axes.xMin = x.minimum;
-    axes.xMax = x.maximum;
-    axes.xTicks = x.intervals + 1;
-    axes.xFormat = labelFormatForStep((x.maximum - x.minimum) / x.intervals);
-    axes.yMin = y.minimum;
-    axes.yMax = y.maximum;
-    axes.yTicks = y.intervals + 1;
-    axes.yFormat = labelFormatForStep((y.maximum - y.minimum) / y.intervals);
-    return axes;
-}
-
-void GraphicsBase::applyAxes(const Axes &axes)
-{
-    // The ranges first, so that a relayout on the way draws the curves where they now belong.
-    xMin = axes.xMin;
-    xMax = axes.xMax;
-    yMin = axes.yMin;
-    yMax = axes.yMax;
-    // Qt Charts lays an axis out anew on every setting, even an unchanged one.
-    if (axisX->tickCount() != axes.xTicks)
-        axisX->setTickCount(axes.xTicks);
-    if (axisX->labelFormat() != axes.xFormat)
-        axisX->setLabelFormat(axes.xFormat);
-    if (axisY->tickCount() != axes.yTicks)
-        axisY->setTickCount(axes.yTicks);
-    if (axisY->labelFormat() != axes.yFormat)
-        axisY->setLabelFormat(axes.yFormat);
-    applyRange(axisX, axes.xMin, axes.xMax);
-    applyRange(axisY, axes.yMin, axes.yMax);
-    if (axisX->titleText() != axes.xTitle)
-        setTitle(axisX, axes.xTitle);
-    if (axisY->titleText() != axes.yTitle)
-        setTitle(axisY, axes.yTitle);
 }
 
 QWidget *GraphicsBase::shownSeriesControl() const
@@ -1082,6 +1063,7 @@ void GraphicsBase::updateViewButton()
 {
     if (!viewButton)
         return;
+    const bool dataComplete = axes->showsDropped();
     viewButton->setText(dataComplete ? tr("Back to Live Trend") : tr("Show Dropped Series"));
     viewButton->setToolTip(dataComplete ? tr("Show the live readings again, with their own axes")
                                         : tr("Show the dropped series on their own axes"));
@@ -1145,28 +1127,50 @@ void GraphicsBase::removeSeriesActionSlot()
 
 void GraphicsBase::contextMenuEvent(QContextMenuEvent *event)
 {
-    const QList<int> ids = droppedSeriesIds();
-    if (ids.isEmpty()) {
-        event->ignore();
-        return;
-    }
-    // The curve under the pointer, the one drawn on top where several are.
-    int preferred = 0;
-    for (int id : ids) {
-        if (dataComplete && pathMap.value(id)->pathItem()->isNearPath(QPointF(event->pos())))
-            preferred = id;
-    }
+    hideReadout();
     // A child of the window, not of the view: the view's style sheet would take its frame.
     QMenu menu(window());
-    QAction *view
-        = menu.addAction(dataComplete ? tr("&Back to Live Trend") : tr("&Show Dropped Series"));
-    view->setObjectName(dataComplete ? QStringLiteral("actionShowLiveTrend")
-                                     : QStringLiteral("actionShowDroppedSeries"));
-    connect(view, SIGNAL(triggered()), this, SLOT(viewButtonSlot()));
-    menu.addSeparator();
-    addRemoveActions(&menu, preferred);
+    const QList<int> ids = droppedSeriesIds();
+    if (!ids.isEmpty()) {
+        const bool dataComplete = axes->showsDropped();
+        // The curve under the pointer, the one drawn on top where several are.
+        int preferred = 0;
+        for (int id : ids) {
+            if (dataComplete && pathMap.value(id)->pathItem()->isNearPath(QPointF(event->pos())))
+                preferred = id;
+        }
+        QAction *view
+            = menu.addAction(dataComplete ? tr("&Back to Live Trend") : tr("&Show Dropped Series"));
+        view->setObjectName(dataComplete ? QStringLiteral("actionShowLiveTrend")
+                                         : QStringLiteral("actionShowDroppedSeries"));
+        connect(view, SIGNAL(triggered()), this, SLOT(viewButtonSlot()));
+        menu.addSeparator();
+        addRemoveActions(&menu, preferred);
+        menu.addSeparator();
+    }
+    addScaleActions(&menu);
+    emit contextMenuAboutToShow(&menu);
     if (QAction *chosen = menu.defaultAction())
         menu.setActiveAction(chosen);
     menu.exec(event->globalPos());
     event->accept();
+}
+
+void GraphicsBase::addScaleActions(QMenu *menu)
+{
+    // They apply to the live trend's axes.
+    const bool live = !axes->showsDropped();
+    QAction *autoScale = menu->addAction(tr("Auto &Scale"), this, SLOT(setAutoScale()));
+    autoScale->setObjectName(QStringLiteral("actionAutoScale"));
+    autoScale->setCheckable(true);
+    autoScale->setChecked(axes->isAutoScale());
+    autoScale->setEnabled(live);
+    QAction *fixed = menu->addAction(tr("&Fixed Range..."), this, SLOT(askFixedYRange()));
+    fixed->setObjectName(QStringLiteral("actionFixedYRange"));
+    fixed->setEnabled(live);
+    QAction *clock = menu->addAction(tr("&Clock Time on the Time Axis"));
+    clock->setObjectName(QStringLiteral("actionClockTime"));
+    clock->setCheckable(true);
+    clock->setChecked(axes->showsClockTime());
+    connect(clock, &QAction::toggled, this, &GraphicsBase::setClockTime);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "trendscale.h"
+
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QGraphicsView>
 #include <QList>
@@ -10,6 +13,7 @@
 #include <QtCharts/QChartGlobal>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,14 +22,15 @@ class QChart;
 class QValueAxis;
 QT_CHARTS_END_NAMESPACE
 
+class ChartAxes;
+class DroppedFileQueue;
 class PathInfo;
+class QGraphicsEllipseItem;
 class QGraphicsLineItem;
-class QTimer;
+class QGraphicsSimpleTextItem;
 struct DroppedFile;
-struct DroppedFileControl;
 struct ReducedSeries;
 struct SeriesText;
-template<typename T> class QFutureWatcher;
 class QGraphicsRectItem;
 class QMenu;
 class QToolButton;
@@ -33,7 +38,11 @@ class QToolButton;
 // The trend chart: a graphics view showing one Qt Charts chart with a time axis in minutes and a
 // power axis. The chart's line series only store the points and carry the axes; each curve on
 // screen is the path item of its series record, rebuilt from the points in the visible ranges.
-// The view does not scroll, zoom or drag: moves, releases and the wheel are swallowed.
+// A pause in the readings (breakSeries) is drawn as a break in the curve. The view itself
+// neither scrolls nor zooms, and the scene sees presses only: on the live trend the wheel zooms
+// the power axis about the pointer and a drag pans it (the operator's range, kept until "Auto
+// scale"), and a read-out names the point nearest to the pointer. The context menu offers the
+// autoscale, a fixed range and clock time on the time axis; owners add their own entries.
 // A series dropped as text (a name, then x,y pairs) or as text files is shown with the other
 // dropped series on axes fitted to them, titled from the file's header where it names its
 // columns, with its peak, -3 crossings and side lobes marked; the live trend goes on meanwhile
@@ -56,6 +65,9 @@ public:
 
     // Read access for owners, tools and tests.
     QtCharts::QChart *chartItem() const { return chart; }
+    // The axes now on the chart; the time axis is another one while clock time is shown.
+    QtCharts::QValueAxis *timeAxis() const;
+    QtCharts::QValueAxis *powerAxis() const;
     PathInfo *pathInfo(int id) const { return pathMap.value(id, nullptr); }
     int xPeriod() const { return periodMinutes; }
 
@@ -63,6 +75,17 @@ public:
     // an absent limit, or one outside the visible Y range, draws no line.
     void setLimitLines(std::optional<double> upper, std::optional<double> lower);
     QGraphicsLineItem *limitLine(int index) const { return limitLines.at(index); }
+
+    // Whether the live power axis follows the readings, rather than a range of the operator's.
+    bool isAutoScale() const;
+    // Whether the live time axis reads the clock, from the trend's start (setTimeOrigin).
+    bool showsClockTime() const;
+    // The read-out of the point nearest to the pointer; hidden while the pointer is off the plot.
+    QGraphicsSimpleTextItem *cursorReadout() const { return readoutText; }
+    // Replaceable for tests: the question for a fixed range, given the one shown; none when the
+    // operator cancels.
+    using RangeQuestion = std::function<std::optional<ValueSpan>(QWidget *parent, ValueSpan shown)>;
+    void setRangeQuestion(const RangeQuestion &question) { askRange = question; }
 
     // A dropped file larger than this is refused rather than read.
     static constexpr qint64 MaxDropFileBytes = 64 * 1024 * 1024;
@@ -77,7 +100,7 @@ public:
     // Ids of the series that drops brought in, ascending.
     QList<int> droppedSeriesIds() const;
     // Whether the dropped series are shown, on their axes, rather than the live trend.
-    bool showsDroppedSeries() const { return dataComplete; }
+    bool showsDroppedSeries() const;
     // The button on the chart that switches between the two; shown while there are dropped
     // series.
     QWidget *shownSeriesControl() const;
@@ -99,6 +122,18 @@ public slots:
     // Appends one reading to series index, sliding the time window and rescaling Y.
     void updateChart(const int &index, const QPointF &point);
     void clearChart();
+    // The next reading of series index starts a new stretch of its curve: the pause before it
+    // is not bridged by a line.
+    void breakSeries(const int &index);
+    // The live power axis follows the readings again, or shows the range from, to (either order).
+    void setAutoScale();
+    void setFixedYRange(const double &from, const double &to);
+    // Asks for a fixed range, as the context menu does.
+    void askFixedYRange();
+    // Clock time of day on the live time axis, or minutes from the trend's start.
+    void setClockTime(bool on);
+    // When the trend's 0 was: the clock time axis counts from it.
+    void setTimeOrigin(const QDateTime &start);
     // Empties series index and restarts the time window at 0.
     void clearChartData(const int &index);
     void updatePathSelection(const int &pathId);
@@ -128,6 +163,8 @@ signals:
     void droppedSeriesChanged();
     // The chart went over to the dropped series (true) or back to the live trend (false).
     void shownSeriesChanged(bool droppedSeries);
+    // The context menu is about to be shown; its owner may add entries at its end.
+    void contextMenuAboutToShow(QMenu *menu);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -136,6 +173,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void leaveEvent(QEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -145,8 +183,6 @@ private slots:
     void plotAreaChangedSlot();
     void removeSeriesActionSlot();
     void viewButtonSlot();
-    void fileReadFinished();
-    void reportReadProgress();
 
 private:
     void addPath(const QString &name);
@@ -174,35 +210,29 @@ private:
                            const QString &yTitle);
     void beginDrop();
     void endDropUnlessReading();
-    void readNextFile();
     void showReadFile(const QString &path, const DroppedFile &read);
     void autoscaleY(const QVector<QPointF> &points, const QPointF &newest);
 
-    // What the two axes show: ranges, ticks, label formats and titles.
-    struct Axes
-    {
-        double xMin = 0.0, xMax = 10.0, yMin = -80.0, yMax = 20.0;
-        int xTicks = 11, yTicks = 6;
-        QString xFormat = QStringLiteral("%.1f"), yFormat = QStringLiteral("%.1f");
-        QString xTitle, yTitle;
-    };
-    Axes droppedSeriesAxes() const;
-    void applyAxes(const Axes &axes);
     void showSeries(bool dropped);
     void placeViewButton();
     void updateViewButton();
     void afterRemoval(bool removed);
     void reportDropProgress(const QString &name, int step);
-    // What is wrong with the line of a refused file (a SeriesFile::Problem), for the operator.
-    static QString refusalText(int problem);
+
+    // The operator's Y range, from a wheel turn or a drag, on the live trend.
+    bool onPowerAxisOrPlot(const QPointF &position) const;
+    double powerAt(double viewY) const;
+    void applyOperatorRange(ValueSpan range);
+    void showReadout(const QPointF &position);
+    void hideReadout();
+    void addScaleActions(QMenu *menu);
 
     // A view of the scene that is never shown. Qt Charts puts the overlay it creates for OpenGL
     // series on the scene's first view; this keeps it off the screen (see addPath).
     std::unique_ptr<QGraphicsView> overlayHost;
     int chartType = 0;
     QtCharts::QChart *chart = nullptr;
-    QtCharts::QValueAxis *axisX = nullptr;
-    QtCharts::QValueAxis *axisY = nullptr;
+    std::unique_ptr<ChartAxes> axes;
     int periodMinutes = 10;
 
     QMap<int, PathInfo *> pathMap;
@@ -211,15 +241,10 @@ private:
     QGraphicsRectItem *dropClip = nullptr;
     QMap<int, QList<double>> xValueMap;
     QMap<int, QList<double>> yValueMap;
-    double xMin = 0.0;
-    double xMax = 10.0;
-    double yMin = -80.0;
-    double yMax = 20.0;
-    // The live trend's axes, kept also while the dropped series are shown.
-    Axes live;
-    // Set while the dropped series are shown (and their guide lines follow every change of
-    // range and size); the live trend is then hidden.
-    bool dataComplete = false;
+    // Of each live series, the x of every point after a pause in the readings, ascending, and
+    // whether the next point comes after one.
+    QMap<int, QVector<double>> stretchStarts;
+    QMap<int, bool> pauseBefore;
     // Back to the live trend, or over to the dropped series; shown while there are any.
     QToolButton *viewButton = nullptr;
     // While set, a move of the plot area leaves the curves where they are.
@@ -231,13 +256,17 @@ private:
     bool dropBusy = false;
 
     // Dropped files are read one at a time, off the window's thread, in the order they came.
-    QStringList waitingFiles;
-    QString readPath;
-    std::shared_ptr<DroppedFileControl> readControl;
-    std::unique_ptr<QFutureWatcher<DroppedFile>> readWatcher;
-    QTimer *readTicker = nullptr;
-    // Set while a read file is being shown (its name may be asked for meanwhile).
-    bool showingReadFile = false;
+    DroppedFileQueue *fileQueue = nullptr;
+
+    // A drag on the plot pans the power axis: where it began and the range then.
+    std::optional<QPoint> dragFrom;
+    ValueSpan dragRange;
+    bool panning = false;
+    RangeQuestion askRange;
+    // The read-out of the nearest point and a dot on it; the scene owns them.
+    QGraphicsRectItem *readoutBox = nullptr;
+    QGraphicsSimpleTextItem *readoutText = nullptr;
+    QGraphicsEllipseItem *readoutDot = nullptr;
 
     // Upper and lower limit lines, made on first use; the scene owns them.
     std::array<QGraphicsLineItem *, 2> limitLines{};

@@ -185,7 +185,13 @@ void MyPathItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option
     }
     painter->setPen(pen());
     painter->setBrush(brush());
-    strokeInRuns(painter, m_drawn, [] { return true; });
+    for (int start = 0; start < m_drawn.size();) {
+        int end = start;
+        while (end < m_drawn.size() && !isBreak(m_drawn.at(end)))
+            ++end;
+        strokeInRuns(painter, m_drawn.mid(start, end - start), [] { return true; });
+        start = end + 1;
+    }
 }
 
 void MyPathItem::setPoints(const QList<QPointF> &positions)
@@ -209,13 +215,26 @@ void MyPathItem::rebuildPath()
 {
     // Points that follow each other within one pixel column are drawn as the column's first,
     // lowest, highest and last point: the line covers the same pixels with far fewer segments.
-    m_drawn = keepColumnExtremes(m_positions, 0.0, 1.0);
-
+    // Each stretch between breaks is reduced on its own and keeps a break after it.
+    m_drawn.clear();
     QPainterPath path;
-    path.reserve(m_drawn.size());
-    path.moveTo(m_drawn.first());
-    for (int i = 1; i < m_drawn.size(); ++i)
-        path.lineTo(m_drawn.at(i));
+    path.reserve(m_positions.size());
+    for (int start = 0; start < m_positions.size();) {
+        int end = start;
+        while (end < m_positions.size() && !isBreak(m_positions.at(end)))
+            ++end;
+        if (end > start) {
+            const QVector<QPointF> kept
+                = keepColumnExtremes(m_positions.mid(start, end - start), 0.0, 1.0);
+            if (!m_drawn.isEmpty())
+                m_drawn.append(m_positions.at(start - 1));
+            m_drawn += kept;
+            path.moveTo(kept.first());
+            for (int i = 1; i < kept.size(); ++i)
+                path.lineTo(kept.at(i));
+        }
+        start = end + 1;
+    }
     setPath(path);
     updateBounds();
 }
@@ -228,6 +247,8 @@ bool MyPathItem::isNearPath(const QPointF &point) const
     for (int i = 0; i + 1 < m_positions.size(); ++i) {
         const QPointF &a = m_positions.at(i);
         const QPointF &b = m_positions.at(i + 1);
+        if (isBreak(a) || isBreak(b))
+            continue;
         const bool verticalSegment = a.x() == b.x();
         const double k = verticalSegment ? 0.0 : (a.y() - b.y()) / (a.x() - b.x());
         const double c = b.y() - k * b.x();

@@ -58,7 +58,8 @@ public:
     void setWidth(double width);
     void setColor(const QColor &colour);
 
-    // An empty list is ignored: the curve drawn last stays on screen.
+    // An empty list is ignored: the curve drawn last stays on screen. A position whose
+    // coordinates are not numbers breaks the line: no segment joins the points on either side.
     void setPoints(const QList<QPointF> &positions);
     void setPoints(const QVector<QPointF> &positions);
     // Positions of the points now drawn, in series order, in the item's coordinates: scene
@@ -86,6 +87,7 @@ protected:
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
 
 private:
+    static bool isBreak(const QPointF &p) { return p.x() != p.x(); }
     void updatePen();
     void rebuildPath();
     void updateBounds();

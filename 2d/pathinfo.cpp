@@ -8,6 +8,8 @@
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
 
+#include <algorithm>
+
 QT_CHARTS_USE_NAMESPACE
 
 namespace {
@@ -57,6 +59,14 @@ PathInfo::~PathInfo()
         delete line;
 }
 
+QList<PathInfo *> inDropOrder(QList<PathInfo *> records)
+{
+    std::stable_sort(records.begin(), records.end(), [](const PathInfo *a, const PathInfo *b) {
+        return a->dropSequence() < b->dropSequence();
+    });
+    return records;
+}
+
 QGraphicsLineItem *PathInfo::guideLine(int number) const
 {
     if (number < 1 || number > GuideLineCount)
@@ -75,6 +85,19 @@ void PathInfo::setColor(const QColor &colour)
     m_color = colour;
     m_series->setColor(colour);
     m_pathItem->setColor(colour);
+    for (QGraphicsLineItem *line : m_guideLines) {
+        QPen pen = line->pen();
+        pen.setColor(colour);
+        line->setPen(pen);
+    }
+}
+
+void PathInfo::setDropped(bool dropped)
+{
+    static quint64 drops = 0;
+    if (dropped && !m_dropped)
+        m_dropSequence = ++drops;
+    m_dropped = dropped;
 }
 
 void PathInfo::setName(const QString &name)

@@ -3,6 +3,7 @@
 #include "patternsearch.h"
 
 #include <QColor>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QtCharts/QChartGlobal>
@@ -18,8 +19,13 @@ class MyPathItem;
 class QGraphicsLineItem;
 
 // The record of one chart series: the hidden line series that stores its points and carries the
-// axes, the path item that draws it instead, and eight dashed guide lines for the chart to place.
+// axes, the path item that draws it instead, and eight dashed guide lines for the chart to place,
+// drawn in the series' colour.
 // The record owns all of them; the chart adds them to its chart and scene.
+class PathInfo;
+// The records in the order they were marked as dropped, those never dropped first.
+QList<PathInfo *> inDropOrder(QList<PathInfo *> records);
+
 class PathInfo : public QObject
 {
     Q_OBJECT
@@ -44,7 +50,10 @@ public:
 
     // Set for a series that a drop brought in; such a series can be removed on its own.
     bool isDropped() const { return m_dropped; }
-    void setDropped(bool dropped) { m_dropped = dropped; }
+    void setDropped(bool dropped);
+    // When a series was marked as dropped, against every other such series: later ones are
+    // greater. Ids do not tell, as a removed series' id is given again.
+    quint64 dropSequence() const { return m_dropSequence; }
     // The markers of the series' pattern, kept from when they were found until its points
     // change. A large dropped series keeps only what its curve needs of its points, so its
     // markers, found on every point it arrived with, cannot be found again from the series.
@@ -68,6 +77,7 @@ private:
     QColor m_color;
     QString m_name;
     bool m_dropped = false;
+    quint64 m_dropSequence = 0;
     QString m_xTitle;
     QString m_yTitle;
     std::optional<PatternMarkers> m_markers;

@@ -136,9 +136,15 @@ public:
     // cut may go on beyond it: that end is the point.
     int topOfRun(int at, int first, int last, bool top) const
     {
-        const double level = p[at].y();
+        return topOfRun(at, first, last, top, p[at].y(), h);
+    }
+
+    // The same with the run taken as the levels within tolerance of reference (below it for a
+    // top, above it for a bottom).
+    int topOfRun(int at, int first, int last, bool top, double reference, double tolerance) const
+    {
         const auto inRun = [&](int i) {
-            return top ? p[i].y() >= level - h : p[i].y() <= level + h;
+            return top ? p[i].y() >= reference - tolerance : p[i].y() <= reference + tolerance;
         };
         int from = at;
         while (from > first && inRun(from - 1))
@@ -219,8 +225,12 @@ public:
             if (p[i].y() < p[low].y()) {
                 low = i;
             } else if (holds(i, step, [&](int j) { return p[j].y() - base > allowance(base); })) {
+                // In a noisy null the bottom is where the level is noise, within what noise
+                // does at the floor: the cut's own hysteresis, measured mostly on such noise,
+                // would take in the flank of the main lobe and put the null on it.
                 const int last = i - step;
-                return topOfRun(low, std::min(start, last), std::max(start, last), false);
+                return topOfRun(low, std::min(start, last), std::max(start, last), false, base,
+                                std::min(h, allowance(base)));
             }
         }
         return -1;
@@ -238,8 +248,14 @@ public:
                            return p[high].y() - aboveFloor(p[j].y())
                                > allowance(aboveFloor(p[high].y()));
                        })) {
+                // The top is among the levels that noise at the top's level reaches, never as
+                // far down as the null before it: a run as deep as the cut's hysteresis would
+                // reach back into the null and take its middle for the lobe.
                 const int last = i - step;
-                return topOfRun(high, std::min(start, last), std::max(start, last), true);
+                const double top = aboveFloor(p[high].y());
+                const int at = topOfRun(high, std::min(start, last), std::max(start, last), true,
+                                        p[high].y(), std::min(h, allowance(top)));
+                return aboveFloor(p[at].y()) > aboveFloor(p[start].y()) ? at : high;
             }
         }
         return -1;

@@ -1,8 +1,10 @@
 #include "operatortools.h"
 
+#include "chartcaption.h"
 #include "chartexport.h"
 #include "dropprogress.h"
 #include "graphicsbase.h"
+#include "meterstate.h"
 #include "metricsaddress.h"
 #include "metricspublisher.h"
 #include "offsetrange.h"
@@ -40,6 +42,9 @@ OperatorTools::OperatorTools(QMainWindow *window, GraphicsBase *chart, QLabel *r
 {
     row = new StatisticsRow(window);
     row->setObjectName(QStringLiteral("statisticsRow"));
+    connect(row, &StatisticsRow::resetRequested, this, &OperatorTools::resetStatistics);
+    connect(chart, &GraphicsBase::contextMenuAboutToShow, this,
+            &OperatorTools::addChartMenuEntries);
 
     labelLinkNote = new QLabel(window);
     labelLinkNote->setObjectName(QStringLiteral("labelLinkNote"));
@@ -126,6 +131,9 @@ void OperatorTools::retranslate()
     updateRemoveMenu(); // the chart names its actions in the language now installed
     row->retranslate();
     showZeroAge();
+    // The window's form has just given the field its own tip anew, in this language.
+    if (offsetField && !tableRule.isActive())
+        offsetFieldTip = offsetField->toolTip();
     showOffsetTable();
     if (!lostPort.isEmpty() && labelLinkNote->isVisible())
         showLinkNote(tr("Link lost: %1").arg(lostPort));
@@ -146,6 +154,13 @@ void OperatorTools::applySettings(const OperatorSettings &settings)
                                  .arg(current.metricsAddress, publisher->errorString()),
                              QMessageBox::Ok);
     emit settingsApplied();
+}
+
+void OperatorTools::stopAskingBefore(bool zeroing)
+{
+    (zeroing ? current.askBeforeZero : current.askBeforeCalibration) = false;
+    if (!current.save(settingsFolder))
+        qWarning() << "cannot write the operator settings in" << settingsFolder;
 }
 
 bool OperatorTools::applyMetrics()
@@ -213,6 +228,19 @@ void OperatorTools::trendCleared()
     trend.clear();
     limits.restartCount();
     showStatistics();
+}
+
+void OperatorTools::resetStatistics()
+{
+    trend.restartStatistics();
+    limits.restartCount();
+    showStatistics();
+}
+
+void OperatorTools::addChartMenuEntries(QMenu *menu)
+{
+    menu->addSeparator();
+    menu->addAction(row->resetAction());
 }
 
 void OperatorTools::showStatistics()
@@ -344,8 +372,21 @@ void OperatorTools::showOptions()
 
 void OperatorTools::saveChartPicture()
 {
-    const QString path = askSaveFile(window, tr("Save Chart Picture"), QStringLiteral("trend.png"),
-                                     tr("PNG picture (*.png);;SVG drawing (*.svg)"));
+    // The picture tells when it was saved and what the instrument held then, and is suggested
+    // beside the record under the moment's name.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString table = tableRule.isActive() ? tableRule.table().path : QString();
+    ChartContext context;
+    context.time = now;
+    context.offsetTable = table;
+    if (pictureState)
+        context = chartContextOf(*pictureState, table, now);
+    const QString folder = pictureFolder ? pictureFolder() : QString();
+    const QString path
+        = askSaveFile(window, tr("Save Chart Picture"),
+                      ChartCaption::pictureName(
+                          folder.isEmpty() ? QString() : QFileInfo(folder).absoluteFilePath(), now),
+                      tr("PNG picture (*.png);;SVG drawing (*.svg)"));
     if (path.isEmpty())
         return;
     // The picture is of the chart, not of its controls.
@@ -353,7 +394,7 @@ void OperatorTools::saveChartPicture()
     const bool controlShown = control && control->isVisible();
     if (controlShown)
         control->hide();
-    const bool saved = exportWidgetPicture(chart, path);
+    const bool saved = exportCaptionedPicture(chart, ChartCaption::lines(context), path);
     if (controlShown)
         control->show();
     if (!saved) {
@@ -414,6 +455,7 @@ void OperatorTools::attachOffsetField(QDoubleSpinBox *field, QPushButton *setBut
 {
     offsetField = field;
     offsetButton = setButton;
+    offsetFieldTip = field->toolTip();
     // Installed after the window's own filter, so it sees the Enter key first.
     offsetField->installEventFilter(this);
     showOffsetTable();
@@ -481,7 +523,8 @@ void OperatorTools::showOffsetTable()
         offsetField->setReadOnly(active);
         offsetField->setButtonSymbols(active ? QAbstractSpinBox::NoButtons
                                              : QAbstractSpinBox::UpDownArrows);
-        offsetField->setToolTip(active ? tr("Set by the offset table %1").arg(name) : QString());
+        offsetField->setToolTip(active ? tr("Set by the offset table %1").arg(name)
+                                       : offsetFieldTip);
         offsetButton->setEnabled(!active);
     }
 

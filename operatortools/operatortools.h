@@ -14,6 +14,7 @@
 #include <optional>
 
 class DropProgress;
+class MeterState;
 class GraphicsBase;
 class MetricsPublisher;
 class QAction;
@@ -50,6 +51,9 @@ public:
     const OperatorSettings &settings() const { return current; }
     // Applies and stores a choice, as the options dialog does.
     void applySettings(const OperatorSettings &settings);
+    // The operator asked not to be asked again before a zero (or a calibration): stored, with
+    // nothing else applied anew.
+    void stopAskingBefore(bool zeroing);
     // Makes a table (empty: none) the active one and remembers its path for the next start;
     // with a frequency known, its offset becomes due (tableOffsetDue).
     void applyOffsetTable(const OffsetTable &table);
@@ -66,10 +70,18 @@ public:
     using OpenFileQuestion
         = std::function<QString(QWidget *parent, const QString &caption, const QString &filter)>;
     void setOpenFileQuestion(const OpenFileQuestion &question) { askOpenFile = question; }
+    // What the chart picture's caption tells (the instrument's state; none: no instrument) and
+    // the folder the picture is suggested in (the record folder; empty: the current folder).
+    using PictureFolder = std::function<QString()>;
+    void setPictureSource(const MeterState *state, const PictureFolder &folder)
+    {
+        pictureState = state;
+        pictureFolder = folder;
+    }
 
     // What the window reports.
-    // One point of the live series; relative: dB against the instrument's reference, which the
-    // limits (in dBm) do not apply to.
+    // One point of the live series (dBm); relative: the instrument shows dB against its
+    // reference, and the limits (in dBm) do not apply to what it shows.
     void readingPlotted(double dBm, const QString &text, bool relative = false);
     void readingShown(double dBm, bool valid, bool relative = false); // the limits' look
     // The readout says the power is beyond the sensor's range: the limits' alarm look, though
@@ -80,6 +92,8 @@ public:
     void linkClosed(); // closed by the operator
     void linkLost(); // closed by an unplug
     void zeroSucceeded();
+    // The last zero since the link opened; invalid when none.
+    const QDateTime &lastZeroTime() const { return lastZero; }
     // A frequency the instrument confirmed (after a setting, during an open).
     void frequencyConfirmed(double value, const QString &unit);
     // The table's offset for the frequency confirmed last, once; none while nothing is due. The
@@ -94,6 +108,9 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 public slots:
+    // Starts the statistics and the count of readings outside the limits over; the trend, its
+    // chart and its readings for the export stay.
+    void resetStatistics();
     void showOptions();
     void saveChartPicture();
     void saveTrendData();
@@ -110,6 +127,7 @@ signals:
 private slots:
     void tick();
     void updateRemoveMenu();
+    void addChartMenuEntries(QMenu *menu);
 
 private:
     void buildMenu();
@@ -145,6 +163,7 @@ private:
     QLabel *labelOffsetTable = nullptr;
     QLabel *labelOffsetNote = nullptr;
     QDoubleSpinBox *offsetField = nullptr;
+    QString offsetFieldTip; // the form's own, shown while no table sets the offset
     QPushButton *offsetButton = nullptr;
     MetricsPublisher *publisher = nullptr;
 
@@ -165,6 +184,8 @@ private:
     QString reopenPort;
 
     SaveFileQuestion askSaveFile;
+    const MeterState *pictureState = nullptr;
+    PictureFolder pictureFolder;
     PortPresence portPresent;
     OpenFileQuestion askOpenFile;
 };

@@ -8,8 +8,8 @@
 //
 // Usage: bench_chart [rounds] [operations per round] [cpu]
 
-#include "graphicsbase.h"
 #include "benchsupport.h"
+#include "graphicsbase.h"
 #include "pathinfo.h"
 
 #include <QApplication>
@@ -22,7 +22,6 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 #include <qcustomplot.h>
-
 
 #include <algorithm>
 #include <cmath>
@@ -231,10 +230,16 @@ struct CustomPlot
     int second = 0;
 };
 
-std::unique_ptr<QWidget> makeCustomPlot(CustomPlot &c, bool withPattern)
+// The peer antialiases what the trend does. The trend sets QPainter::Antialiasing on its view,
+// which every item of the scene is painted with: the curve, and also the grid, the axis lines
+// and the ticks (text is antialiased by default on both). So the like-for-like peer antialiases
+// every element; the peer antialiasing only its curve is measured beside it.
+std::unique_ptr<QWidget> makeCustomPlot(CustomPlot &c, bool withPattern,
+                                        QCP::AntialiasedElements antialiased = QCP::aeAll)
 {
     auto *plot = new QCustomPlot;
-    plot->setAntialiasedElements(QCP::aeAll);
+    plot->setNotAntialiasedElements(QCP::aeAll);
+    plot->setAntialiasedElements(antialiased);
     plot->xAxis->setLabel("Last 10 minutes");
     plot->yAxis->setLabel("Power[dBm]");
     plot->xAxis->ticker()->setTickCount(11);
@@ -321,12 +326,28 @@ int main(int argc, char **argv)
                          {},
                          [&c] { stepCustomPlot(c); },
                          {}};
-        runRounds({&trend, &charts, &custom}, rounds, operations);
+        CustomPlot cc;
+        Contender curveOnly{"QCustomPlot, antialiasing the curve only",
+                            makeCustomPlot(cc, false, QCP::aePlottables),
+                            {},
+                            [&cc] { stepCustomPlot(cc); },
+                            {}};
+        runRounds({&trend, &charts, &custom, &curveOnly}, rounds, operations);
+        std::printf("\nAntialiasing: GraphicsBase view render hint Antialiasing %s (every scene "
+                    "item: curve, grid, axes);\n  QCustomPlot like for like: antialiased "
+                    "elements 0x%04x (aeAll), beside it 0x%04x (aePlottables, the curve only)\n",
+                    t.view->renderHints().testFlag(QPainter::Antialiasing) ? "on" : "off",
+                    unsigned(c.plot->antialiasedElements()),
+                    unsigned(cc.plot->antialiasedElements()));
         std::printf("\nOne reading on a full 10-minute window:\n");
         printFigure(trend);
         printFigure(charts);
         printFigure(custom);
-        std::printf("  ratio GraphicsBase / QCustomPlot:  %.2f\n", figure(trend) / figure(custom));
+        printFigure(curveOnly);
+        std::printf("  ratio GraphicsBase / QCustomPlot:  %.2f (goal: at most 0.70)\n",
+                    figure(trend) / figure(custom));
+        std::printf("  ratio GraphicsBase / QCustomPlot curve only: %.2f\n",
+                    figure(trend) / figure(curveOnly));
         std::printf("  ratio Qt Charts / QCustomPlot:     %.2f\n", figure(charts) / figure(custom));
     }
     {

@@ -1,8 +1,10 @@
 // Cost of a series dropped onto the trend chart: the parse of the drop text against
 // std::from_chars over the same bytes (and against QString::split with toDouble), one pattern
 // search, the whole drop of a million points to its painted frame (against QCustomPlot's setData
-// and replot of the same points), the next live reading after the drop against the same reading
-// without it, and a resize of the chart that holds the drop.
+// and replot of the same points, and of the display envelope the drop keeps), the same drop
+// keeping every point, the next live reading with the drop kept (the live trend shown again)
+// against the same reading without it, and a resize of the chart that holds the drop. An
+// operation measured that painted nothing fails the run (exit status 2).
 //
 // Runs on the offscreen platform; windows are 800 x 450, pen width 2, antialiased. Frame costs
 // end when the window has painted what the operation caused. Each figure is the median of its
@@ -12,6 +14,7 @@
 
 #include "benchsupport.h"
 #include "graphicsbase.h"
+#include "mypathitem.h"
 #include "pathinfo.h"
 #include "patternsearch.h"
 #include "seriestext.h"
@@ -84,6 +87,9 @@ double timeMs(const std::function<void()> &operation)
     return timer.nsecsElapsed() / 1e6;
 }
 
+// Operations measured that painted nothing: their figures mean nothing, and the run fails.
+int unpaintedOperations = 0;
+
 // Runs the operation and lets the window paint the frame it caused.
 double frameMs(PaintCounter &paints, const std::function<void()> &operation)
 {
@@ -96,7 +102,7 @@ double frameMs(PaintCounter &paints, const std::function<void()> &operation)
     QCoreApplication::processEvents();
     const double ms = timer.nsecsElapsed() / 1e6;
     if (paints.count == before)
-        std::printf("  (an operation painted nothing!)\n");
+        ++unpaintedOperations;
     return ms;
 }
 
@@ -282,7 +288,8 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
 
     std::vector<double> dropTimes, customTimes, bareReadingTimes, readingTimes, resizeTimes,
-        customReadingTimes;
+        customReadingTimes, everyPointTimes, customEnvelopeTimes;
+    int keptPoints = 0;
     int customSecond = WindowPoints;
     for (int r = 0; r < runs + 1; ++r) {
         fillLive(view, second);
@@ -294,11 +301,25 @@ int main(int argc, char **argv)
             std::printf("the drop did not add the series!\n");
             return 1;
         }
-        const double afterMs = readingsMs(view, viewPaints, second);
         const double resizeMs = frameMs(viewPaints, [&] {
             view.resize(Width - 120, Height - 60);
             view.resize(Width, Height);
         });
+        const QVector<QPointF> envelope = view.pathInfo(2)->series()->pointsVector();
+        // The same drop keeping every point: its series given all of them and drawn anew, the
+        // curve painted off the window's thread, to the frame that shows the picture.
+        const double everyPointMs = frameMs(viewPaints, [&] {
+            view.pathInfo(2)->series()->replace(dropPoints);
+            view.resize(Width - 1, Height - 1);
+            view.resize(Width, Height);
+            MyPathItem *item = view.pathInfo(2)->pathItem();
+            while (item->isPaintedAside() && !item->hasPicture())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        });
+        // The live trend shown again with the drop kept: its readings paint.
+        view.showLiveTrend();
+        QCoreApplication::processEvents();
+        const double afterMs = readingsMs(view, viewPaints, second);
 
         while (plot->graphCount() > 1)
             plot->removeGraph(1);
@@ -310,6 +331,26 @@ int main(int argc, char **argv)
             pattern->setData(keys, values, true);
             plot->replot();
         });
+        while (plot->graphCount() > 1)
+            plot->removeGraph(1);
+        plot->replot();
+        QCoreApplication::processEvents();
+        QVector<double> envelopeKeys, envelopeValues;
+        for (const QPointF &p : envelope) {
+            envelopeKeys.append(p.x());
+            envelopeValues.append(p.y());
+        }
+        const double customEnvelopeMs = frameMs(plotPaints, [&] {
+            QCPGraph *pattern = plot->addGraph();
+            pattern->setPen(QPen(QColor(153, 202, 83), 2));
+            pattern->setData(envelopeKeys, envelopeValues, true);
+            plot->replot();
+        });
+        while (plot->graphCount() > 1)
+            plot->removeGraph(1);
+        plot->replot();
+        QCoreApplication::processEvents();
+        plot->addGraph()->setData(keys, values, true); // the readings go on beside every point
         std::vector<double> customReadings;
         for (int i = 0; i < 15; ++i)
             customReadings.push_back(
@@ -317,6 +358,9 @@ int main(int argc, char **argv)
         if (r == 0)
             continue; // warm-up
         dropTimes.push_back(dropMs);
+        everyPointTimes.push_back(everyPointMs);
+        customEnvelopeTimes.push_back(customEnvelopeMs);
+        keptPoints = envelope.size();
         customTimes.push_back(customMs);
         bareReadingTimes.push_back(bareMs);
         readingTimes.push_back(afterMs);
@@ -332,12 +376,22 @@ int main(int argc, char **argv)
                 DropPoints);
     std::printf("  %-40s %8.1f ms  (goal: at most %.0f ms)\n",
                 "GraphicsBase drop (parse, load, layout)", dropMs, DropGoalMs);
-    std::printf("  %-40s %8.1f ms\n", "QCustomPlot setData + replot", customMs);
-    std::printf("  %-40s %8d points\n", "kept of the dropped series",
-                view.pathInfo(2) ? view.pathInfo(2)->series()->count() : 0);
-    std::printf("\nThe next live reading, to the painted frame:\n");
+    std::printf("  %-40s %8.1f ms\n", "QCustomPlot setData + replot, every point", customMs);
+    std::printf(
+        "\nWhat the chart keeps of the drop, side by side with the peer keeping the same:\n");
+    std::printf("  %-34s %12s %14s\n", "", "GraphicsBase", "QCustomPlot");
+    std::printf("  %-34s %9.1f ms %11.1f ms\n",
+                qPrintable(QStringLiteral("display envelope, %1 points").arg(keptPoints)), dropMs,
+                median(customEnvelopeTimes));
+    std::printf("  %-34s %9.1f ms %11.1f ms\n",
+                qPrintable(QStringLiteral("every point, %1 points").arg(DropPoints)),
+                dropMs + median(everyPointTimes), customMs);
+    std::printf("  (GraphicsBase every point: the drop, then its series given every point and "
+                "painted: +%.1f ms)\n",
+                median(everyPointTimes));
+    std::printf("\nThe next live reading, to the painted frame (live trend shown):\n");
     std::printf("  %-40s %8.2f ms\n", "GraphicsBase::updateChart, no drop", bareReadingMs);
-    std::printf("  %-40s %8.2f ms\n", "GraphicsBase::updateChart, after the drop", readingMs);
+    std::printf("  %-40s %8.2f ms\n", "GraphicsBase::updateChart, drop kept", readingMs);
     std::printf("  %-40s %8.2f ms\n", "QCustomPlot addData + replot, after it", customReadingMs);
     std::printf("  ratio after / without the drop: %.2f (goal: at most %.0f)\n",
                 readingMs / bareReadingMs, ReadingGoalRatio);
@@ -349,6 +403,11 @@ int main(int argc, char **argv)
                 "%.0f ms,\n       the reading after it within %.0f times the reading without\n",
                 DropPoints, DropGoalMs, ReadingGoalRatio);
     std::printf("ratio parse / from_chars: %.2f\n", parseMs / fromCharsMs);
+    if (unpaintedOperations > 0) {
+        std::printf("FAILED: %d measured operations painted nothing; their figures are void\n",
+                    unpaintedOperations);
+        return 2;
+    }
     std::printf("drop: %s, reading: %s\n", dropMs <= DropGoalMs ? "met" : "MISSED",
                 readingMs <= ReadingGoalRatio * bareReadingMs ? "met" : "MISSED");
     return 0;

@@ -24,6 +24,8 @@ public:
     // `capacity` is the chart's bound for the live series (60 readings a minute of period).
     void push(const TrendReading &reading, int capacity);
     void clear();
+    // Starts the statistics over from the next reading; the readings stay for the export.
+    void restartStatistics() { statistics.clear(); }
 
     const std::deque<TrendReading> &readings() const { return window; }
     TrendStatistics::Summary summary() const { return statistics.summary(); }

@@ -138,7 +138,7 @@ private slots:
     void pressSelectsOneSeriesAtATime();
     void onlyPressesReachTheScene_data();
     void onlyPressesReachTheScene();
-    void wheelNeitherScrollsNorRescales();
+    void wheelNeitherScrollsNorReachesTheScene();
     void resizeSetsSceneRectAndChartSize();
     void pointStoreAddsNoOverlayToTheView();
 
@@ -649,7 +649,7 @@ void TestGraphicsBase::onlyPressesReachTheScene()
     QCOMPARE(probe->pos(), QPointF(0, 0));
 }
 
-void TestGraphicsBase::wheelNeitherScrollsNorRescales()
+void TestGraphicsBase::wheelNeitherScrollsNorReachesTheScene()
 {
     auto *probe = new ProbeItem(QRectF(300, 150, 100, 100));
     view->scene()->addItem(probe);
@@ -658,11 +658,11 @@ void TestGraphicsBase::wheelNeitherScrollsNorRescales()
                       QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(view->viewport(), &wheel);
 
+    // It zooms the power axis only (tst_trendview).
     QCOMPARE(probe->wheels, 0);
     QVERIFY(view->transform().isIdentity());
     QCOMPARE(view->verticalScrollBar()->value(), view->verticalScrollBar()->minimum());
     QCOMPARE(axisOf(*view, Qt::Horizontal)->max(), 10.0);
-    QCOMPARE(axisOf(*view, Qt::Vertical)->min(), -80.0);
 }
 
 void TestGraphicsBase::resizeSetsSceneRectAndChartSize()

@@ -1,4 +1,5 @@
 #include "beampattern.h"
+#include "noisycuts.h"
 #include "patternsearch.h"
 
 #include <QtTest>
@@ -76,6 +77,7 @@ private slots:
     void measuredCutsMarkedToTheSamplingStep();
     void noisyCutsMarkTheSideLobesOutsideTheNulls_data();
     void noisyCutsMarkTheSideLobesOutsideTheNulls();
+    void independentNoisyCutsKeepTheSideLobesOutOfTheNulls();
     void coarseCutTakesARippleInANullForNoise();
     void degenerateCutsStayOnTheirPoints_data();
     void degenerateCutsStayOnTheirPoints();
@@ -245,6 +247,45 @@ void TestPatternSearch::noisyCutsMarkTheSideLobesOutsideTheNulls()
                                     .arg(found.y())));
         }
     }
+}
+
+void TestPatternSearch::independentNoisyCutsKeepTheSideLobesOutOfTheNulls()
+{
+    // Tapered apertures and arrays under an element pattern, 30 dB of SNR: a side lobe marked
+    // no farther out than the true first null, or where the noise-free level is below the
+    // noise, sits in the null. A lobe that stands 14 dB above the noise has to be found.
+    constexpr double SnrDb = 30.0;
+    QStringList inNull;
+    QStringList missed;
+    const QVector<noisycuts::Cut> cuts = noisycuts::cuts(SnrDb);
+    QCOMPARE(cuts.size(), 121);
+    for (const noisycuts::Cut &cut : cuts) {
+        const PatternMarkers m = findPatternMarkers(cut.points);
+        const struct
+        {
+            const char *side;
+            bool found;
+            QPointF marker;
+            double null, lobe;
+        } sides[] = {{"left", m.hasLeftLobe, m.leftLobe, cut.leftNull, cut.leftLobe},
+                     {"right", m.hasRightLobe, m.rightLobe, cut.rightNull, cut.rightLobe}};
+        for (const auto &side : sides) {
+            const QString where = QStringLiteral("%1, %2 side").arg(cut.what, side.side);
+            if (!side.found) {
+                if (cut.level(side.lobe) > -SnrDb + 14)
+                    missed.append(where);
+                continue;
+            }
+            const double x = side.marker.x();
+            if (std::abs(x) <= std::abs(side.null) || cut.level(x) < -SnrDb)
+                inNull.append(QStringLiteral("%1: lobe at %2°, null at %3°")
+                                  .arg(where)
+                                  .arg(x)
+                                  .arg(side.null));
+        }
+    }
+    QVERIFY2(inNull.isEmpty(), qPrintable(inNull.join(QLatin1Char('\n'))));
+    QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QLatin1Char('\n'))));
 }
 
 void TestPatternSearch::coarseCutTakesARippleInANullForNoise()

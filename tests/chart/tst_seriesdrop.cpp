@@ -5,6 +5,7 @@
 #include "mypathitem.h"
 #include "pathinfo.h"
 #include "patternsearch.h"
+#include "serieslegend.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -627,6 +628,7 @@ void TestSeriesDrop::guideLinesMarkTheSixPointPattern()
         {3, verticalMarker(*view, 1.4, -3)},
         {4, verticalMarker(*view, 2.5, -3)},
         {6, verticalMarker(*view, 4, -2)},
+        {8, verticalMarker(*view, 3, -6)},
     };
     for (const Expected &e : expected) {
         QVERIFY2(guideShown(*view, 2, e.number), qPrintable(QString::number(e.number)));
@@ -637,8 +639,7 @@ void TestSeriesDrop::guideLinesMarkTheSixPointPattern()
     }
     // Left of the crossing the curve only falls, to the first point: no null, so no side lobe.
     QVERIFY(!guideShown(*view, 2, 5));
-    QVERIFY(guide(*view, 2, 7).isNull());
-    QVERIFY(guide(*view, 2, 8).isNull());
+    QVERIFY(!guideShown(*view, 2, 7));
     // The live series has no points and gets no lines.
     QVERIFY(guide(*view, 1, 1).isNull());
 
@@ -807,6 +808,10 @@ void TestSeriesDrop::eachViewDrawsOnlyItsOwnCurves()
 
     const QColor dropped = view->pathInfo(2)->color();
     const QColor liveColour = view->pathInfo(1)->color();
+    // The curves alone: the guide lines and the legend share the dropped series' colour.
+    for (int number = 1; number <= PathInfo::GuideLineCount; ++number)
+        view->pathInfo(2)->guideLine(number)->hide();
+    SeriesLegend::of(view.get())->hide();
     QImage frame = view->grab().toImage();
     QRectF area = view->chartItem()->plotArea();
     QString wrong = differentColumns(frame, fullCurve(*view, points, dropped), dropped, area, 2);
@@ -918,11 +923,22 @@ void TestSeriesDrop::removingDropsKeepsTheLiveSeriesAndItsAxes()
 void TestSeriesDrop::contextMenuRemovesTheCurveUnderThePointer()
 {
     {
-        // Without dropped series the chart offers no menu.
+        // Without dropped series the chart offers nothing to remove.
+        QStringList names;
+        QTimer::singleShot(0, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (QAction *action : menu->actions())
+                names << action->objectName();
+            menu->close();
+        });
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(100, 100),
                                 view->viewport()->mapToGlobal(QPoint(100, 100)));
         QApplication::sendEvent(view->viewport(), &event);
-        QVERIFY(!event.isAccepted());
+        QVERIFY(!names.isEmpty());
+        for (const QString &name : qAsConst(names))
+            QVERIFY2(!name.startsWith("actionRemove") && !name.startsWith("actionShow"),
+                     qPrintable(name));
     }
     dragAndDrop(*view, textData("Upper,0,-10,10,-10"));
     dragAndDrop(*view, textData("Lower,0,-60,10,-60"));
@@ -947,7 +963,8 @@ void TestSeriesDrop::contextMenuRemovesTheCurveUnderThePointer()
                             view->viewport()->mapToGlobal(onLower));
     QApplication::sendEvent(view->viewport(), &event);
 
-    QCOMPARE(offered,
+    // The dropped series' entries come first; the scale's follow.
+    QCOMPARE(offered.mid(0, 4),
              QStringList({"&Back to Live Trend", "&1 Remove \"Upper\"", "&2 Remove \"Lower\"",
                           "Remove &All Dropped Series"}));
     QCOMPARE(preferred, QStringLiteral("&2 Remove \"Lower\""));
@@ -1073,15 +1090,22 @@ void TestSeriesDrop::beamWithoutLobesPaintsOnlyPeakAndCrossings()
     }
     dragAndDrop(*view, textData(text));
 
-    // Columns of the plot that hold a long dark vertical line, which antialiasing may share with
-    // the next column; grid lines are light grey.
+    // Columns of the plot that hold a long vertical line in the series' colour, which
+    // antialiasing may share with the next column; the curve is nowhere that steep.
     const QImage frame = view->grab().toImage();
     const QRect plot = view->chartItem()->plotArea().toRect().adjusted(2, 2, -2, -2);
+    const QColor colour = view->pathInfo(2)->color();
+    const auto inked = [&](int x, int y) {
+        const QColor c = frame.pixelColor(x, y);
+        return std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
+            + std::abs(c.blue() - colour.blue())
+            < 200;
+    };
     QList<int> columns;
     for (int x = plot.left(); x <= plot.right(); ++x) {
         int dark = 0;
         for (int y = plot.top(); y <= plot.bottom(); ++y)
-            dark += 510 - qGray(frame.pixel(x, y)) - qGray(frame.pixel(x + 1, y)) > 200;
+            dark += inked(x, y) || inked(x + 1, y);
         if (dark >= 40 && (columns.isEmpty() || x > columns.last() + 2))
             columns.append(x);
     }

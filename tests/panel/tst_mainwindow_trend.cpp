@@ -1,10 +1,14 @@
 // The readout and the trend: what a reading shows, a power beyond the sensor's range, which
-// clock ticks plot a point, the hourly restart, "Replot" and the chart period.
+// clock ticks plot a point, a pause in the curve, the hourly restart, "Replot", the chart period,
+// the statistics row's room and its own reset.
 #include "tst_mainwindow.h"
 
 #include "graphicsbase.h"
+#include "mypathitem.h"
 #include "operatortools.h"
+#include "pathinfo.h"
 #include "sentreplies.h"
+#include "statisticsrow.h"
 #include "seriallogic.h"
 #include "simulatedinstrument.h"
 
@@ -378,4 +382,104 @@ void TestMainWindow::readoutDrawsItsText()
                              .arg(image.height());
     QVERIFY2((red ? ink.red : ink.dark) >= expected, qPrintable(seen));
     QVERIFY2((red ? ink.dark : ink.red) == 0, qPrintable(seen));
+}
+
+// Ticks without a new reading (the poll stopped) leave a break in the curve: the points before
+// and after are not joined.
+void TestMainWindow::pauseInTheReadingsBreaksTheCurve()
+{
+    QVERIFY(createWindow());
+    timer("clockTimer")->stop();
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+    QVERIFY(plotReadings(3));
+    meter()->stopPolling();
+    QVERIFY(settle());
+    tick();
+    tick();
+    meter()->startPolling(0);
+    QVERIFY(plotReadings(2));
+
+    const QVector<QPointF> drawn
+        = window->findChild<GraphicsBase *>()->pathInfo(1)->pathItem()->points();
+    QCOMPARE(drawn.size(), 6);
+    QVERIFY2(std::isnan(drawn.at(3).x()), "no break between the stretches");
+    for (int i : {0, 1, 2, 4, 5})
+        QVERIFY(!std::isnan(drawn.at(i).x()));
+}
+
+void TestMainWindow::statisticsRowFitsAt1120Pixels_data()
+{
+    QTest::addColumn<bool>("relative");
+    QTest::newRow("limits counted") << false;
+    QTest::newRow("limits off in relative mode") << true;
+}
+
+// At the window's opening width every figure of the row shows whole, the widest ones included.
+void TestMainWindow::statisticsRowFitsAt1120Pixels()
+{
+    QFETCH(bool, relative);
+    QVERIFY(createWindow());
+    window->resize(1120, 726);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    auto *row = child<StatisticsRow>("statisticsRow");
+    QVERIFY(row);
+    TrendStatistics::Summary summary;
+    summary.count = 3600;
+    summary.minimumDbm = -123.45;
+    summary.maximumDbm = -100.01;
+    summary.meanDbm = -111.11;
+    summary.deviationDb = 10.55;
+    summary.peakToAverageDb = 10.99;
+    row->showSummary(summary, 3255, true, relative);
+    QCoreApplication::processEvents();
+    QTRY_VERIFY(row->isVisible());
+
+    const QRect inside = row->contentsRect();
+    const QRect shown = row->visibleRegion().boundingRect();
+    const QList<QLabel *> labels = row->findChildren<QLabel *>();
+    QVERIFY(labels.size() >= 7);
+    for (const QLabel *label : labels) {
+        if (!label->isVisibleTo(row))
+            continue;
+        const QRect place = label->geometry();
+        const QString what = QStringLiteral("%1 at %2,%3 %4x%5 in %6 wide")
+                                 .arg(label->text())
+                                 .arg(place.x())
+                                 .arg(place.y())
+                                 .arg(place.width())
+                                 .arg(place.height())
+                                 .arg(inside.width());
+        QVERIFY2(inside.contains(place) && shown.contains(place), qPrintable(what));
+        QVERIFY2(place.width() >= label->sizeHint().width(), qPrintable(what));
+    }
+}
+
+// "Reset statistics" starts the figures and the count over; the curve and the readings for the
+// export stay, unlike "Replot".
+void TestMainWindow::resetStatisticsLeavesTheTrend()
+{
+    QVERIFY(createWindow());
+    timer("clockTimer")->stop();
+    SimulatedInstrument sim;
+    QVERIFY(openWithButton(sim));
+    QVERIFY(plotReadings(3));
+    auto *row = child<StatisticsRow>("statisticsRow");
+    QVERIFY(row);
+    const QVector<QPointF> before = trendPoints();
+    QCOMPARE(before.size(), 3);
+    QCOMPARE(child<QLabel>("labelCount")->text(), QStringLiteral("Count 3"));
+
+    QAction *reset = row->resetAction();
+    QVERIFY(reset);
+    QVERIFY(row->actions().contains(reset));
+    reset->trigger();
+
+    QCOMPARE(child<QLabel>("labelCount")->text(), QStringLiteral("Count 0"));
+    QCOMPARE(trendPoints(), before);
+    QCOMPARE(int(window->findChild<OperatorTools *>()->liveTrend().readings().size()), 3);
+    QVERIFY(plotReadings(1));
+    QCOMPARE(child<QLabel>("labelCount")->text(), QStringLiteral("Count 1"));
+    QCOMPARE(trendPoints().size(), 4);
 }
