@@ -2,6 +2,57 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>ChartCaption</name>
+    <message>
+        <source>unknown</source>
+        <translation>未知</translation>
+    </message>
+    <message>
+        <source>no instrument open</source>
+        <translation>未打开仪器</translation>
+    </message>
+    <message>
+        <source>S/N %1</source>
+        <translation>序列号 %1</translation>
+    </message>
+    <message>
+        <source>%1 dB</source>
+        <translation>%1 dB</translation>
+    </message>
+    <message>
+        <source>on</source>
+        <translation>开</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>关</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>Frequency: %1</source>
+        <translation>频率：%1</translation>
+    </message>
+    <message>
+        <source>Offset: %1</source>
+        <translation>偏移：%1</translation>
+    </message>
+    <message>
+        <source>Averaging: %1</source>
+        <translation>平均：%1</translation>
+    </message>
+    <message>
+        <source>Relative: %1</source>
+        <translation>相对：%1</translation>
+    </message>
+    <message>
+        <source>Offset table: %1</source>
+        <translation>偏移表：%1</translation>
+    </message>
+</context>
+<context>
     <name>ConnectDialog</name>
     <message>
         <source>Dialog</source>
@@ -67,6 +118,26 @@
         <source>Connection</source>
         <translation>连接</translation>
     </message>
+    <message>
+        <source>The instrument's serial port; a device path may be typed. "Demo instrument" runs a simulated meter</source>
+        <translation>仪器的串口；也可输入设备路径。“演示仪器”运行一台模拟功率计</translation>
+    </message>
+    <message>
+        <source>The serial port's speed</source>
+        <translation>串口速率</translation>
+    </message>
+    <message>
+        <source>List the serial ports present again</source>
+        <translation>重新列出现有串口</translation>
+    </message>
+    <message>
+        <source>Open the chosen port at the chosen speed</source>
+        <translation>以所选速率打开所选串口</translation>
+    </message>
+    <message>
+        <source>Close this box without opening a port</source>
+        <translation>关闭此对话框，不打开串口</translation>
+    </message>
 </context>
 <context>
     <name>DemoInstrument</name>
@@ -94,7 +165,7 @@
         <translation>正在加载拖入的曲线...</translation>
     </message>
     <message>
-        <source>Loading &quot;%1&quot;...</source>
+        <source>Loading "%1"...</source>
         <translation>正在加载“%1”...</translation>
     </message>
 </context>
@@ -139,7 +210,7 @@ it holds no x,y pair.</source>
 文件中没有 x,y 数对。</translation>
     </message>
     <message>
-        <source>Remove &quot;%1&quot;</source>
+        <source>Remove "%1"</source>
         <translation>移除“%1”</translation>
     </message>
     <message>
@@ -214,6 +285,73 @@ line %2 %3:
         <source>Show the dropped series on their own axes</source>
         <translation>在各自的坐标轴上显示拖入的曲线</translation>
     </message>
+    <message>
+        <source>%1: %2, %3</source>
+        <translation>%1：%2，%3</translation>
+    </message>
+    <message>
+        <source>%1 min</source>
+        <translation>%1 分钟</translation>
+    </message>
+    <message>
+        <source>%1  %2 %3</source>
+        <translation>%1  %2 %3</translation>
+    </message>
+    <message>
+        <source>Auto &amp;Scale</source>
+        <translation>自动缩放(&amp;S)</translation>
+    </message>
+    <message>
+        <source>&amp;Fixed Range...</source>
+        <translation>固定范围(&amp;F)...</translation>
+    </message>
+    <message>
+        <source>&amp;Clock Time on the Time Axis</source>
+        <translation>时间轴显示时钟时间(&amp;C)</translation>
+    </message>
+</context>
+<context>
+    <name>HelpMenu</name>
+    <message>
+        <source>&amp;Help</source>
+        <translation>帮助(&amp;H)</translation>
+    </message>
+    <message>
+        <source>&amp;About OMX731 Power Meter...</source>
+        <translation>关于 OMX731 Power Meter(&amp;A)...</translation>
+    </message>
+    <message>
+        <source>About OMX731 Power Meter</source>
+        <translation>关于 OMX731 Power Meter</translation>
+    </message>
+    <message>
+        <source>OMX731 Power Meter</source>
+        <translation>OMX731 Power Meter</translation>
+    </message>
+    <message>
+        <source>Version %1</source>
+        <translation>版本 %1</translation>
+    </message>
+    <message>
+        <source>Qt %1 (built with Qt %2)</source>
+        <translation>Qt %1（编译时为 Qt %2）</translation>
+    </message>
+    <message>
+        <source>No instrument open.</source>
+        <translation>未打开仪器。</translation>
+    </message>
+    <message>
+        <source>Instrument: %1</source>
+        <translation>仪器：%1</translation>
+    </message>
+    <message>
+        <source>Proprietary software: copyright the OMX731 panel developers, all rights reserved.</source>
+        <translation>专有软件：版权归 OMX731 面板开发者所有，保留所有权利。</translation>
+    </message>
+    <message>
+        <source>Qt is used under the GNU LGPL version 3; the application font, DejaVu Sans, under the Bitstream Vera font licence.</source>
+        <translation>Qt 依据 GNU LGPL 第 3 版使用；应用程序字体 DejaVu Sans 依据 Bitstream Vera 字体许可使用。</translation>
+    </message>
 </context>
 <context>
     <name>LoadingDialog</name>
@@ -286,7 +424,7 @@ line %2 %3:
     </message>
     <message>
         <source>dBm</source>
-        <translation type="unfinished"></translation>
+        <translation>dBm</translation>
     </message>
     <message>
         <source>Watt</source>
@@ -394,7 +532,7 @@ line %2 %3:
     </message>
     <message>
         <source>%1/%2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1/%2</translation>
     </message>
     <message>
         <source>&lt;font color = blue&gt;Open&lt;/font&gt;</source>
@@ -453,7 +591,7 @@ line %2 %3:
         <translation>校准失败！</translation>
     </message>
     <message>
-        <source>The instrument answered &quot;%1&quot;.</source>
+        <source>The instrument answered "%1".</source>
         <translation>仪器回复“%1”。</translation>
     </message>
     <message>
@@ -533,7 +671,7 @@ line %2 %3:
         <translation>请输入 %1 之间的值，未发送。</translation>
     </message>
     <message>
-        <source>The instrument holds %1, outside the panel&apos;s range of %2.</source>
+        <source>The instrument holds %1, outside the panel's range of %2.</source>
         <translation>仪器当前为 %1，超出面板范围（%2）。</translation>
     </message>
     <message>
@@ -543,6 +681,121 @@ line %2 %3:
     <message>
         <source>The instrument holds %1, not the %2 asked.</source>
         <translation>仪器当前为 %1，而非所设的 %2。</translation>
+    </message>
+    <message>
+        <source>The instrument's serial port; a device path may be typed. "Demo instrument" runs a simulated meter</source>
+        <translation>仪器的串口；也可输入设备路径。“演示仪器”运行一台模拟功率计</translation>
+    </message>
+    <message>
+        <source>The frequency of the measured signal, 1 kHz to 40 GHz (Enter sets it)</source>
+        <translation>被测信号的频率，1 kHz 至 40 GHz（回车即设置）</translation>
+    </message>
+    <message>
+        <source>The unit of the frequency field</source>
+        <translation>频率栏的单位</translation>
+    </message>
+    <message>
+        <source>Send the frequency to the instrument</source>
+        <translation>将频率发送给仪器</translation>
+    </message>
+    <message>
+        <source>The offset added to every reading, -100 to 100 dB (Enter sets it)</source>
+        <translation>加到每个读数上的偏移，-100 至 100 dB（回车即设置）</translation>
+    </message>
+    <message>
+        <source>Send the offset to the instrument</source>
+        <translation>将偏移发送给仪器</translation>
+    </message>
+    <message>
+        <source>How many readings the instrument averages, 1 to 1024 (Enter sets it)</source>
+        <translation>仪器平均的读数个数，1 至 1024（回车即设置）</translation>
+    </message>
+    <message>
+        <source>Send the average count to the instrument</source>
+        <translation>将平均次数发送给仪器</translation>
+    </message>
+    <message>
+        <source>Readings relative to the present power; click again for a new reference</source>
+        <translation>相对于当前功率的读数；再次点击取新的参考</translation>
+    </message>
+    <message>
+        <source>Readings as absolute power</source>
+        <translation>读数为绝对功率</translation>
+    </message>
+    <message>
+        <source>Readings in dBm</source>
+        <translation>读数以 dBm 表示</translation>
+    </message>
+    <message>
+        <source>Readings in watts</source>
+        <translation>读数以瓦表示</translation>
+    </message>
+    <message>
+        <source>The time the trend chart spans, in minutes</source>
+        <translation>趋势图的时间跨度，单位为分钟</translation>
+    </message>
+    <message>
+        <source>Give the trend chart this time span</source>
+        <translation>将此时间跨度用于趋势图</translation>
+    </message>
+    <message>
+        <source>Clear the trend and start it again from now</source>
+        <translation>清除趋势图并从现在重新开始</translation>
+    </message>
+    <message>
+        <source>Choose the record folder</source>
+        <translation>选择记录文件夹</translation>
+    </message>
+    <message>
+        <source>Minutes between two record rows</source>
+        <translation>两条记录之间的分钟数</translation>
+    </message>
+    <message>
+        <source>Write a record row now and start the interval anew from it</source>
+        <translation>立即写入一条记录，并从此重新开始计时</translation>
+    </message>
+    <message>
+        <source>The reading the instrument's relative mode was switched on against, and when it was taken</source>
+        <translation>仪器开启相对模式时所依据的读数及其时间</translation>
+    </message>
+    <message>
+        <source>Ref %1 dBm at %2</source>
+        <translation>参考 %1 dBm（%2）</translation>
+    </message>
+    <message>
+        <source>Remove the RF signal from the sensor before zeroing.</source>
+        <translation>调零前请断开传感器上的射频信号。</translation>
+    </message>
+    <message>
+        <source>Connect the sensor to the reference output before calibrating.</source>
+        <translation>校准前请将传感器连接到参考输出。</translation>
+    </message>
+    <message>
+        <source>Do not ask again</source>
+        <translation>不再询问</translation>
+    </message>
+    <message>
+        <source>%1 (remote %2)</source>
+        <translation>%1（远程 %2）</translation>
+    </message>
+</context>
+<context>
+    <name>MarkerText</name>
+    <message>
+        <source>Peak (x, level)</source>
+        <translation>峰值（x，电平）</translation>
+    </message>
+    <message>
+        <source>-3 width</source>
+        <translation>-3 宽度</translation>
+    </message>
+    <message>
+        <source>Side lobes below peak (L / R)</source>
+        <translation>旁瓣低于峰值（左 / 右）</translation>
+    </message>
+    <message>
+        <source>First nulls at (L / R)</source>
+        <translation>第一零点位于（左 / 右）</translation>
     </message>
 </context>
 <context>
@@ -576,22 +829,22 @@ line %2 %3:
     </message>
 </context>
 <context>
-    <name>RemoteOptionsBox</name>
+    <name>OffsetRange</name>
     <message>
-        <source>Remote control</source>
-        <translation>远程控制</translation>
+        <source>The offset table asks %1 dB at %2, outside %3 to %4 dB: not sent</source>
+        <translation>偏移表在 %2 处要求 %1 dB，超出 %3 至 %4 dB：未发送</translation>
     </message>
     <message>
-        <source>Remote control on</source>
-        <translation>远程控制地址</translation>
+        <source>%1 dB at %2</source>
+        <translation>%2 处 %1 dB</translation>
     </message>
     <message>
-        <source>A port (on 127.0.0.1), or an IPv4 address and a port such as 0.0.0.0:5025. Lab scripts speak SCPI there on a raw socket, as to an LXI instrument.</source>
-        <translation>一个端口（在 127.0.0.1 上），或一个 IPv4 地址和端口，例如 0.0.0.0:5025。实验室脚本在该处通过原始套接字以 SCPI 通信，如同对 LXI 仪器。</translation>
+        <source>%1 and %2 more</source>
+        <translation>%1 及另外 %2 个</translation>
     </message>
     <message>
-        <source>Give a port, or an IPv4 address and a port.</source>
-        <translation>请输入一个端口，或一个 IPv4 地址和端口。</translation>
+        <source>Outside the instrument's offset range of %1 to %2 dB, never sent: %3.</source>
+        <translation>超出仪器偏移范围 %1 至 %2 dB，不会发送：%3。</translation>
     </message>
 </context>
 <context>
@@ -764,8 +1017,28 @@ line %2 %3:
         <translation>此表中的损耗全为负值：该路径有增益，偏移会使每个读数降低 %1 至 %2 dB。若文件中是 S21，请在表头中注明 S21。</translation>
     </message>
     <message>
-        <source>Read from the column &quot;%1&quot;; the other columns are not used.</source>
+        <source>Read from the column "%1"; the other columns are not used.</source>
         <translation>读自“%1”列；其他列未使用。</translation>
+    </message>
+    <message>
+        <source>Writes &lt;day&gt;-numeric.csv beside each day file: UTC time with seconds, the power in dBm and W as plain numbers, and every setting</source>
+        <translation>在每个日文件旁写入 &lt;日期&gt;-numeric.csv：带秒的 UTC 时间、以纯数字表示的 dBm 和 W 功率以及所有设置</translation>
+    </message>
+    <message>
+        <source>Also write a numeric record (UTC, dBm and W) beside the day file</source>
+        <translation>在日文件旁另写一份数值记录（UTC、dBm 和 W）</translation>
+    </message>
+    <message>
+        <source>Zero and calibration</source>
+        <translation>调零与校准</translation>
+    </message>
+    <message>
+        <source>Ask before a zero</source>
+        <translation>调零前询问</translation>
+    </message>
+    <message>
+        <source>Ask before a calibration</source>
+        <translation>校准前询问</translation>
     </message>
 </context>
 <context>
@@ -781,6 +1054,52 @@ line %2 %3:
     <message>
         <source>Serial number: %1</source>
         <translation>序列号：%1</translation>
+    </message>
+</context>
+<context>
+    <name>QPlatformTheme</name>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>是</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>否</translation>
+    </message>
+</context>
+<context>
+    <name>RemoteOptionsBox</name>
+    <message>
+        <source>Remote control</source>
+        <translation>远程控制</translation>
+    </message>
+    <message>
+        <source>Remote control on</source>
+        <translation>远程控制地址</translation>
+    </message>
+    <message>
+        <source>A port (on 127.0.0.1), or an IPv4 address and a port such as 0.0.0.0:5025. Lab scripts speak SCPI there on a raw socket, as to an LXI instrument.</source>
+        <translation>一个端口（在 127.0.0.1 上），或一个 IPv4 地址和端口，例如 0.0.0.0:5025。实验室脚本在该处通过原始套接字以 SCPI 通信，如同对 LXI 仪器。</translation>
+    </message>
+    <message>
+        <source>Give a port, or an IPv4 address and a port.</source>
+        <translation>请输入一个端口，或一个 IPv4 地址和端口。</translation>
+    </message>
+    <message>
+        <source>Serve the same over VXI-11 too (TCPIP::host::INSTR), entered with the portmapper (rpcbind) when one runs.</source>
+        <translation>同时通过 VXI-11 提供（TCPIP::host::INSTR），有端口映射器（rpcbind）运行时向其注册。</translation>
     </message>
 </context>
 <context>
@@ -815,6 +1134,13 @@ line %2 %3:
     </message>
 </context>
 <context>
+    <name>SeriesLegend</name>
+    <message>
+        <source>Dropped series</source>
+        <translation>拖入的曲线</translation>
+    </message>
+</context>
+<context>
     <name>StatisticsRow</name>
     <message>
         <source>Count %1</source>
@@ -844,24 +1170,32 @@ line %2 %3:
         <source>Outside limits %1</source>
         <translation>超限 %1</translation>
     </message>
+    <message>
+        <source>Limits off in relative mode</source>
+        <translation>相对模式下不判限值</translation>
+    </message>
+    <message>
+        <source>Reset Statistics</source>
+        <translation>重置统计</translation>
+    </message>
+    <message>
+        <source>Start the statistics and the count outside the limits over; the trend stays</source>
+        <translation>重新开始统计和超限计数；趋势图保留</translation>
+    </message>
 </context>
 <context>
-    <name>OffsetRange</name>
+    <name>YRangeDialog</name>
     <message>
-        <source>The offset table asks %1 dB at %2, outside %3 to %4 dB: not sent</source>
-        <translation>偏移表在 %2 处要求 %1 dB，超出 %3 至 %4 dB：未发送</translation>
+        <source>Fixed Range</source>
+        <translation>固定范围</translation>
     </message>
     <message>
-        <source>%1 dB at %2</source>
-        <translation>%2 处 %1 dB</translation>
+        <source>From:</source>
+        <translation>从：</translation>
     </message>
     <message>
-        <source>%1 and %2 more</source>
-        <translation>%1 及另外 %2 个</translation>
-    </message>
-    <message>
-        <source>Outside the instrument&apos;s offset range of %1 to %2 dB, never sent: %3.</source>
-        <translation>超出仪器偏移范围 %1 至 %2 dB，不会发送：%3。</translation>
+        <source>To:</source>
+        <translation>到：</translation>
     </message>
 </context>
 <context>
@@ -891,7 +1225,7 @@ line %2 %3:
         <translation>单位不是 Hz、kHz、MHz、GHz 之一</translation>
     </message>
     <message>
-        <source>no frequency unit, neither in a header such as &quot;Frequency (MHz)&quot; nor in a third column</source>
+        <source>no frequency unit, neither in a header such as "Frequency (MHz)" nor in a third column</source>
         <translation>没有频率单位：表头（如“Frequency (MHz)”）和第三列中都没有</translation>
     </message>
     <message>
@@ -961,72 +1295,6 @@ line %2 %3:
     <message>
         <source>it is a %1-port Touchstone file; an offset table needs a two-port file (.s2p)</source>
         <translation>这是 %1 端口 Touchstone 文件；偏移表需要二端口文件（.s2p）</translation>
-    </message>
-</context>
-<context>
-    <name>HelpMenu</name>
-    <message>
-        <source>&amp;Help</source>
-        <translation>帮助(&amp;H)</translation>
-    </message>
-    <message>
-        <source>&amp;About OMX731 Power Meter...</source>
-        <translation>关于 OMX731 Power Meter(&amp;A)...</translation>
-    </message>
-    <message>
-        <source>About OMX731 Power Meter</source>
-        <translation>关于 OMX731 Power Meter</translation>
-    </message>
-    <message>
-        <source>OMX731 Power Meter</source>
-        <translation>OMX731 Power Meter</translation>
-    </message>
-    <message>
-        <source>Version %1</source>
-        <translation>版本 %1</translation>
-    </message>
-    <message>
-        <source>Qt %1 (built with Qt %2)</source>
-        <translation>Qt %1（编译时为 Qt %2）</translation>
-    </message>
-    <message>
-        <source>No instrument open.</source>
-        <translation>未打开仪器。</translation>
-    </message>
-    <message>
-        <source>Instrument: %1</source>
-        <translation>仪器：%1</translation>
-    </message>
-    <message>
-        <source>Proprietary software: copyright the OMX731 panel developers, all rights reserved.</source>
-        <translation>专有软件：版权归 OMX731 面板开发者所有，保留所有权利。</translation>
-    </message>
-    <message>
-        <source>Qt is used under the GNU LGPL version 3; the application font, DejaVu Sans, under the Bitstream Vera font licence.</source>
-        <translation>Qt 依据 GNU LGPL 第 3 版使用；应用程序字体 DejaVu Sans 依据 Bitstream Vera 字体许可使用。</translation>
-    </message>
-</context>
-<context>
-    <name>QPlatformTheme</name>
-    <message>
-        <source>OK</source>
-        <translation>确定</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>取消</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation>关闭</translation>
-    </message>
-    <message>
-        <source>Yes</source>
-        <translation>是</translation>
-    </message>
-    <message>
-        <source>No</source>
-        <translation>否</translation>
     </message>
 </context>
 </TS>
