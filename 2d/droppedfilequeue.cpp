@@ -33,7 +33,7 @@ DroppedFileQueue::~DroppedFileQueue()
 void DroppedFileQueue::append(const QStringList &files)
 {
     waiting.append(files);
-    if (!watcher->isRunning() && !handing)
+    if (!control && !handing)
         readNext();
 }
 
@@ -46,7 +46,9 @@ void DroppedFileQueue::cancel()
 
 bool DroppedFileQueue::isBusy() const
 {
-    return watcher->isRunning() || handing || !waiting.isEmpty();
+    // A read stays under way until its result is handed on: the worker may have finished while
+    // the watcher's report of it still waits in the event queue.
+    return control != nullptr || handing || !waiting.isEmpty();
 }
 
 void DroppedFileQueue::readNext()

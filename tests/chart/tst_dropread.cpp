@@ -1,6 +1,7 @@
 // Dropped files read off the window's thread: a long read beside a polling panel, and a read
 // cancelled, followed by another drop, or cut short by the window closing.
 #include "chartdrop.h"
+#include "droppedfilequeue.h"
 #include "graphicsbase.h"
 #include "mainwindow.h"
 #include "metercontrol.h"
@@ -68,6 +69,7 @@ private slots:
     void cancelledReadAddsNothingAndTheNextDropIsRead();
     void secondDropIsReadAfterTheFirst();
     void chartClosedDuringARead();
+    void readStaysUnderWayUntilItsFileIsHandedOn();
 
 private:
     QTemporaryDir folder;
@@ -216,6 +218,24 @@ void TestDropRead::chartClosedDuringARead()
         // What the workers still deliver finds nobody.
         QTest::qWait(100);
     }
+}
+
+// A small file is read before the window's thread next looks at its events: the read is still
+// under way until its result is handed on, and a file dropped meanwhile waits behind it.
+void TestDropRead::readStaysUnderWayUntilItsFileIsHandedOn()
+{
+    DroppedFileQueue queue(64 * 1024 * 1024, 800);
+    QStringList handed;
+    connect(&queue, &DroppedFileQueue::fileRead, this,
+            [&](const QString &path, const DroppedFile &) { handed << path; });
+    queue.append({small});
+    // The worker is done long before this; its report has not been delivered.
+    QThread::msleep(300);
+    QVERIFY(queue.isBusy());
+    queue.append({large});
+    QTRY_COMPARE_WITH_TIMEOUT(handed.size(), 2, 120000);
+    QCOMPARE(handed, (QStringList{small, large}));
+    QVERIFY(!queue.isBusy());
 }
 
 QTEST_MAIN(TestDropRead)
