@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 QT_CHARTS_USE_NAMESPACE
 
@@ -19,6 +20,8 @@ namespace {
 constexpr double Padding = 4.0;
 constexpr double SwatchWidth = 18.0;
 constexpr double ColumnGap = 20.0;
+constexpr double NarrowGap = 8.0;
+constexpr double SmallestScale = 0.5;
 constexpr int TextColumns = 5; // name, peak, width, side lobes, nulls
 
 } // namespace
@@ -27,13 +30,15 @@ SeriesLegend::SeriesLegend(GraphicsBase *view)
     : QGraphicsObject(nullptr)
     , m_view(view)
 {
-    m_font = view->chartItem()->legend()->font();
+    m_fullFont = view->chartItem()->legend()->font();
+    m_font = m_fullFont;
     setZValue(5); // above the chart's background
     setVisible(false);
     view->scene()->addItem(this);
     connect(view, &GraphicsBase::droppedSeriesChanged, this, &SeriesLegend::refresh);
     connect(view, &GraphicsBase::shownSeriesChanged, this, &SeriesLegend::refresh);
-    connect(view->chartItem(), &QChart::geometryChanged, this, &SeriesLegend::place);
+    // A narrower chart may need a smaller table.
+    connect(view->chartItem(), &QChart::geometryChanged, this, &SeriesLegend::refresh);
 }
 
 SeriesLegend *SeriesLegend::of(const GraphicsBase *view)
@@ -76,6 +81,34 @@ void SeriesLegend::refresh()
         m_rows.append(row);
     }
 
+    // Whole in the chart's width: narrower gaps first, then a smaller font, never a cut value.
+    const double room = m_view->chartItem()->geometry().width();
+    m_font = m_fullFont;
+    double width = layOut();
+    // Text does not shrink in proportion to its size: a few smaller steps until it fits.
+    for (double scale = 0.9; width > room && room > 0 && scale >= SmallestScale - 1e-9;
+         scale -= 0.1) {
+        if (m_fullFont.pointSizeF() > 0)
+            m_font.setPointSizeF(m_fullFont.pointSizeF() * scale);
+        else if (m_fullFont.pixelSize() > 0)
+            m_font.setPixelSize(std::max(1, int(m_fullFont.pixelSize() * scale)));
+        width = layOut();
+    }
+    prepareGeometryChange();
+    m_bounds = QRectF(0, 0, width, Padding * 2 + rowHeight() * (m_rows.size() + 1));
+    setVisible(m_view->showsDroppedSeries() && !m_rows.isEmpty());
+
+    // The chart keeps room for the table under its axis title while it is shown.
+    const int below = isVisible() ? int(std::ceil(m_bounds.height())) : 0;
+    QChart *chart = m_view->chartItem();
+    if (chart->margins().bottom() != below)
+        chart->setMargins(QMargins(0, 0, 0, below));
+    place();
+    update();
+}
+
+double SeriesLegend::layOut()
+{
     const QFontMetricsF metrics(m_font);
     QVector<double> widths(TextColumns, 0.0);
     for (int row = -1; row < m_rows.size(); ++row) {
@@ -83,24 +116,19 @@ void SeriesLegend::refresh()
         for (int c = 0; c < TextColumns; ++c)
             widths[c] = std::max(widths[c], metrics.boundingRect(texts[c]).width() * 1.05);
     }
+    const double textWidth = std::accumulate(widths.begin(), widths.end(), 0.0);
+    const double fixed = Padding + SwatchWidth + Padding + Padding;
+    const double room = m_view->chartItem()->geometry().width();
+    const double gap = fixed + textWidth + ColumnGap * (TextColumns - 1) <= room || room <= 0
+        ? ColumnGap
+        : NarrowGap;
     m_columns.clear();
     double x = Padding + SwatchWidth + Padding;
     for (int c = 0; c < TextColumns; ++c) {
         m_columns.append(x);
-        x += widths[c] + ColumnGap;
+        x += widths[c] + gap;
     }
-    prepareGeometryChange();
-    m_bounds
-        = QRectF(0, 0, x - ColumnGap + Padding, Padding * 2 + rowHeight() * (m_rows.size() + 1));
-    setVisible(m_view->showsDroppedSeries() && !m_rows.isEmpty());
-
-    // The chart keeps room for the table under its axis title while it is shown.
-    const int room = isVisible() ? int(std::ceil(m_bounds.height())) : 0;
-    QChart *chart = m_view->chartItem();
-    if (chart->margins().bottom() != room)
-        chart->setMargins(QMargins(0, 0, 0, room));
-    place();
-    update();
+    return x - gap + Padding;
 }
 
 void SeriesLegend::place()

@@ -51,6 +51,9 @@ private:
     GraphicsBase *m_view;
     QVector<Row> m_rows;
     QVector<double> m_columns; // left of each text column, from the item's left
-    QFont m_font;
+    QFont m_font; // as drawn: the chart legend's, smaller where the table would not fit
+    QFont m_fullFont;
+    // Lays the columns out in the present font; the table's width.
+    double layOut();
     QRectF m_bounds;
 };

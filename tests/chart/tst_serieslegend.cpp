@@ -119,6 +119,7 @@ private slots:
     void legendAndGuideLinesDrawnInTheSeriesColour();
     void legendNamesWhatTheGuideLinesMark();
     void markerTextWritesTheValues();
+    void tableFitsANarrowChart();
     void axisTitlesAreTheNewestFiles_data();
     void axisTitlesAreTheNewestFiles();
 
@@ -276,6 +277,27 @@ void TestSeriesLegend::markerTextWritesTheValues()
     QCOMPARE(text.nulls, QStringLiteral("\u2013 / 3.00"));
     const MarkerText none = markerText(PatternMarkers());
     QCOMPARE(none.peak, QStringLiteral("\u2013"));
+}
+
+// The chart of the panel's window is about 760 px wide: the table's last column is whole in it.
+void TestSeriesLegend::tableFitsANarrowChart()
+{
+    dropText(*view, beamText("H-plane cut 2.4 GHz", 1.5, 10, 0));
+    for (const int width : {900, 760, 560}) {
+        view->resize(width, 560);
+        QCoreApplication::processEvents();
+        const SeriesLegend *legend = SeriesLegend::of(view.get());
+        QVERIFY(legend->isVisible());
+        const QRectF table = legend->sceneBoundingRect();
+        const QRectF chart = view->chartItem()->geometry();
+        QVERIFY2(table.left() >= chart.left() && table.right() <= chart.right() + 0.5,
+                 qPrintable(QStringLiteral("%1 px: table %2..%3, chart %4..%5")
+                                .arg(width)
+                                .arg(table.left())
+                                .arg(table.right())
+                                .arg(chart.left())
+                                .arg(chart.right())));
+    }
 }
 
 void TestSeriesLegend::axisTitlesAreTheNewestFiles_data()
