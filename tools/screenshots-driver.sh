@@ -122,7 +122,10 @@ enter_value demo 95 207 6
 enter_value operator 95 207 8
 wait_log demo 'RETURN:OFFS 6.00dB' 1 15
 wait_log operator 'RETURN:OFFS 8.00dB' 1 15
-wait_log chinese 'RETURN:GET ' 40 40
+# The Chinese panel in relative mode, its reference beside the readout.
+click chinese 30 343
+wait_log chinese 'RETURN:REL ON' 1 15
+wait_log chinese 'RETURN:GET ' $(($(readings chinese) + 6)) 20
 shot chinese mainwindow-chinese
 wait_log demo 'RETURN:GET ' $(($(readings demo) + 24)) 30
 wait_log operator 'RETURN:GET ' $(($(readings operator) + 4)) 10
