@@ -6,9 +6,11 @@
 #include "ui_mainwindow.h"
 
 #include "controlremotemeter.h"
+#include "lansite.h"
 #include "metercontrol.h"
 #include "metricsaddress.h"
 #include "operatortools.h"
+#include "peerallowlist.h"
 #include "remotelock.h"
 #include "remoteserver.h"
 #include "vxi11server.h"
@@ -46,6 +48,11 @@ void applyVxi11(Vxi11Server *server, const QString &host, bool on)
                              .arg(server->abortPort());
 }
 
+LanSite *lanSiteOf(const QObject *window)
+{
+    return window->findChild<LanSite *>(QStringLiteral("lanSite"), Qt::FindDirectChildrenOnly);
+}
+
 } // namespace
 
 void MainWindow::initRemote()
@@ -55,6 +62,13 @@ void MainWindow::initRemote()
     auto *vxi11 = new Vxi11Server(remoteMeter, remoteServer->lock(), this);
     vxi11->setObjectName(QStringLiteral("vxi11Server"));
     connect(vxi11, &Vxi11Server::linkCountChanged, this, &MainWindow::showRemoteState);
+    // The identification and status pages beside the metrics, and the servers reachable beyond
+    // loopback announced over mDNS.
+    auto *lan = new LanSite(remoteMeter, this);
+    lan->setObjectName(QStringLiteral("lanSite"));
+    lan->setMetrics(metrics);
+    lan->setVxi11(vxi11);
+    connect(control, &MeterControl::opened, lan, &LanSite::refresh);
     labelRemote = new QLabel(this);
     labelRemote->setObjectName(QStringLiteral("labelRemote"));
     btnLocal = new QPushButton(tr("Local"), this);
@@ -72,6 +86,27 @@ void MainWindow::applyRemote()
 {
     const QString text = operatorTools->settings().remoteAddress;
     const std::optional<MetricsAddress> address = MetricsAddress::parse(text);
+    // Who may connect, on both servers; a list that does not read (operator.ini edited by hand)
+    // serves no one rather than everyone.
+    QString badRange;
+    const std::optional<PeerAllowList> allowed
+        = PeerAllowList::parseText(operatorTools->settings().remoteAllow, &badRange);
+    remoteServer->setAllowList(allowed.value_or(PeerAllowList()));
+    vxi11Of(this)->setAllowList(allowed.value_or(PeerAllowList()));
+    if (!allowed && address) {
+        remoteServer->close();
+        servedRemoteAddress.clear();
+        vxi11Of(this)->close();
+        qWarning() << "cannot serve SCPI: not an address or range in the allowed clients:"
+                   << badRange;
+        QMessageBox::warning(this, tr("Warning"),
+                             tr("Cannot serve remote control: \"%1\" in the allowed clients is "
+                                "no address or address range.")
+                                 .arg(badRange),
+                             QMessageBox::Ok);
+        showRemoteState();
+        return;
+    }
     const bool same
         = address && remoteServer->isListening() && servedRemoteAddress == address->text();
     if (same) {
@@ -93,10 +128,11 @@ void MainWindow::applyRemote()
             QMessageBox::Ok);
     } else {
         servedRemoteAddress = address->text();
+        lanSiteOf(this)->setScpi(remoteServer, address->host);
         const QString served
             = MetricsAddress{address->host, remoteServer->servingPort()}.text();
         qInfo().noquote() << QStringLiteral("SCPI on %1").arg(served);
-        if (!QHostAddress(address->host).isLoopback())
+        if (!QHostAddress(address->host).isLoopback() && allowed->isEmpty())
             qWarning().noquote() << QStringLiteral("remote control is served beyond loopback, on "
                                                    "%1: anyone who reaches it may drive the meter")
                                         .arg(served);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "metricsaddress.h"
+#include "peerallowlist.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,9 @@ struct LoggerOptions
     std::optional<MetricsAddress> scpi; // --scpi HOST:PORT, remote control
     bool vxi11 = false; // --vxi11: the same over VXI-11, on the --scpi host
     int scpiIdleSeconds = 60; // --scpi-idle SECONDS: a silent client is closed; 0 never
+    PeerAllowList scpiAllow; // --scpi-allow CIDR, repeatable: the only clients; empty: any
+    QString sdFile; // --sd-file PATH: a Prometheus file_sd target file, beside --metrics
+    QString exportOpenMetrics; // --export-openmetrics FILE: a day's record as OpenMetrics
     bool help = false;
     bool version = false;
 

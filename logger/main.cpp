@@ -1,13 +1,17 @@
 // omx731-logger: records an OMX731 power meter without a screen (see README.md).
 #include "appfolders.h"
 #include "controlremotemeter.h"
+#include "lansite.h"
 #include "loggerlog.h"
 #include "loggeroptions.h"
 #include "loggerservice.h"
 #include "messagehandler.h"
+#include "metricspublisher.h"
+#include "openmetricsexport.h"
 #include "portcandidates.h"
 #include "remoteserver.h"
 #include "stopsignals.h"
+#include "targetfile.h"
 #include "vxi11server.h"
 
 #include <QCoreApplication>
@@ -96,6 +100,16 @@ int main(int argc, char *argv[])
         std::printf("omx731-logger %s\n", OMX_VERSION);
         return 0;
     }
+    if (!options.exportOpenMetrics.isEmpty()) {
+        QString error, notes;
+        const int code = OpenMetricsExport::run(options.exportOpenMetrics, options.serial, stdout,
+                                                error, notes);
+        for (const QString &message : {notes, error}) {
+            if (!message.isEmpty())
+                std::fprintf(stderr, "omx731-logger: %s\n", qPrintable(message));
+        }
+        return code;
+    }
 
     // Under a file size limit (LimitFSIZE= of a unit) a write past it fails as "File too large"
     // and the record keeps its whole rows, instead of the program ending in the middle of one.
@@ -151,6 +165,22 @@ int main(int argc, char *argv[])
     service.setNumericRecord(options.numeric);
     if (!service.start())
         return 1;
+    // The target file names the address served on, and the serial number once it is known.
+    std::unique_ptr<TargetFile> targetFile;
+    if (!options.sdFile.isEmpty()) {
+        targetFile = std::make_unique<TargetFile>(
+            options.sdFile, TargetFile::target(*options.metrics, service.metrics()->servingPort()));
+        if (!targetFile->write(service.metrics()->metrics().serial)) {
+            qCritical().noquote() << QStringLiteral("cannot write the target file %1: %2")
+                                         .arg(options.sdFile, targetFile->errorString());
+            return 1;
+        }
+        QObject::connect(service.session(), &MeterConnection::opened, &app, [&] {
+            if (!targetFile->write(service.metrics()->metrics().serial))
+                qWarning().noquote() << QStringLiteral("cannot write the target file %1: %2")
+                                            .arg(options.sdFile, targetFile->errorString());
+        });
+    }
     // Remote control, when asked: the server ends before the session it serves.
     std::unique_ptr<ControlRemoteMeter> remoteMeter;
     std::unique_ptr<RemoteServer> remote;
@@ -160,6 +190,7 @@ int main(int argc, char *argv[])
         remoteMeter = std::make_unique<ControlRemoteMeter>(service.session()->control());
         remote = std::make_unique<RemoteServer>(remoteMeter.get());
         remote->setIdleLimit(options.scpiIdleSeconds * 1000);
+        remote->setAllowList(options.scpiAllow);
         if (!remote->listen(host, quint16(options.scpi->port))) {
             qCritical().noquote() << QStringLiteral("cannot serve SCPI on %1: %2")
                                          .arg(options.scpi->text(), remote->errorString());
@@ -167,12 +198,16 @@ int main(int argc, char *argv[])
         }
         const MetricsAddress served{options.scpi->host, remote->servingPort()};
         qInfo().noquote() << QStringLiteral("SCPI on %1").arg(served.text());
-        if (!host.isLoopback())
+        if (!options.scpiAllow.isEmpty())
+            qInfo().noquote() << QStringLiteral("remote clients only from %1")
+                                     .arg(options.scpiAllow.entries().join(QStringLiteral(", ")));
+        if (!host.isLoopback() && options.scpiAllow.isEmpty())
             qWarning().noquote() << QStringLiteral("remote control is served beyond loopback, on "
                                                    "%1: anyone who reaches it may drive the meter")
                                         .arg(served.text());
         if (options.vxi11) {
             vxi11 = std::make_unique<Vxi11Server>(remoteMeter.get(), remote->lock());
+            vxi11->setAllowList(options.scpiAllow);
             if (!vxi11->listen(host)) {
                 qCritical().noquote() << QStringLiteral("cannot serve VXI-11 on %1: %2")
                                              .arg(options.scpi->host, vxi11->errorString());
@@ -183,6 +218,17 @@ int main(int argc, char *argv[])
                                      .arg(vxi11->abortPort());
         }
     }
+    // On the lab's network: the identification and status pages beside the metrics, and the
+    // servers reachable beyond loopback announced over mDNS.
+    std::unique_ptr<ControlRemoteMeter> lanMeter;
+    if (!remoteMeter)
+        lanMeter = std::make_unique<ControlRemoteMeter>(service.session()->control());
+    LanSite lan(remoteMeter ? remoteMeter.get() : lanMeter.get());
+    lan.setMetrics(service.metrics());
+    if (remote)
+        lan.setScpi(remote.get(), options.scpi->host);
+    lan.setVxi11(vxi11.get());
+    QObject::connect(service.session(), &MeterConnection::opened, &lan, &LanSite::refresh);
     const int code = app.exec();
     qInfo() << "omx731-logger stopped";
     return code;

@@ -32,6 +32,7 @@ bool MetricsEndpoint::start(const MetricsAddress &address)
         return false;
     }
     listeningPort = server->port();
+    listeningHost = address.host;
     return true;
 }
 
@@ -49,9 +50,15 @@ void MetricsEndpoint::stop()
     delete thread;
     thread = nullptr;
     listeningPort = 0;
+    listeningHost.clear();
 }
 
 void MetricsEndpoint::publish(const MeterMetrics &metrics)
 {
     body->replace(QByteArray::fromStdString(metrics.text()));
+}
+
+void MetricsEndpoint::setPage(const QByteArray &path, MetricsPage page)
+{
+    body->setPage(path, std::move(page));
 }

@@ -28,6 +28,8 @@ public:
     bool isServing() const { return endpoint.isServing(); }
     int servingPort() const { return endpoint.port(); }
     QString errorString() const { return endpoint.errorString(); }
+    // The HTTP endpoint itself, for the pages served beside the figures.
+    MetricsEndpoint &httpEndpoint() { return endpoint; }
 
     const MeterMetrics &metrics() const { return current; }
 

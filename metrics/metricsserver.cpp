@@ -7,6 +7,35 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+namespace {
+
+// The method and path of a complete, well-formed request head (MetricsRequest judged it).
+std::pair<QByteArray, QByteArray> methodAndPath(const QByteArray &head)
+{
+    const QList<QByteArray> words = head.left(head.indexOf('\n')).trimmed().split(' ');
+    QByteArray path = words.value(1);
+    if (!path.startsWith('/')) {
+        const int slash = path.indexOf('/', path.indexOf("//") + 2);
+        path = slash < 0 ? QByteArray("/") : path.mid(slash);
+    }
+    const int query = path.indexOf('?');
+    return {words.value(0), query < 0 ? path : path.left(query)};
+}
+
+// The address a client reached, as a host of a URL.
+QString urlHost(const QHostAddress &address)
+{
+    bool mapped = false;
+    const QHostAddress v4(address.toIPv4Address(&mapped));
+    if (mapped)
+        return v4.toString();
+    QHostAddress plain = address;
+    plain.setScopeId(QString());
+    return QStringLiteral("[%1]").arg(plain.toString());
+}
+
+} // namespace
+
 MetricsServer::MetricsServer(std::shared_ptr<const MetricsBody> body, QObject *parent)
     : QObject(parent)
     , body(std::move(body))
@@ -78,11 +107,29 @@ void MetricsServer::readClient()
     const MetricsRequest::Outcome outcome = MetricsRequest::judge(client.received);
     if (outcome == MetricsRequest::Outcome::Incomplete)
         return;
+    const QByteArray head = client.received;
     client.answered = true;
     client.received.clear();
     client.deadlineMs = clock.elapsed() + headTimeoutMs;
-    socket->write(MetricsRequest::response(outcome, body->current()));
+    socket->write(outcome == MetricsRequest::Outcome::NotFound
+                      ? pageResponse(socket, head)
+                      : MetricsRequest::response(outcome, body->current()));
     socket->disconnectFromHost();
+}
+
+QByteArray MetricsServer::pageResponse(QTcpSocket *socket, const QByteArray &head)
+{
+    const auto [method, path] = methodAndPath(head);
+    const std::optional<MetricsPage> page = body->page(path);
+    if (!page)
+        return MetricsRequest::response(MetricsRequest::Outcome::NotFound, {});
+    if (method != "GET" && method != "HEAD")
+        return MetricsRequest::response(MetricsRequest::Outcome::MethodNotAllowed, {});
+    const QByteArray content = page->render(urlHost(socket->localAddress()));
+    QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: " + page->contentType
+        + "\r\nContent-Length: " + QByteArray::number(content.size())
+        + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
+    return method == "HEAD" ? answer : answer + content;
 }
 
 void MetricsServer::clientGone()

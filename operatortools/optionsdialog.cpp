@@ -61,6 +61,7 @@ void OptionsDialog::setSettings(const OperatorSettings &settings)
     metricsBox->setAddress(settings.metricsAddress);
     remoteBox->setAddress(settings.remoteAddress);
     remoteBox->setVxi11(settings.remoteVxi11);
+    remoteBox->setAllowedClients(settings.remoteAllow);
     updateControls();
 }
 
@@ -78,6 +79,7 @@ OperatorSettings OptionsDialog::settings() const
     result.metricsAddress = metricsBox->address();
     result.remoteAddress = remoteBox->address();
     result.remoteVxi11 = remoteBox->vxi11();
+    result.remoteAllow = remoteBox->allowedClients();
     return result;
 }
 

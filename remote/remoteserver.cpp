@@ -3,11 +3,14 @@
 #include "remoteclient.h"
 #include "remoteconnection.h"
 #include "remotelock.h"
+#include "socketpeer.h"
 
 #include <QDebug>
 #include <QTcpServer>
 
 #include <functional>
+
+#include <unistd.h>
 
 // The listening socket: each accepted descriptor handed over as it is, not as a QTcpSocket.
 class ScpiListener : public QTcpServer
@@ -87,6 +90,14 @@ void RemoteServer::setIdleLimit(int milliseconds)
 
 void RemoteServer::accept(qintptr descriptor)
 {
+    // Before it takes a place or makes an idle client go, and before a byte of it is read.
+    const SocketPeer peer = SocketPeer::of(descriptor);
+    if (!allowList.allows(peer.address)) {
+        qInfo().noquote()
+            << QStringLiteral("remote %1 refused: not in --scpi-allow").arg(peer.text());
+        ::close(int(descriptor));
+        return;
+    }
     if (clients.size() < maxClients) {
         serve(descriptor);
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "peerallowlist.h"
+
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
@@ -15,7 +17,8 @@ class ScpiListener;
 // RemoteClient with a ScpiSession of its own. At most maxClients at once: when all places are
 // taken, the client idle longest is closed to make room for one more, and only when none is
 // idle (each waits for a reply from the meter) is the newcomer told so in one line and closed.
-// A client that has sent nothing for the idle limit, and waits for nothing, is closed.
+// A client that has sent nothing for the idle limit, and waits for nothing, is closed. With an
+// allow list, a peer outside it is closed at connect, before anything of it is read.
 class RemoteServer : public QObject
 {
     Q_OBJECT
@@ -39,6 +42,10 @@ public:
     // How long a client may send nothing before it is closed; 0 for no limit.
     void setIdleLimit(int milliseconds);
     int idleLimit() const { return idleLimitMs; }
+    // Who may connect from now on; the empty list (the default) lets anyone. Clients already
+    // connected stay.
+    void setAllowList(const PeerAllowList &list) { allowList = list; }
+    const PeerAllowList &allowed() const { return allowList; }
 
     int clientCount() const { return int(clients.size()); }
     RemoteLock *lock() const { return remoteLock; }
@@ -60,5 +67,6 @@ private:
     QVector<RemoteClient *> clients;
     quint64 lastId = 0;
     int idleLimitMs = defaultIdleLimitMs;
+    PeerAllowList allowList;
     QTimer idleTimer;
 };

@@ -13,5 +13,6 @@ packages=(
   libtirpc-dev rpcsvc-proto
   fonts-dejavu-core fonts-wqy-microhei
   xvfb xauth
+  libavahi-client-dev
 )
 exec tools/apt-install.sh "${packages[@]}" "$@"

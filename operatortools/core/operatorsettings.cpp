@@ -35,6 +35,11 @@ OperatorSettings OperatorSettings::load(const QString &folder)
     result.autoReconnect = settings.value(QStringLiteral("Link/autoReconnect"), false).toBool();
     result.metricsAddress = settings.value(QStringLiteral("Metrics/address")).toString();
     result.remoteAddress = settings.value(QStringLiteral("Remote/address")).toString();
+    // Written by hand without quotes, INI takes "a, b" for a list: the same entries still.
+    const QVariant allow = settings.value(QStringLiteral("Remote/allow"));
+    result.remoteAllow = allow.userType() == QMetaType::QStringList
+        ? allow.toStringList().join(QStringLiteral(", "))
+        : allow.toString();
     result.remoteVxi11 = settings.value(QStringLiteral("Remote/vxi11"), false).toBool();
     result.askBeforeZero
         = settings.value(QStringLiteral("Procedures/askBeforeZero"), true).toBool();
@@ -52,6 +57,7 @@ bool OperatorSettings::save(const QString &folder) const
     settings.setValue(QStringLiteral("Link/autoReconnect"), autoReconnect);
     settings.setValue(QStringLiteral("Metrics/address"), metricsAddress);
     settings.setValue(QStringLiteral("Remote/address"), remoteAddress);
+    settings.setValue(QStringLiteral("Remote/allow"), remoteAllow);
     settings.setValue(QStringLiteral("Remote/vxi11"), remoteVxi11);
     settings.setValue(QStringLiteral("Procedures/askBeforeZero"), askBeforeZero);
     settings.setValue(QStringLiteral("Procedures/askBeforeCalibration"), askBeforeCalibration);

@@ -16,6 +16,9 @@ struct OperatorSettings
     QString metricsAddress;
     // Where the panel serves remote control over SCPI ("PORT" or "HOST:PORT"); empty: off.
     QString remoteAddress;
+    // The only clients remote control serves: addresses and ADDRESS/PREFIX ranges separated by
+    // commas or spaces, as typed; empty: any client.
+    QString remoteAllow;
     // Whether the same is served over VXI-11 too, beside it; off unless chosen.
     bool remoteVxi11 = false;
     // Whether the operator is asked to take the RF signal off the sensor before a zero, and to

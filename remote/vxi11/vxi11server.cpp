@@ -3,6 +3,7 @@
 #include "portmapperregistration.h"
 #include "rpcchannel.h"
 #include "rpcmessage.h"
+#include "socketpeer.h"
 #include "vxi11.h"
 #include "vxi11link.h"
 #include "vxi11protocol.h"
@@ -128,9 +129,23 @@ QString Vxi11Server::errorString() const
     return core->isListening() ? abortServer->errorString() : core->errorString();
 }
 
+bool Vxi11Server::admit(QTcpSocket *socket) const
+{
+    // Handed over before the event loop ran for it: nothing of it is read yet.
+    const SocketPeer peer(socket->peerAddress(), socket->peerPort());
+    if (allowList.allows(peer.address))
+        return true;
+    qInfo().noquote() << QStringLiteral("remote %1 refused: not in --scpi-allow").arg(peer.text());
+    socket->abort();
+    socket->deleteLater();
+    return false;
+}
+
 void Vxi11Server::acceptCore()
 {
     while (QTcpSocket *socket = core->nextPendingConnection()) {
+        if (!admit(socket))
+            continue;
         auto *channel = new RpcChannel(
             socket, [this](RpcChannel *c, const RpcCall &call) { serveCore(c, call); }, this);
         connect(channel, &RpcChannel::closed, this, [this, channel] { channelClosed(channel); });
@@ -139,9 +154,11 @@ void Vxi11Server::acceptCore()
 
 void Vxi11Server::acceptAbort()
 {
-    while (QTcpSocket *socket = abortServer->nextPendingConnection())
-        new RpcChannel(
-            socket, [this](RpcChannel *c, const RpcCall &call) { serveAbort(c, call); }, this);
+    while (QTcpSocket *socket = abortServer->nextPendingConnection()) {
+        if (admit(socket))
+            new RpcChannel(
+                socket, [this](RpcChannel *c, const RpcCall &call) { serveAbort(c, call); }, this);
+    }
 }
 
 void Vxi11Server::channelClosed(RpcChannel *channel)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "peerallowlist.h"
+
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
@@ -7,6 +9,7 @@
 
 class PortmapperRegistration;
 class QTcpServer;
+class QTcpSocket;
 class RemoteLock;
 class RemoteMeter;
 class RpcChannel;
@@ -19,7 +22,8 @@ struct RpcCall;
 // link with a ScpiSession of its own; destroy_link or the end of its connection ends it. A call
 // that waits (a read before its reply, a lock held by another) is replied to when it ends or
 // its time-out passes, while every other connection goes on being served. device_lock and
-// device_unlock are the SCPI lock, shared with the raw socket's clients.
+// device_unlock are the SCPI lock, shared with the raw socket's clients. With an allow list, a
+// peer outside it is closed at connect on either channel, before anything of it is read.
 class Vxi11Server : public QObject
 {
     Q_OBJECT
@@ -44,6 +48,9 @@ public:
     quint16 abortPort() const;
     QString errorString() const;
     int linkCount() const { return int(links.size()); }
+    // Who may connect from now on; the empty list (the default) lets anyone. Connections made
+    // already stay.
+    void setAllowList(const PeerAllowList &list) { allowList = list; }
 
 signals:
     void linkCountChanged(int count);
@@ -52,6 +59,8 @@ signals:
 
 private:
     void acceptCore();
+    // False, with the socket closed and deleted, for a peer not on the allow list.
+    bool admit(QTcpSocket *socket) const;
     void acceptAbort();
     void serveCore(RpcChannel *channel, const RpcCall &call);
     void serveAbort(RpcChannel *channel, const RpcCall &call);
@@ -79,4 +88,5 @@ private:
     QHash<qint32, Vxi11Link *> links;
     QHash<Vxi11Link *, RpcChannel *> channelOf;
     qint32 lastLid = 0;
+    PeerAllowList allowList;
 };

@@ -203,10 +203,11 @@ void TestLoggerPrometheus::prometheusScrapesTheReadings()
     const int metricsPort = logger.waitForMetricsPort();
     QVERIFY2(metricsPort > 0, logger.errorOutput().right(2000).constData());
 
-    // The endpoint only reads: another path or method sets nothing and finds nothing.
+    // The endpoint only reads: a path it does not serve finds nothing (the status page at / and
+    // the identification document are its only others).
     QNetworkAccessManager network;
     int status = 0;
-    httpGet(network, QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(metricsPort)), &status);
+    httpGet(network, QUrl(QStringLiteral("http://127.0.0.1:%1/config").arg(metricsPort)), &status);
     QCOMPARE(status, 404);
 
     QProcess server;

@@ -65,6 +65,12 @@ void TestLoggerParts::parsesCommandLine_data()
                             << ""
                             << "SN1"
                             << "" << 86400 << "0.0.0.0:9100";
+    QTest::newRow("remote control for some clients only")
+        << QStringList{"--device=/dev/x", "--scpi=0.0.0.0:5025", "--scpi-allow", "192.168.10.0/24",
+                       "--scpi-allow=127.0.0.1/32"}
+        << "/dev/x"
+        << ""
+        << "" << 60 << "";
     QTest::newRow("remote control over VXI-11 too, never idle")
         << QStringList{"--device", "/dev/x", "--scpi",       "[::1]:5025", "--vxi11",
                        "--scpi-idle", "0",      "--numeric"}
@@ -90,6 +96,15 @@ void TestLoggerParts::parsesCommandLine()
     QCOMPARE(options.vxi11, arguments.contains("--vxi11"));
     QCOMPARE(options.numeric, arguments.contains("--numeric"));
     QCOMPARE(options.scpiIdleSeconds, arguments.contains("--scpi-idle") ? 0 : 60);
+    // Each --scpi-allow counts, in the order given.
+    QStringList allowed;
+    for (int i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--scpi-allow" && i + 1 < arguments.size())
+            allowed << arguments[i + 1];
+        else if (arguments[i].startsWith("--scpi-allow="))
+            allowed << arguments[i].section('=', 1);
+    }
+    QCOMPARE(options.scpiAllow.entries(), allowed);
 }
 
 void TestLoggerParts::refusesBadCommandLine_data()
@@ -110,9 +125,22 @@ void TestLoggerParts::refusesBadCommandLine_data()
     QTest::newRow("verbose with a value") << QStringList{"--device", "/dev/x", "--verbose=1"};
     QTest::newRow("bad scpi") << QStringList{"--device", "/dev/x", "--scpi", "5025:x"};
     QTest::newRow("vxi11 without scpi") << QStringList{"--device", "/dev/x", "--vxi11"};
+    QTest::newRow("scpi-allow a bad range")
+        << QStringList{"--device", "/dev/x", "--scpi", "5025", "--scpi-allow", "10.0.0.0/33"};
+    QTest::newRow("scpi-allow a host name, after a good one")
+        << QStringList{"--device",     "/dev/x",    "--scpi",       "5025",
+                       "--scpi-allow", "127.0.0.1", "--scpi-allow", "lab-pc"};
+    QTest::newRow("scpi-allow empty")
+        << QStringList{"--device", "/dev/x", "--scpi", "5025", "--scpi-allow="};
+    QTest::newRow("scpi-allow without scpi")
+        << QStringList{"--device", "/dev/x", "--scpi-allow", "127.0.0.1"};
     QTest::newRow("scpi-idle negative") << QStringList{"--device", "/dev/x", "--scpi-idle", "-1"};
     QTest::newRow("scpi-idle a day and more")
         << QStringList{"--device", "/dev/x", "--scpi-idle", "86401"};
+    QTest::newRow("sd-file without metrics") << QStringList{"--device", "/dev/x", "--sd-file", "a"};
+    QTest::newRow("export without serial") << QStringList{"--export-openmetrics", "d.csv"};
+    QTest::newRow("export beside a logger")
+        << QStringList{"--export-openmetrics", "d.csv", "--serial", "S", "--metrics", "0"};
 }
 
 void TestLoggerParts::refusesBadCommandLine()

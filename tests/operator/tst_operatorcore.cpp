@@ -217,6 +217,7 @@ void TestOperatorCore::settingsRoundTripAndSurviveGarbage()
     chosen.autoReconnect = true;
     chosen.metricsAddress = QStringLiteral("0.0.0.0:9731");
     chosen.remoteAddress = QStringLiteral("5025");
+    chosen.remoteAllow = QStringLiteral("127.0.0.1, 192.168.10.0/24");
     chosen.askBeforeCalibration = false;
     chosen.numericRecord = true;
     QVERIFY(chosen.save(folder.path()));
@@ -226,6 +227,7 @@ void TestOperatorCore::settingsRoundTripAndSurviveGarbage()
     QVERIFY(read.autoReconnect);
     QCOMPARE(read.metricsAddress, QStringLiteral("0.0.0.0:9731"));
     QCOMPARE(read.remoteAddress, QStringLiteral("5025"));
+    QCOMPARE(read.remoteAllow, chosen.remoteAllow);
     QVERIFY(read.askBeforeZero);
     QVERIFY(!read.askBeforeCalibration);
     QVERIFY(read.numericRecord);
@@ -241,9 +243,12 @@ void TestOperatorCore::settingsRoundTripAndSurviveGarbage()
     QFile file(folder.filePath(OperatorSettings::fileName()));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("[UpperLimit]\nenabled=true\ndBm=nan\n[LowerLimit]\nenabled=true\ndBm=abc\n");
+    // Allowed clients written by hand, unquoted: INI reads a list, and none of it may be lost.
+    file.write("[Remote]\nallow=127.0.0.1, 10.0.0.0/8\n");
     file.close();
     const OperatorSettings garbage = OperatorSettings::load(folder.path());
     QVERIFY2(!garbage.upperLimit && !garbage.lowerLimit, "a limit that is no number must be off");
+    QCOMPARE(garbage.remoteAllow, QStringLiteral("127.0.0.1, 10.0.0.0/8"));
 }
 
 void TestOperatorCore::reconnectWaitsForTheDeviceToComeBack()

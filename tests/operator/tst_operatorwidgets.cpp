@@ -35,6 +35,8 @@ private slots:
     void optionsDialogMetricsGroupTakesOnlyAnAddress();
     void optionsDialogRemoteGroupTakesOnlyAnAddress_data();
     void optionsDialogRemoteGroupTakesOnlyAnAddress();
+    void optionsDialogRemoteGroupTakesOnlyAddressRanges_data();
+    void optionsDialogRemoteGroupTakesOnlyAddressRanges();
     void statisticsRowShowsFiguresAndLimitCount();
     void statisticsRowKeepsItsSmallFontUnderTheStyleSheet();
     void dropProgressShowsOnceADropTakesLong();
@@ -248,6 +250,48 @@ void TestOperatorWidgets::optionsDialogRemoteGroupTakesOnlyAnAddress()
     dialog.setSettings(chosen);
     QVERIFY(check->isChecked() && ok->isEnabled());
     QCOMPARE(dialog.settings().remoteAddress, chosen.remoteAddress);
+}
+
+void TestOperatorWidgets::optionsDialogRemoteGroupTakesOnlyAddressRanges_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("empty: any client") << "" << true;
+    QTest::newRow("one range") << "192.168.10.0/24" << true;
+    QTest::newRow("commas and spaces, IPv6 too") << " 127.0.0.1, ::1 10.0.0.0/8 " << true;
+    QTest::newRow("host name") << "127.0.0.1, lab-pc" << false;
+    QTest::newRow("prefix too long") << "192.168.10.0/33" << false;
+    QTest::newRow("with a port") << "127.0.0.1:5025" << false;
+}
+
+void TestOperatorWidgets::optionsDialogRemoteGroupTakesOnlyAddressRanges()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    OptionsDialog dialog;
+    OperatorSettings served;
+    served.remoteAddress = QStringLiteral("5025");
+    dialog.setSettings(served);
+    auto *check = dialog.findChild<QCheckBox *>("checkBoxRemoteControl");
+    auto *allow = dialog.findChild<QLineEdit *>("lineEditRemoteAllow");
+    auto *bad = dialog.findChild<QLabel *>("labelRemoteAllowBad");
+    auto *ok = dialog.findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok);
+    QVERIFY(check && allow && bad && ok);
+    QVERIFY(check->isChecked() && allow->isEnabled() && ok->isEnabled());
+    allow->setText(typed);
+    QCOMPARE(ok->isEnabled(), accepted);
+    QCOMPARE(bad->isVisibleTo(&dialog), !accepted);
+    QCOMPARE(dialog.settings().remoteAllow, typed.trimmed());
+    // Off, the field is closed and holds nothing up; on again, it counts again.
+    check->setChecked(false);
+    QVERIFY(!allow->isEnabled() && ok->isEnabled() && !bad->isVisibleTo(&dialog));
+    check->setChecked(true);
+    QCOMPARE(ok->isEnabled(), accepted);
+    // What was stored comes back as it was.
+    served.remoteAllow = QStringLiteral("10.0.0.0/8 ::1");
+    dialog.setSettings(served);
+    QCOMPARE(allow->text(), served.remoteAllow);
+    QVERIFY(ok->isEnabled());
 }
 
 void TestOperatorWidgets::statisticsRowShowsFiguresAndLimitCount()

@@ -1,9 +1,10 @@
 // The server on loopback sockets against a fake meter: sixteen clients served at once, one more
 // told so and closed while all of them wait for the meter, the one idle longest closed to make
 // room otherwise, idle clients closed, a place freed by a disconnect taken again, the lock of a
-// client that went away released, and IPv6.
+// client that went away released, IPv6, and a peer off the allow list closed at connect.
 #include "askline.h"
 #include "fakemeter.h"
+#include "peerallowlist.h"
 #include "remotelock.h"
 #include "remoteserver.h"
 
@@ -49,6 +50,7 @@ private slots:
     void idleClientsAreClosed();
     void disconnectReleasesTheLock();
     void servesIPv6();
+    void refusesPeersNotAllowed();
 };
 
 void TestRemoteServer::sixteenClientsAndOneMore()
@@ -201,6 +203,47 @@ void TestRemoteServer::servesIPv6()
     // Its address written as one, the port after the brackets.
     QCOMPARE(ask(*client, "SYST:LOCK:REQ?;SYST:LOCK:OWN?\n"),
              QStringLiteral("1;\"[::1]:%1\"\n").arg(client->localPort()).toLatin1());
+}
+
+void TestRemoteServer::refusesPeersNotAllowed()
+{
+    FakeMeter meter;
+    RemoteServer server(&meter);
+    server.setAllowList(*PeerAllowList::parse({QStringLiteral("127.0.0.1/32")}));
+    // Listening on 127.0.0.1: a client bound to 127.0.0.2 reaches it all the same.
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    // Every place taken by allowed clients, all of them idle.
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int i = 0; i < RemoteServer::maxClients; ++i) {
+        clients.push_back(connectTo(server));
+        QCOMPARE(ask(*clients.back(), "*STB?\n"), QByteArray("0\n"));
+    }
+
+    // Another loopback address, not on the list: closed at once, with nothing answered and no
+    // idle client made to go for it.
+    QTcpSocket stranger;
+    QVERIFY(stranger.bind(QHostAddress(QStringLiteral("127.0.0.2"))));
+    QTest::ignoreMessage(QtInfoMsg,
+                         QRegularExpression(QStringLiteral("^remote 127\\.0\\.0\\.2:[0-9]+ "
+                                                           "refused: not in --scpi-allow$")));
+    stranger.connectToHost(QHostAddress::LocalHost, server.servingPort());
+    QVERIFY(stranger.waitForConnected(waitMs));
+    stranger.write("*IDN?\n");
+    QVERIFY(closedByServer(stranger));
+    QVERIFY(stranger.readAll().isEmpty());
+    QCOMPARE(server.clientCount(), RemoteServer::maxClients);
+    QCOMPARE(ask(*clients.front(), "*IDN?\n"),
+             QByteArray("OMX,OMX731 RF Power Meter,SN-1,FW 2.0\n"));
+
+    // Changing the list does not close those connected, and the empty list lets anyone in.
+    server.setAllowList(PeerAllowList());
+    clients.front()->abort();
+    QVERIFY(QTest::qWaitFor([&] { return server.clientCount() == RemoteServer::maxClients - 1; },
+                            waitMs));
+    QTcpSocket later;
+    QVERIFY(later.bind(QHostAddress(QStringLiteral("127.0.0.2"))));
+    later.connectToHost(QHostAddress::LocalHost, server.servingPort());
+    QCOMPARE(ask(later, "*IDN?\n"), QByteArray("OMX,OMX731 RF Power Meter,SN-1,FW 2.0\n"));
 }
 
 QTEST_GUILESS_MAIN(TestRemoteServer)

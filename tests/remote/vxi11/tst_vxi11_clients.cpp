@@ -2,8 +2,9 @@
 // simulated instrument, registered with a portmapper of the test's own, in a network namespace
 // of the test's own: PyVISA (TCPIP::127.0.0.1::INSTR, no termination set), lxi-tools, and a
 // client over libtirpc for what those do not reach (a read that waits, the abort channel, a
-// lock waited for).
+// lock waited for), and peers off the allow list closed at connect on both channels.
 #include "netnamespace.h"
+#include "peerallowlist.h"
 #include "readingsafter.h"
 #include "servedmeter.h"
 #include "simulatedinstrument.h"
@@ -13,7 +14,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -62,6 +65,8 @@ private slots:
     void lxiTools();
     void readWaitsWithoutHoldingOthers();
     void lockWaitedFor();
+    void refusesPeersNotAllowed_data();
+    void refusesPeersNotAllowed();
 
 private:
     QJsonObject pyvisa(const QString &scenario);
@@ -259,6 +264,41 @@ void TestVxi11Clients::lockWaitedFor()
         bLink.reset();
         return 0;
     });
+}
+
+void TestVxi11Clients::refusesPeersNotAllowed_data()
+{
+    QTest::addColumn<bool>("abortChannel");
+    QTest::newRow("core channel") << false;
+    QTest::newRow("abort channel") << true;
+}
+
+void TestVxi11Clients::refusesPeersNotAllowed()
+{
+    QFETCH(bool, abortChannel);
+    Vxi11Server &server = served_->vxi11;
+    server.setAllowList(*PeerAllowList::parse({QStringLiteral("127.0.0.1/32")}));
+    const auto anyone = qScopeGuard([&] { server.setAllowList(PeerAllowList()); });
+
+    // Another loopback address, not on the list: closed by the server, no link made, no reply.
+    QTcpSocket stranger;
+    QVERIFY(stranger.bind(QHostAddress(QStringLiteral("127.0.0.2"))));
+    QTest::ignoreMessage(QtInfoMsg,
+                         QRegularExpression(QStringLiteral("^remote 127\\.0\\.0\\.2:[0-9]+ "
+                                                           "refused: not in --scpi-allow$")));
+    stranger.connectToHost(QHostAddress::LocalHost,
+                           abortChannel ? server.abortPort() : server.corePort());
+    QVERIFY(stranger.waitForConnected(10000));
+    // A create_link record's mark, the start of a call: nothing of it is to be read.
+    stranger.write(QByteArray::fromHex("80000040000000010000000000000002"));
+    QTRY_COMPARE_WITH_TIMEOUT(stranger.state(), QAbstractSocket::UnconnectedState, 10000);
+    QVERIFY(stranger.readAll().isEmpty());
+    QCOMPARE(server.linkCount(), 0);
+
+    // 127.0.0.1 is served on the same server meanwhile.
+    const quint16 port = server.corePort();
+    const QByteArray identity = served([port] { return Vxi11Client(port).ask("*IDN?"); });
+    QVERIFY2(identity.startsWith("OMX,OMX731"), identity.constData());
 }
 
 int main(int argc, char *argv[])
