@@ -45,7 +45,9 @@ bool installStopSignals()
 
 const char *const usageLine
     = "usage: omx731-sim [--record FILE] [--sent FILE] [--states FILE] [--seed N] "
-      "[--zero-ms MS] [--cal-ms MS] [--serial-number S] [--help] [--version]\n";
+      "[--zero-ms MS] [--cal-ms MS] [--serial-number S]\n"
+      "                  [--generator PORT [--generator-log FILE] [--path FILE]] [--help] "
+      "[--version]\n";
 
 int usage()
 {
@@ -69,6 +71,12 @@ int help()
                "  --zero-ms MS          how long a zero takes (default 3000)\n"
                "  --cal-ms MS           how long a calibration takes (default 4000)\n"
                "  --serial-number S     the serial number in the identity\n"
+               "  --generator PORT      a simulated generator on 127.0.0.1:PORT (0: a free port,\n"
+               "                        printed on the second line); the meter then reads its\n"
+               "                        level less the path's loss\n"
+               "  --generator-log FILE  append every line the generator received to FILE\n"
+               "  --path FILE           the path's loss from a Touchstone .s2p file (S21);\n"
+               "                        without it the through, no loss\n"
                "  --help, --version\n",
                stdout);
     return 0;
@@ -111,6 +119,12 @@ int main(int argc, char **argv)
             options.zeroMs = int(number);
         else if (name == "--cal-ms" && parseNumber(value, 3600000, number))
             options.calibrationMs = int(number);
+        else if (name == "--generator" && parseNumber(value, 65535, number))
+            options.generatorPort = int(number);
+        else if (name == "--generator-log" && value && *value)
+            options.generatorLogPath = value;
+        else if (name == "--path" && value && *value)
+            options.pathFile = value;
         else if (name == "--serial-number" && value && *value && !std::strpbrk(value, ",\r\n"))
             options.serialNumber = value;
         else
@@ -123,6 +137,8 @@ int main(int argc, char **argv)
                      std::strerror(errno));
         return 1;
     }
+    if (options.generatorPort < 0 && (!options.generatorLogPath.empty() || !options.pathFile.empty()))
+        return usage();
     PseudoTerminal line;
     if (!line.open()) {
         std::fprintf(stderr, "omx731-sim: cannot open a pseudo-terminal: %s\n",

@@ -82,6 +82,8 @@ void MeterModel::restoreDefaults()
 
 double MeterModel::sourceLevelDbm() const
 {
+    if (m_input)
+        return m_input();
     // A source with cable loss: about -20 dBm at low frequency, 4.5 dB less at 40 GHz, with a
     // slight ripple from mismatch.
     const double hz = m_frequencyValue * unitScale(m_frequencyUnit);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -50,6 +51,11 @@ public:
 
     void zero() { m_driftDb = 0.0; }
 
+    // The level at the sensor from outside (the simulated generator through its path), in dBm,
+    // in place of the built-in source; an empty function gives the built-in source back.
+    using InputLevel = std::function<double()>;
+    void setInputLevel(InputLevel level) { m_input = std::move(level); }
+
 private:
     double absoluteReading();
 
@@ -63,4 +69,5 @@ private:
     bool m_relative = false;
     double m_referenceDbm = 0.0;
     double m_driftDb = 0.08;
+    InputLevel m_input;
 };

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <poll.h>
+#include <sstream>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -75,6 +77,7 @@ Simulator::Simulator(const Options &options, PseudoTerminal &line, int stopFd)
     , m_line(line)
     , m_stopFd(stopFd)
     , m_meter(options.seed)
+    , m_generatorServer(m_generator)
     , m_interpreter(m_meter, m_options.serialNumber)
 {
     m_writer.setFd(m_line.masterFd());
@@ -108,7 +111,22 @@ int Simulator::run()
         }
         m_writer.setStatesRecord(&m_states);
     }
+    if (m_options.generatorPort >= 0) {
+        std::string error;
+        if (!m_options.pathFile.empty() && !m_path.load(m_options.pathFile, error)) {
+            std::fprintf(stderr, "omx731-sim: %s\n", error.c_str());
+            return 1;
+        }
+        if (!m_generatorServer.listen(m_options.generatorPort, m_options.generatorLogPath,
+                                      error)) {
+            std::fprintf(stderr, "omx731-sim: generator: %s\n", error.c_str());
+            return 1;
+        }
+        m_meter.setInputLevel([this] { return inputLevelDbm(); });
+    }
     tell(m_line.slavePath());
+    if (m_options.generatorPort >= 0)
+        tell(std::to_string(m_generatorServer.port()));
 
     for (;;) {
         const Clock::time_point now = Clock::now();
@@ -120,13 +138,15 @@ int Simulator::run()
         // A deaf meter leaves the requests in the pseudo-terminal, which fills up.
         const short reading = m_faults.deaf() ? 0 : POLLIN;
         // poll() skips the watch while it is -1.
-        pollfd fds[4] = {
+        std::vector<pollfd> fds = {
             {STDIN_FILENO, POLLIN, 0},
             {m_line.masterFd(), short(reading | (m_writer.wantsWritable() ? POLLOUT : 0)), 0},
             {m_stopFd, POLLIN, 0},
             {m_openWatch, POLLIN, 0},
         };
-        if (poll(fds, 4, pollTimeoutMs(Clock::now())) < 0) {
+        if (m_options.generatorPort >= 0)
+            m_generatorServer.addPollFds(fds);
+        if (poll(fds.data(), nfds_t(fds.size()), pollTimeoutMs(Clock::now())) < 0) {
             if (errno == EINTR)
                 continue;
             std::fprintf(stderr, "omx731-sim: poll: %s\n", std::strerror(errno));
@@ -148,6 +168,8 @@ int Simulator::run()
             readRequests();
         if (fds[1].revents & POLLOUT)
             m_writer.service(Clock::now());
+        if (m_options.generatorPort >= 0)
+            m_generatorServer.service(fds, 4);
     }
 }
 
@@ -245,6 +267,11 @@ bool Simulator::handleInstruction(const std::string &line)
 {
     if (line.empty())
         return true;
+    bool taken = false;
+    if (generatorInstruction(line, taken)) {
+        tell((taken ? "ack " : "error ") + line);
+        return true;
+    }
     const FaultControl::Instruction instruction = m_faults.apply(line);
     switch (instruction.action) {
     case FaultControl::Instruction::Action::Invalid:
@@ -290,6 +317,50 @@ bool Simulator::handleInstruction(const std::string &line)
     }
     tell("ack " + line);
     return true;
+}
+
+bool Simulator::generatorInstruction(const std::string &line, bool &ok)
+{
+    std::istringstream words(line);
+    std::string keyword;
+    words >> keyword;
+    if (keyword != "path" && keyword != "drift")
+        return false;
+    ok = false;
+    if (m_options.generatorPort < 0)
+        return true;
+    if (keyword == "path") {
+        std::string file;
+        std::getline(words >> std::ws, file);
+        if (file == "off") {
+            m_path.clear();
+            ok = true;
+        } else if (!file.empty()) {
+            std::string error;
+            ok = m_path.load(file, error);
+            if (!ok)
+                std::fprintf(stderr, "omx731-sim: %s\n", error.c_str());
+        }
+        return true;
+    }
+    double dB = 0;
+    int ms = 0;
+    std::string rest;
+    if (words >> dB >> ms && !(words >> rest) && std::isfinite(dB) && ms >= 0) {
+        m_generator.setDrift(dB, ms);
+        ok = true;
+    }
+    return true;
+}
+
+double Simulator::inputLevelDbm() const
+{
+    // What the sensor sees with the generator's output off: its own noise around the floor.
+    constexpr double noiseFloorDbm = -70.0;
+    if (!m_generator.outputOn())
+        return noiseFloorDbm;
+    return m_generator.levelDbm() + m_generator.driftDb(Clock::now())
+        - m_path.lossDb(m_generator.frequencyHz());
 }
 
 bool Simulator::watchOpens(bool on)

@@ -2,8 +2,11 @@
 
 #include "commandinterpreter.h"
 #include "faultcontrol.h"
+#include "generatormodel.h"
+#include "generatorserver.h"
 #include "linebuffer.h"
 #include "metermodel.h"
+#include "pathloss.h"
 #include "receivedrecord.h"
 #include "serialwriter.h"
 
@@ -31,6 +34,11 @@ public:
         int zeroMs = 3000;
         int calibrationMs = 4000;
         std::string serialNumber = CommandInterpreter::defaultSerialNumber;
+        // The simulated generator: its port (0: a free one; -1: no generator), the log of the
+        // lines it received and the path's Touchstone file (empty: the through).
+        int generatorPort = -1;
+        std::string generatorLogPath;
+        std::string pathFile;
     };
 
     // stopFd becomes readable when the program is asked to end (a signal).
@@ -69,6 +77,11 @@ private:
     void handleRequest(const std::string &line, const std::string &raw);
     // Returns false when the program is to end (vanish).
     bool handleInstruction(const std::string &line);
+    // The generator's instructions ("path FILE", "path off", "drift DB MS"); false when line is
+    // none of them. ok tells whether it was taken.
+    bool generatorInstruction(const std::string &line, bool &ok);
+    // The level at the meter's sensor: the generator's less the path's loss, or the noise floor.
+    double inputLevelDbm() const;
     // Returns false when opens cannot be watched.
     bool watchOpens(bool on);
     void readOpens();
@@ -106,6 +119,9 @@ private:
     PseudoTerminal &m_line;
     int m_stopFd;
     MeterModel m_meter;
+    GeneratorModel m_generator;
+    GeneratorServer m_generatorServer;
+    PathLoss m_path;
     CommandInterpreter m_interpreter;
     FaultControl m_faults;
     ReceivedRecord m_record;

@@ -12,6 +12,8 @@ packages=(
   file desktop-file-utils appstream lintian help2man imagemagick
   clang-14 libclang-rt-14-dev
   python3-pyvisa-py lxi-tools rpcbind
+  python3-scikit-rf
+  avahi-daemon avahi-utils dbus-daemon libxml2-utils iproute2 curl
 )
 tools/install-deps.sh "${packages[@]}"
 tools/fetch-prometheus.sh >/dev/null
