@@ -389,6 +389,11 @@ void TestMainWindow::rowAfterRestartCarriesWhatTheInstrumentHolds()
              QStringLiteral("2.4,5"));
 
     QSignalSpy timedOut(link(), SIGNAL(readTimedOut(QString)));
+    // Unseen means no request lost in the restart: it happens right after a poll's reading, half
+    // a second before the next one (a request in flight then would go unanswered, and leave
+    // every setting in doubt instead).
+    if (silentMs == 0)
+        QVERIFY(waitForReading() && settle());
     QVERIFY(sim.control(QStringLiteral("restart %1").arg(silentMs)));
     if (silentMs > 0) {
         QVERIFY(timedOut.wait(silentMs + 5000));
