@@ -2,6 +2,7 @@
 
 #include "metermodel.h"
 #include "powertext.h"
+#include "trimmed.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,16 +12,6 @@ const char *const CommandInterpreter::defaultSerialNumber = "SIM-000731";
 const char *const CommandInterpreter::errorReply = "RETURN:ERR";
 
 namespace {
-
-std::string trimmed(const std::string &text)
-{
-    const auto isSpace = [](unsigned char c) {
-        return std::isspace(c) != 0;
-    };
-    auto begin = std::find_if_not(text.begin(), text.end(), isSpace);
-    auto end = std::find_if_not(text.rbegin(), std::string::const_reverse_iterator(begin), isSpace);
-    return std::string(begin, end.base());
-}
 
 std::string upper(std::string text)
 {

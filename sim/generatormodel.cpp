@@ -1,4 +1,5 @@
 #include "generatormodel.h"
+#include "trimmed.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,16 +14,6 @@ std::string upper(std::string text)
     for (char &c : text)
         c = char(std::toupper(static_cast<unsigned char>(c)));
     return text;
-}
-
-std::string trimmed(const std::string &text)
-{
-    const auto isSpace = [](unsigned char c) {
-        return std::isspace(c) != 0;
-    };
-    auto begin = std::find_if_not(text.begin(), text.end(), isSpace);
-    auto end = std::find_if_not(text.rbegin(), std::string::const_reverse_iterator(begin), isSpace);
-    return std::string(begin, end.base());
 }
 
 void removePrefix(std::string &header, const char *prefix)
