@@ -12,13 +12,15 @@
 #include "remoteserver.h"
 #include "sentreplies.h"
 #include "simulatedinstrument.h"
+#include "vxi11client.h"
+#include "vxi11server.h"
 
-#include <QSignalSpy>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFuture>
 #include <QGroupBox>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -29,11 +31,13 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 
@@ -67,6 +71,7 @@ private slots:
     void clientCalibrationRunsThroughTheWindow();
     void readingsInTheInstrumentsUnit();
     void everyFaceReadsWhatTheInstrumentSent();
+    void vxi11ServesTheWindowsInstrumentWhenChosen();
 
 private:
     template<typename T> T *child(const char *name) const
@@ -96,7 +101,7 @@ void TestMainWindowRemote::initTestCase()
 
     QFile ini(operatorIni());
     QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write("[Remote]\naddress=0\n");
+    ini.write("[Remote]\naddress=0\nvxi11=true\n");
     ini.close();
     QVERIFY(meter.start({QStringLiteral("--states"), scratch.filePath(QStringLiteral("states.txt")),
                          QStringLiteral("--zero-ms"), QStringLiteral("1500"),
@@ -332,6 +337,28 @@ void TestMainWindowRemote::everyFaceReadsWhatTheInstrumentSent()
     QCOMPARE(row.at(3), sent.reading + QStringLiteral("dBm"));
     QCOMPARE(row.at(4), sent.display);
     readTimer->start(500);
+}
+
+// The VXI-11 box chosen in Options: the window serves a link beside the raw socket, with the
+// same instrument. The client blocks in its calls, so it runs beside the window's thread, which
+// serves it meanwhile.
+void TestMainWindowRemote::vxi11ServesTheWindowsInstrumentWhenChosen()
+{
+    auto *vxi11 = window->findChild<Vxi11Server *>(QStringLiteral("vxi11Server"));
+    QVERIFY(vxi11 && vxi11->isListening());
+    const quint16 corePort = vxi11->corePort();
+    QFuture<QByteArray> asked = QtConcurrent::run([corePort] {
+        Vxi11Client client(corePort);
+        return client.ok() ? client.ask("*IDN?\n") + client.ask("FREQ?\n") : QByteArray();
+    });
+    QVERIFY(QTest::qWaitFor([&] { return asked.isFinished(); }, 30000));
+    const QByteArray replies = asked.result();
+    QVERIFY2(replies.startsWith("OMX,OMX731"), replies.constData());
+    const std::optional<InstrumentFrequency> frequency
+        = window->findChild<MeterControl *>()->state().frequency();
+    QVERIFY(frequency);
+    QVERIFY2(replies.endsWith(QByteArray::number(qint64(frequency->hertz())) + "\n"),
+             replies.constData());
 }
 
 QTEST_MAIN(TestMainWindowRemote)
