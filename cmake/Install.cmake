@@ -27,7 +27,8 @@ foreach(size IN LISTS OMX_THEME_ICON_SIZES)
 endforeach()
 add_custom_target(omx_theme_icons ALL DEPENDS ${OMX_THEME_ICONS})
 
-install(TARGETS omx731-panel omx731-sim omx731-logger RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS omx731-panel omx731-sim omx731-logger omx731-sweep
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The font is Debian's (fonts-dejavu-core): a relative link to it, where the panel looks.
 install(CODE "
   set(font_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${OMX_PACKAGE_DATA_DIR}/font\")
@@ -57,7 +58,8 @@ if(OMX_HELP2MAN)
   set(omx731-panel_summary "control panel of the OMX731 RF power meter")
   set(omx731-sim_summary "simulated OMX731 RF power meter on a pseudo-terminal")
   set(omx731-logger_summary "record an OMX731 RF power meter without a screen")
-  foreach(program IN ITEMS omx731-panel omx731-sim omx731-logger)
+  set(omx731-sweep_summary "measure a path's loss with a signal generator and an OMX731")
+  foreach(program IN ITEMS omx731-panel omx731-sim omx731-logger omx731-sweep)
     set(page ${CMAKE_BINARY_DIR}/man/${program}.1.gz)
     # help2man takes the SYNOPSIS from a "Usage:" paragraph of one line; the logger and the
     # simulator print "usage:" over as many lines as a terminal needs. What help2man reads is

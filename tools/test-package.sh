@@ -61,6 +61,9 @@ for f in /usr/bin/omx731-logger /usr/lib/systemd/system/omx731-logger@.service \
   [ -f "$f" ] || fail "not installed: $f"
 done
 /usr/bin/omx731-logger --version | grep -q '^omx731-logger ' || fail "the installed logger does not run"
+# The sweep without a screen, with its manual page.
+[ -f /usr/share/man/man1/omx731-sweep.1.gz ] || fail "not installed: the sweep's manual page"
+/usr/bin/omx731-sweep --version | grep -q '^omx731-sweep ' || fail "the installed sweep does not run"
 
 # The logger's service: the installed unit's own ExecStart line, expanded as systemd expands it
 # for an instance whose serial number holds a dash, must find that instrument; a bad argument
