@@ -20,6 +20,7 @@
 #include "seriallogic.h"
 #include "sharedportlist.h"
 #include "statisticsrow.h"
+#include "sweepdialog.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -57,6 +58,9 @@ MainWindow::MainWindow(QWidget *parent)
 MainWindow::~MainWindow()
 {
     writeConfig();
+    // A sweep under way ends first: the generator's output off while the control is still here.
+    delete sweepDialog;
+    sweepDialog = nullptr;
     // Nothing the link, a timer or the remote server reports may reach this window while its
     // children go.
     disconnect(control, nullptr, this, nullptr);
@@ -159,6 +163,17 @@ void MainWindow::initChart()
     operatorTools->setMetricsPublisher(metrics);
     connect(operatorTools, SIGNAL(reopenRequested(QString)), this, SLOT(reopenPortSlot(QString)));
     connect(operatorTools, SIGNAL(tableOffsetDue()), this, SLOT(applyTableOffsetSlot()));
+    connect(operatorTools, &OperatorTools::pathLossSweepRequested, this, [this] {
+        if (!sweepDialog) {
+            sweepDialog = new SweepDialog(control, this);
+            sweepDialog->setTableFolder([this] { return ui->lineEditPath->text(); });
+            connect(sweepDialog, &SweepDialog::offsetTableChosen, operatorTools,
+                    &OperatorTools::applyOffsetTable);
+        }
+        sweepDialog->show();
+        sweepDialog->raise();
+        sweepDialog->activateWindow();
+    });
     auto *trendColumn = new QVBoxLayout;
     trendColumn->setSpacing(2);
     trendColumn->addWidget(trendChart, 1);

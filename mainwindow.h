@@ -30,6 +30,7 @@ class QTimer;
 class RemoteServer;
 class SerialLogic;
 class SharedPortList;
+class SweepDialog;
 
 namespace Ui {
 class MainWindow;
@@ -277,6 +278,8 @@ private:
     DemoInstrument *demo = nullptr;
     // Statistics, limits, export, zero age and reopen beside the panel; told what happens here.
     OperatorTools *operatorTools = nullptr;
+    // The path-loss sweep, made on first use, over the window's own control.
+    SweepDialog *sweepDialog = nullptr;
     // The ports present, listed once for both port boxes, and the watch that lists them again.
     SharedPortList *portList = nullptr;
     PortWatcher *portWatcher = nullptr;

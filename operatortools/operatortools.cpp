@@ -101,6 +101,9 @@ void OperatorTools::buildMenu()
     actionSaveData->setObjectName(QStringLiteral("actionSaveTrendData"));
     actionSaveData->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_E));
     menuTools->addSeparator();
+    actionPathLossSweep = menuTools->addAction(QString(), this, SIGNAL(pathLossSweepRequested()));
+    actionPathLossSweep->setObjectName(QStringLiteral("actionPathLossSweep"));
+    menuTools->addSeparator();
     menuRemoveSeries = menuTools->addMenu(QString());
     menuRemoveSeries->setObjectName(QStringLiteral("menuRemoveDroppedSeries"));
     connect(chart, SIGNAL(droppedSeriesChanged()), this, SLOT(updateRemoveMenu()));
@@ -127,6 +130,7 @@ void OperatorTools::retranslate()
     actionOptions->setText(tr("&Options..."));
     actionSavePicture->setText(tr("Save Chart &Picture..."));
     actionSaveData->setText(tr("&Export Trend Data..."));
+    actionPathLossSweep->setText(tr("Path &Loss Sweep..."));
     menuRemoveSeries->setTitle(tr("&Remove Dropped Series"));
     updateRemoveMenu(); // the chart names its actions in the language now installed
     row->retranslate();

@@ -120,6 +120,8 @@ signals:
     void reopenRequested(const QString &port);
     // A choice was applied and stored (the remote control address among it).
     void settingsApplied();
+    // The operator asked for the path-loss sweep (Tools menu); the window opens it.
+    void pathLossSweepRequested();
     // A table chosen while the link is open has an offset due at the present frequency (one the
     // instrument takes).
     void tableOffsetDue();
@@ -157,6 +159,7 @@ private:
     QAction *actionOptions = nullptr;
     QAction *actionSavePicture = nullptr;
     QAction *actionSaveData = nullptr;
+    QAction *actionPathLossSweep = nullptr;
     QMenu *menuRemoveSeries = nullptr;
     DropProgress *dropProgress = nullptr;
     QTimer *tickTimer = nullptr;

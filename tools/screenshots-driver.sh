@@ -79,6 +79,42 @@ if [ "${1:-}" = screen ]; then
   exit 0
 fi
 
+# With "sweep NAME PICTURE PORT": the path-loss sweep on the simulated bench. The scratch copy's
+# demo instrument is the simulator with its generator on PORT and a cable between it and the
+# sensor (see tools/screenshots.sh); Tools > Path Loss Sweep... is opened, the plan typed (no
+# through: the loss against the generator's level) and the dialog taken once the sweep ended.
+if [ "${1:-}" = sweep ]; then
+  start "$2" 0 0
+  sleep 1
+  open_demo "$2"
+  wait_log "$2" 'RETURN:GET ' 4 20
+  xdotool key alt+t
+  sleep 0.3
+  xdotool key l
+  dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^Path Loss Sweep$' | head -n 1) \
+    || fail "$2: no sweep dialog within 20 s"
+  xdotool windowmove --sync "$dialog" 40 40
+  xdotool windowactivate --sync "$dialog" || true
+  sleep 0.5
+  # Focus starts on the generator's field; the points, the settling and the dwell follow in
+  # the form's tab order.
+  xdotool type --delay 30 -- "127.0.0.1:$4"
+  xdotool key Tab Tab Tab ctrl+a
+  xdotool type --delay 30 -- 18
+  xdotool key Tab Tab Tab Tab ctrl+a
+  xdotool type --delay 30 -- 0.3
+  xdotool key Tab ctrl+a
+  xdotool type --delay 30 -- 2
+  xdotool key alt+s
+  wait_log "$2" 'path-loss sweep ended:' 1 120
+  sleep 1
+  import -window "$dialog" "$SCRATCH/docs/$3.png" || fail "no picture of the sweep dialog"
+  kill "${pid[@]}"
+  wait || true
+  echo "screenshots: done"
+  exit 0
+fi
+
 start demo 0 0
 start pattern 1300 0
 start operator 0 900

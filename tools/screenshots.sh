@@ -14,6 +14,8 @@
 #                                panel opened to fit it on the demo instrument
 #   docs/window-1920x1080.png    the whole 1920 x 1080 screen of a session of its own, the
 #                                panel on the demo instrument enlarged to fill it
+#   docs/path-loss-sweep.png     the path-loss sweep dialog after a sweep on the simulated
+#                                bench: the demo instrument with its generator and a cable
 # About a minute and a half. OMX_BUILD_DIR chooses the build (default build); OMX_KEEP_SCRATCH=1
 # keeps the scratch folder with the programs' logs.
 # Usage: tools/screenshots.sh
@@ -55,7 +57,7 @@ print("H-plane cut 2.4 GHz," + ",".join(points))
 EOF
 
 # One scratch copy of bin/ a window, portable, so its settings file lies beside it.
-for name in demo pattern operator chinese screen1366 screen1920; do
+for name in demo pattern operator chinese screen1366 screen1920 sweep; do
   mkdir -p "$scratch/$name/start"
   cp -r "$build/bin" "$scratch/$name/bin"
   rm -rf "$scratch/$name/bin/config.ini" "$scratch/$name/bin/operator.ini" \
@@ -71,6 +73,24 @@ settings en "$scratch/operator" 1
 settings cn "$scratch/chinese" 1
 settings en "$scratch/screen1366" 1
 settings en "$scratch/screen1920" 1
+settings en "$scratch/sweep" 1
+# The sweep panel's demo instrument carries the simulated generator, a cable between it and the
+# sensor: its omx731-sim is a wrapper that starts the real one so.
+sweep_port=${OMX_SWEEP_PORT:-25025}
+python3 - >"$scratch/sweep/cable.s2p" <<'EOF'
+import math
+print("! a cable: 1 dB at 1 GHz rising to 6 dB at 18 GHz, with a little ripple")
+print("# HZ S DB R 50")
+for i in range(0, 69):
+    hz = 1e9 + i * 0.25e9
+    loss = 1.0 + 5.0 * (hz - 1e9) / 17e9 + 0.15 * math.sin(hz / 1.3e9)
+    print("%d -200 0 %.3f 0 -200 0 -200 0" % (hz, -loss))
+EOF
+mv "$scratch/sweep/bin/omx731-sim" "$scratch/sweep/bin/omx731-sim.real"
+printf '#!/bin/sh\nexec "%s" --generator %s --path "%s" "$@"\n' \
+  "$scratch/sweep/bin/omx731-sim.real" "$sweep_port" "$scratch/sweep/cable.s2p" \
+  >"$scratch/sweep/bin/omx731-sim"
+chmod +x "$scratch/sweep/bin/omx731-sim"
 cat >"$scratch/operator/bin/operator.ini" <<'EOF'
 [UpperLimit]
 enabled=true
@@ -85,9 +105,14 @@ status=0
 SCRATCH=$scratch DRAG_SOURCE=$(realpath "$build/drag-source/omx-drag-source") PATH=/usr/bin:/bin \
   timeout 240 xvfb-run -a -s "-screen 0 2600x1800x24" bash tools/screenshots-driver.sh || status=$?
 # Each screen size a session of its own, so the screen is exactly that size.
-for screen in "1366x768 screen1366" "1920x1080 screen1920 fill"; do
+for screen in "1366x768 screen1366" "1920x1080 screen1920 fill" "1400x900 sweep"; do
   [ "$status" -ne 0 ] && break
   read -r size name fill <<<"$screen"
+  if [ "$name" = sweep ]; then
+    SCRATCH=$scratch PATH=/usr/bin:/bin timeout 180 xvfb-run -a -s "-screen 0 ${size}x24" \
+      bash tools/screenshots-driver.sh sweep sweep path-loss-sweep "$sweep_port" || status=$?
+    continue
+  fi
   SCRATCH=$scratch PATH=/usr/bin:/bin timeout 60 xvfb-run -a -s "-screen 0 ${size}x24" \
     bash tools/screenshots-driver.sh screen "$name" "window-$size" $fill || status=$?
 done
@@ -97,7 +122,7 @@ if [ "$status" -ne 0 ]; then
   exit 1
 fi
 for picture in mainwindow-demo chart-pattern operator-tools mainwindow-chinese window-1366x768 \
-  window-1920x1080; do
+  window-1920x1080 path-loss-sweep; do
   cp "$scratch/docs/$picture.png" "docs/$picture.png"
   echo "docs/$picture.png: $(identify -format '%wx%h' "docs/$picture.png")"
 done
