@@ -58,7 +58,7 @@ if(OMX_HELP2MAN)
   set(omx731-panel_summary "control panel of the OMX731 RF power meter")
   set(omx731-sim_summary "simulated OMX731 RF power meter on a pseudo-terminal")
   set(omx731-logger_summary "record an OMX731 RF power meter without a screen")
-  set(omx731-sweep_summary "measure a path's loss with a signal generator and an OMX731")
+  set(omx731-sweep_summary "measure the loss of a path with a signal generator and an OMX731")
   foreach(program IN ITEMS omx731-panel omx731-sim omx731-logger omx731-sweep)
     set(page ${CMAKE_BINARY_DIR}/man/${program}.1.gz)
     # help2man takes the SYNOPSIS from a "Usage:" paragraph of one line; the logger and the

@@ -778,6 +778,10 @@ line %2 %3:
         <source>%1 (remote %2)</source>
         <translation>%1（远程 %2）</translation>
     </message>
+    <message>
+        <source>Cannot serve remote control: "%1" in the allowed clients is no address or address range.</source>
+        <translation>无法提供远程控制：允许的客户端中的“%1”不是地址或地址范围。</translation>
+    </message>
 </context>
 <context>
     <name>MarkerText</name>
@@ -928,6 +932,10 @@ line %2 %3:
     <message>
         <source>Cannot serve metrics on %1: %2</source>
         <translation>无法在 %1 上提供指标：%2</translation>
+    </message>
+    <message>
+        <source>Path &amp;Loss Sweep...</source>
+        <translation>路径损耗扫描(&amp;L)...</translation>
     </message>
 </context>
 <context>
@@ -1101,6 +1109,22 @@ line %2 %3:
         <source>Serve the same over VXI-11 too (TCPIP::host::INSTR), entered with the portmapper (rpcbind) when one runs.</source>
         <translation>同时通过 VXI-11 提供（TCPIP::host::INSTR），有端口映射器（rpcbind）运行时向其注册。</translation>
     </message>
+    <message>
+        <source>Allowed clients</source>
+        <translation>允许的客户端</translation>
+    </message>
+    <message>
+        <source>any</source>
+        <translation>任意</translation>
+    </message>
+    <message>
+        <source>Addresses or address ranges such as 192.168.10.0/24, separated by commas or spaces; only clients from there are served. Empty: any client that reaches the address. List 127.0.0.1 to keep local clients.</source>
+        <translation>地址或地址范围，例如 192.168.10.0/24，以逗号或空格分隔；只为来自这些地址的客户端提供服务。留空：任何能连到该地址的客户端。要保留本机客户端，请列出 127.0.0.1。</translation>
+    </message>
+    <message>
+        <source>Give addresses or ranges such as 192.168.10.0/24 or ::1, separated by commas or spaces.</source>
+        <translation>请输入地址或地址范围，例如 192.168.10.0/24 或 ::1，以逗号或空格分隔。</translation>
+    </message>
 </context>
 <context>
     <name>SerialLogic</name>
@@ -1181,6 +1205,269 @@ line %2 %3:
     <message>
         <source>Start the statistics and the count outside the limits over; the trend stays</source>
         <translation>重新开始统计和超限计数；趋势图保留</translation>
+    </message>
+</context>
+<context>
+    <name>SweepDialog</name>
+    <message>
+        <source>Path Loss Sweep</source>
+        <translation>路径损耗扫描</translation>
+    </message>
+    <message>
+        <source>Plan</source>
+        <translation>计划</translation>
+    </message>
+    <message>
+        <source>&amp;Generator:</source>
+        <translation>信号源(&amp;G)：</translation>
+    </message>
+    <message>
+        <source>HOST:PORT</source>
+        <translation>主机:端口</translation>
+    </message>
+    <message>
+        <source>The generator's SCPI socket; port 5025 unless given</source>
+        <translation>信号源的 SCPI 套接字；未给出时为端口 5025</translation>
+    </message>
+    <message>
+        <source>&amp;From:</source>
+        <translation>从(&amp;F)：</translation>
+    </message>
+    <message>
+        <source>&amp;To:</source>
+        <translation>到(&amp;T)：</translation>
+    </message>
+    <message>
+        <source>&amp;Points:</source>
+        <translation>点数(&amp;P)：</translation>
+    </message>
+    <message>
+        <source>Linear</source>
+        <translation>线性</translation>
+    </message>
+    <message>
+        <source>Logarithmic</source>
+        <translation>对数</translation>
+    </message>
+    <message>
+        <source>&amp;Level:</source>
+        <translation>电平(&amp;L)：</translation>
+    </message>
+    <message>
+        <source> dBm</source>
+        <translation> dBm</translation>
+    </message>
+    <message>
+        <source>Settl&amp;ed:</source>
+        <translation>稳定(&amp;E)：</translation>
+    </message>
+    <message>
+        <source> readings</source>
+        <translation> 个读数</translation>
+    </message>
+    <message>
+        <source>within </source>
+        <translation>范围 </translation>
+    </message>
+    <message>
+        <source> dB</source>
+        <translation> dB</translation>
+    </message>
+    <message>
+        <source>&amp;Dwell:</source>
+        <translation>驻留(&amp;D)：</translation>
+    </message>
+    <message>
+        <source>At most this long at one frequency; a point not settled by then is kept and marked</source>
+        <translation>在一个频率上最多停留这么久；届时未稳定的点会保留并标记</translation>
+    </message>
+    <message>
+        <source> s</source>
+        <translation> 秒</translation>
+    </message>
+    <message>
+        <source>Through:</source>
+        <translation>直通：</translation>
+    </message>
+    <message>
+        <source>Sweeps with the generator straight to the sensor and keeps the result as the through</source>
+        <translation>信号源直接连接传感器进行扫描，并将结果保留为直通</translation>
+    </message>
+    <message>
+        <source>Measure T&amp;hrough</source>
+        <translation>测量直通(&amp;H)</translation>
+    </message>
+    <message>
+        <source>&amp;None</source>
+        <translation>无(&amp;N)</translation>
+    </message>
+    <message>
+        <source>&amp;Start</source>
+        <translation>开始(&amp;S)</translation>
+    </message>
+    <message>
+        <source>&amp;Abort</source>
+        <translation>中止(&amp;A)</translation>
+    </message>
+    <message>
+        <source>Continues the stopped sweep after its last finished point, with the same plan</source>
+        <translation>按相同计划，从最后完成的点之后继续已停止的扫描</translation>
+    </message>
+    <message>
+        <source>&amp;Resume</source>
+        <translation>继续(&amp;R)</translation>
+    </message>
+    <message>
+        <source>Sa&amp;ve...</source>
+        <translation>保存(&amp;V)...</translation>
+    </message>
+    <message>
+        <source>Writes the loss as an offset table and makes it the panel's active table</source>
+        <translation>将损耗写为偏移表，并设为面板当前使用的偏移表</translation>
+    </message>
+    <message>
+        <source>Use as &amp;Offset Table</source>
+        <translation>用作偏移表(&amp;O)</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>关闭(&amp;C)</translation>
+    </message>
+    <message>
+        <source>The frequencies are written like 1 GHz, 500 MHz or 2400000000 (Hz).</source>
+        <translation>频率的写法如 1 GHz、500 MHz 或 2400000000（Hz）。</translation>
+    </message>
+    <message>
+        <source>The sweep ends below where it starts.</source>
+        <translation>扫描的终点低于起点。</translation>
+    </message>
+    <message>
+        <source>The through covers %1 to %2, not %3: measure it anew or choose none.</source>
+        <translation>直通覆盖 %1 至 %2，不含 %3：请重新测量或选择无。</translation>
+    </message>
+    <message>
+        <source>Open the meter first: the sweep reads it.</source>
+        <translation>请先打开功率计：扫描需要读取它。</translation>
+    </message>
+    <message>
+        <source>The generator is given as HOST or HOST:PORT.</source>
+        <translation>信号源应写作 主机 或 主机:端口。</translation>
+    </message>
+    <message>
+        <source>Connecting to the generator at %1:%2...</source>
+        <translation>正在连接信号源 %1:%2...</translation>
+    </message>
+    <message>
+        <source>The generator did not answer: %1</source>
+        <translation>信号源无应答：%1</translation>
+    </message>
+    <message>
+        <source>The meter was closed.</source>
+        <translation>功率计已关闭。</translation>
+    </message>
+    <message>
+        <source>Measuring the through...</source>
+        <translation>正在测量直通...</translation>
+    </message>
+    <message>
+        <source>Measuring the path...</source>
+        <translation>正在测量路径...</translation>
+    </message>
+    <message>
+        <source>Stopped.</source>
+        <translation>已停止。</translation>
+    </message>
+    <message>
+        <source>stopped</source>
+        <translation>已停止</translation>
+    </message>
+    <message>
+        <source>stopped by the operator</source>
+        <translation>被操作员停止</translation>
+    </message>
+    <message>
+        <source>The through is measured and kept.</source>
+        <translation>直通已测量并保留。</translation>
+    </message>
+    <message>
+        <source>The through could not be kept: %1</source>
+        <translation>无法保留直通：%1</translation>
+    </message>
+    <message numerus="yes">
+        <source>The sweep is done: %n point(s).</source>
+        <translation>
+            <numerusform>扫描完成：%n 个点。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The sweep stopped after %1 of %2 points: %3</source>
+        <translation>扫描在 %2 个点中的第 %1 个之后停止：%3</translation>
+    </message>
+    <message>
+        <source>Through: loss against the generator's level</source>
+        <translation>直通：相对信号源电平的损耗</translation>
+    </message>
+    <message>
+        <source>Loss of the path</source>
+        <translation>路径损耗</translation>
+    </message>
+    <message>
+        <source>Frequency (GHz)</source>
+        <translation>频率 (GHz)</translation>
+    </message>
+    <message>
+        <source>Loss (dB)</source>
+        <translation>损耗 (dB)</translation>
+    </message>
+    <message>
+        <source>None: the loss against the generator's level</source>
+        <translation>无：相对信号源电平的损耗</translation>
+    </message>
+    <message numerus="yes">
+        <source>Measured, %n point(s) from %1 to %2</source>
+        <translation>
+            <numerusform>已测量，%n 个点，从 %1 至 %2</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%v of %m points</source>
+        <translation>%v / %m 个点</translation>
+    </message>
+    <message>
+        <source>%1 min %2 s left</source>
+        <translation>剩余 %1 分 %2 秒</translation>
+    </message>
+    <message>
+        <source>%1 s left</source>
+        <translation>剩余 %1 秒</translation>
+    </message>
+    <message>
+        <source>Save the Sweep</source>
+        <translation>保存扫描</translation>
+    </message>
+    <message>
+        <source>Offset table (*.csv);;Touchstone two-port (*.s2p)</source>
+        <translation>偏移表 (*.csv);;Touchstone 二端口 (*.s2p)</translation>
+    </message>
+    <message>
+        <source>The sweep could not be saved: %1</source>
+        <translation>无法保存扫描：%1</translation>
+    </message>
+    <message>
+        <source>Saved to %1.</source>
+        <translation>已保存到 %1。</translation>
+    </message>
+    <message>
+        <source>The offset table could not be written: %1</source>
+        <translation>无法写入偏移表：%1</translation>
+    </message>
+    <message>
+        <source>The offset table %1 cannot be read: %2</source>
+        <translation>无法读取偏移表 %1：%2</translation>
+    </message>
+    <message>
+        <source>%1 is the active offset table.</source>
+        <translation>%1 是当前使用的偏移表。</translation>
     </message>
 </context>
 <context>

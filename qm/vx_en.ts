@@ -773,6 +773,10 @@ line %2 %3:
         <source>%1 (remote %2)</source>
         <translation type="unfinished" />
     </message>
+    <message>
+        <source>Cannot serve remote control: "%1" in the allowed clients is no address or address range.</source>
+        <translation type="unfinished" />
+    </message>
 </context>
 <context>
     <name>MarkerText</name>
@@ -922,6 +926,10 @@ line %2 %3:
     </message>
     <message>
         <source>&amp;Remove Dropped Series</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Path &amp;Loss Sweep...</source>
         <translation type="unfinished" />
     </message>
 <message>
@@ -1099,6 +1107,22 @@ line %2 %3:
         <source>Serve the same over VXI-11 too (TCPIP::host::INSTR), entered with the portmapper (rpcbind) when one runs.</source>
         <translation type="unfinished" />
     </message>
+    <message>
+        <source>Allowed clients</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>any</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Addresses or address ranges such as 192.168.10.0/24, separated by commas or spaces; only clients from there are served. Empty: any client that reaches the address. List 127.0.0.1 to keep local clients.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Give addresses or ranges such as 192.168.10.0/24 or ::1, separated by commas or spaces.</source>
+        <translation type="unfinished" />
+    </message>
 </context>
 <context>
     <name>SerialLogic</name>
@@ -1178,6 +1202,271 @@ line %2 %3:
     </message>
     <message>
         <source>Start the statistics and the count outside the limits over; the trend stays</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>SweepDialog</name>
+    <message>
+        <source>Path Loss Sweep</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Plan</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>&amp;Generator:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>HOST:PORT</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>The generator's SCPI socket; port 5025 unless given</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>&amp;From:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>&amp;To:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>&amp;Points:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Linear</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Logarithmic</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>&amp;Level:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source> dBm</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Settl&amp;ed:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source> readings</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>within </source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source> dB</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>&amp;Dwell:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>At most this long at one frequency; a point not settled by then is kept and marked</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source> s</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Through:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Sweeps with the generator straight to the sensor and keeps the result as the through</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Measure T&amp;hrough</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>&amp;None</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>&amp;Start</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>&amp;Abort</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Continues the stopped sweep after its last finished point, with the same plan</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>&amp;Resume</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Sa&amp;ve...</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Writes the loss as an offset table and makes it the panel's active table</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Use as &amp;Offset Table</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>The frequencies are written like 1 GHz, 500 MHz or 2400000000 (Hz).</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>The sweep ends below where it starts.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>The through covers %1 to %2, not %3: measure it anew or choose none.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Open the meter first: the sweep reads it.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>The generator is given as HOST or HOST:PORT.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Connecting to the generator at %1:%2...</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>The generator did not answer: %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>The meter was closed.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Measuring the through...</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Measuring the path...</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Stopped.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>stopped</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>stopped by the operator</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>The through is measured and kept.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>The through could not be kept: %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message numerus="yes">
+        <source>The sweep is done: %n point(s).</source>
+        <translation>
+            <numerusform>The sweep is done: %n point.</numerusform>
+            <numerusform>The sweep is done: %n points.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The sweep stopped after %1 of %2 points: %3</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Through: loss against the generator's level</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Loss of the path</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Frequency (GHz)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Loss (dB)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>None: the loss against the generator's level</source>
+        <translation type="unfinished" />
+    </message>
+    <message numerus="yes">
+        <source>Measured, %n point(s) from %1 to %2</source>
+        <translation>
+            <numerusform>Measured, %n point from %1 to %2</numerusform>
+            <numerusform>Measured, %n points from %1 to %2</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%v of %m points</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>%1 min %2 s left</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>%1 s left</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Save the Sweep</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Offset table (*.csv);;Touchstone two-port (*.s2p)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>The sweep could not be saved: %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Saved to %1.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>The offset table could not be written: %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>The offset table %1 cannot be read: %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>%1 is the active offset table.</source>
         <translation type="unfinished" />
     </message>
 </context>
