@@ -1,7 +1,10 @@
 #include "generatorclient.h"
 
+#include "lxilink.h"
+
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
 #include <cmath>
@@ -24,14 +27,7 @@ GeneratorClient::GeneratorClient(const GeneratorCommands &commands, QObject *par
                                .arg(socket->peerName().isEmpty() ? socket->peerAddress().toString()
                                                                  : socket->peerName())
                                .arg(socket->peerPort());
-        send({this->commands.identity.toUtf8() + '\n', true, [this](bool ok, const QString &text) {
-                  if (ok)
-                      heldIdentity = text;
-                  const Done done = connectDone;
-                  connectDone = nullptr;
-                  if (done)
-                      done(ok, text);
-              }});
+        askIdentity();
     });
     connect(socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
         fail(QStringLiteral("the generator's socket: %1").arg(socket->errorString()));
@@ -46,10 +42,93 @@ GeneratorClient::~GeneratorClient()
     connectDone = nullptr;
     socket->disconnect(this);
     socket->abort();
+    if (lxiThread) {
+        // The output off goes out before the link's thread is let go of, behind only the
+        // exchange it may be in; the thread is joined so that nothing of liblxi outlives us.
+        const bool off = lxiOpen && outputMayBeOn;
+        const QByteArray offLine = commands.outputOff.toUtf8() + '\n';
+        LxiLink *link = lxi;
+        const int timeoutMs = replyTimeoutMs;
+        lxi->disconnect(this);
+        QMetaObject::invokeMethod(lxi, [link, off, offLine, timeoutMs] {
+            if (off)
+                link->writeNow(offLine, timeoutMs);
+            link->close();
+            QThread::currentThread()->quit();
+        });
+        lxiThread->wait();
+    }
+}
+
+void GeneratorClient::askIdentity()
+{
+    send({commands.identity.toUtf8() + '\n', true, [this](bool ok, const QString &text) {
+              if (ok)
+                  heldIdentity = text;
+              const Done done = connectDone;
+              connectDone = nullptr;
+              if (done)
+                  done(ok, text);
+          }});
+}
+
+void GeneratorClient::startLxi()
+{
+    if (lxiThread)
+        return;
+    lxiThread = new QThread(this);
+    lxiThread->setObjectName(QStringLiteral("generator-lxi"));
+    lxi = new LxiLink;
+    lxi->moveToThread(lxiThread);
+    connect(lxiThread, &QThread::finished, lxi, &QObject::deleteLater);
+    connect(lxi, &LxiLink::opened, this, [this](quint64 session, bool ok, const QString &reason) {
+        if (session != lxiSession || !connectDone)
+            return;
+        if (!ok) {
+            fail(reason);
+            return;
+        }
+        lxiOpen = true;
+        askIdentity();
+    });
+    connect(lxi, &LxiLink::replied, this, [this](quint64 session, const QString &line) {
+        if (session == lxiSession)
+            replyLine(line);
+    });
+    connect(lxi, &LxiLink::failed, this, [this](quint64 session, const QString &reason) {
+        if (session == lxiSession)
+            fail(reason);
+    });
+    lxiThread->start();
+}
+
+void GeneratorClient::connectTo(const GeneratorAddress &address, const Done &done)
+{
+    if (!address.usesLxi()) {
+        connectTo(address.host, address.port, done);
+        return;
+    }
+    viaLxi = true;
+    startLxi();
+    connectDone = done;
+    replyTimer->start(replyTimeoutMs);
+    current = {QByteArray("(connect)"), false, nullptr};
+    connectedAddress = address.text();
+    const quint64 session = ++lxiSession;
+    const bool vxi11 = address.transport == GeneratorAddress::Transport::Vxi11;
+    const QByteArray host = address.host.toUtf8();
+    const QByteArray device = vxi11 ? address.device.toUtf8() : QByteArray();
+    const int port = address.port;
+    const int timeoutMs = replyTimeoutMs;
+    LxiLink *link = lxi;
+    QMetaObject::invokeMethod(lxi, [link, session, host, port, device, vxi11, timeoutMs] {
+        link->open(session, host, port, device, vxi11, timeoutMs);
+    });
 }
 
 void GeneratorClient::connectTo(const QString &host, quint16 port, const Done &done)
 {
+    viaLxi = false;
     connectDone = done;
     replyTimer->start(replyTimeoutMs);
     current = {QByteArray("(connect)"), false, nullptr};
@@ -58,6 +137,8 @@ void GeneratorClient::connectTo(const QString &host, quint16 port, const Done &d
 
 bool GeneratorClient::isConnected() const
 {
+    if (viaLxi)
+        return lxiOpen;
     return socket->state() == QAbstractSocket::ConnectedState;
 }
 
@@ -118,7 +199,16 @@ void GeneratorClient::outputOffNow()
 {
     if (!isConnected())
         return;
-    socket->write(commands.outputOff.toUtf8() + '\n');
+    const QByteArray line = commands.outputOff.toUtf8() + '\n';
+    if (viaLxi) {
+        outputMayBeOn = false;
+        LxiLink *link = lxi;
+        const int timeoutMs = replyTimeoutMs;
+        QMetaObject::invokeMethod(lxi,
+                                  [link, line, timeoutMs] { link->writeNow(line, timeoutMs); });
+        return;
+    }
+    socket->write(line);
     socket->flush();
 }
 
@@ -130,7 +220,23 @@ void GeneratorClient::disconnectFromGenerator()
 void GeneratorClient::send(const Exchange &exchange)
 {
     current = exchange;
-    socket->write(exchange.line);
+    if (viaLxi) {
+        const QByteArray command = exchange.line.trimmed();
+        if (command == commands.outputOn.toUtf8())
+            outputMayBeOn = true;
+        else if (command == commands.outputOff.toUtf8())
+            outputMayBeOn = false;
+        LxiLink *link = lxi;
+        const quint64 session = lxiSession;
+        const QByteArray line = exchange.line;
+        const bool query = exchange.query;
+        const int timeoutMs = replyTimeoutMs;
+        QMetaObject::invokeMethod(lxi, [link, session, line, query, timeoutMs] {
+            link->exchange(session, line, query, timeoutMs);
+        });
+    } else {
+        socket->write(exchange.line);
+    }
     if (exchange.query) {
         awaitingReply = true;
         replyTimer->start(replyTimeoutMs);
@@ -154,17 +260,22 @@ void GeneratorClient::readReplies()
     for (int end = received.indexOf('\n'); end >= 0; end = received.indexOf('\n')) {
         const QString line = QString::fromUtf8(received.left(end)).trimmed();
         received.remove(0, end + 1);
-        // A line nobody asked for (a reply that came after its wait) is passed over.
-        if (!awaitingReply)
-            continue;
-        awaitingReply = false;
-        replyTimer->stop();
-        const Done done = current.done;
-        current = Exchange();
-        if (done)
-            done(true, line);
-        next();
+        replyLine(line);
     }
+}
+
+void GeneratorClient::replyLine(const QString &line)
+{
+    // A line nobody asked for (a reply that came after its wait) is passed over.
+    if (!awaitingReply)
+        return;
+    awaitingReply = false;
+    replyTimer->stop();
+    const Done done = current.done;
+    current = Exchange();
+    if (done)
+        done(true, line);
+    next();
 }
 
 void GeneratorClient::fail(const QString &reason)
@@ -172,8 +283,8 @@ void GeneratorClient::fail(const QString &reason)
     if (failing)
         return;
     failing = true;
-    const bool wasOpen = socket->state() != QAbstractSocket::UnconnectedState || awaitingReply
-        || !waiting.isEmpty() || connectDone;
+    const bool wasOpen = socket->state() != QAbstractSocket::UnconnectedState || lxiOpen
+        || awaitingReply || !waiting.isEmpty() || connectDone;
     replyTimer->stop();
     awaitingReply = false;
     QQueue<Exchange> ended;
@@ -185,6 +296,14 @@ void GeneratorClient::fail(const QString &reason)
     connectDone = nullptr;
     socket->abort();
     received.clear();
+    if (viaLxi && lxi) {
+        // What the link's session still sends back is passed over from here on.
+        ++lxiSession;
+        lxiOpen = false;
+        outputMayBeOn = false;
+        LxiLink *link = lxi;
+        QMetaObject::invokeMethod(lxi, [link] { link->close(); });
+    }
     failing = false;
     if (opening)
         opening(false, reason);

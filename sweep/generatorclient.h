@@ -1,5 +1,6 @@
 #pragma once
 
+#include "generatoraddress.h"
 #include "generatorcommands.h"
 
 #include <QByteArray>
@@ -9,15 +10,19 @@
 
 #include <functional>
 
+class LxiLink;
 class QTcpSocket;
+class QThread;
 class QTimer;
 
-// A signal generator over SCPI on a raw TCP socket (LXI's port 5025): the identity, then
-// frequency, level and output, each setting followed by the completion query so that it is done
-// at the generator when its caller hears of it. One exchange at a time, in the order asked;
-// nothing waits on the socket. A reply that does not come within the reply wait, or a socket
-// that fails, loses the generator: every exchange under way or waiting ends failed, and lost()
-// tells why.
+// A signal generator over SCPI on a raw TCP socket (LXI's port 5025), or through liblxi (VXI-11,
+// for a generator that answers nothing else): the identity, then frequency, level and output,
+// each setting followed by the completion query so that it is done at the generator when its
+// caller hears of it. One exchange at a time, in the order asked; nothing waits on the socket.
+// liblxi's calls block, so they run on a thread of the client's own, each exchange posted there
+// and its reply handed back by a queued signal. A reply that does not come within the reply
+// wait, or a link that fails, loses the generator: every exchange under way or waiting ends
+// failed, and lost() tells why.
 class GeneratorClient : public QObject
 {
     Q_OBJECT
@@ -34,6 +39,7 @@ public:
     void setReplyTimeout(int ms) { replyTimeoutMs = ms; }
     // Connects and asks the identity; done with it.
     void connectTo(const QString &host, quint16 port, const Done &done);
+    void connectTo(const GeneratorAddress &address, const Done &done);
     bool isConnected() const;
     const QString &identity() const { return heldIdentity; }
     QString address() const;
@@ -61,6 +67,9 @@ private:
         Done done; // only the last exchange of a setting tells its caller
     };
 
+    void askIdentity();
+    void replyLine(const QString &line);
+    void startLxi();
     void setting(const QString &line, const Done &done);
     void send(const Exchange &exchange);
     void next();
@@ -79,4 +88,12 @@ private:
     QString connectedAddress;
     Done connectDone;
     bool failing = false;
+    // The liblxi transport: the link lives on lxiThread; a session is one connection, and what
+    // comes back from an earlier one is passed over.
+    bool viaLxi = false;
+    LxiLink *lxi = nullptr;
+    QThread *lxiThread = nullptr;
+    quint64 lxiSession = 0;
+    bool lxiOpen = false;
+    bool outputMayBeOn = false;
 };

@@ -6,6 +6,7 @@
 #include "sweepoptions.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -61,7 +62,9 @@ int main(int argc, char *argv[])
                      code == 0 ? "" : "omx731-sweep: ", qPrintable(message));
         app.quit();
     });
-    job.start();
+    // From the event loop: a job that ends at once (a meter that is not there) quits a loop
+    // that runs, where a quit before exec() would be lost and the program would hang.
+    QTimer::singleShot(0, &job, &SweepJob::start);
     app.exec();
     return exitCode;
 }

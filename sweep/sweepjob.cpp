@@ -120,19 +120,16 @@ void SweepJob::meterOpened()
     result.meterIdentity = meter->state().identity();
     emit progress(QStringLiteral("meter %1 on %2").arg(result.meterIdentity, meter->portName()));
     const auto connectGenerator = [this] {
-        generator->connectTo(options.generatorHost, options.generatorPort,
-                             [this](bool ok, const QString &text) {
-                                 if (ending)
-                                     return;
-                                 if (!ok) {
-                                     fail(QStringLiteral("the generator at %1:%2: %3")
-                                              .arg(options.generatorHost)
-                                              .arg(options.generatorPort)
-                                              .arg(text));
-                                     return;
-                                 }
-                                 generatorConnected();
-                             });
+        generator->connectTo(*options.generator, [this](bool ok, const QString &text) {
+            if (ending)
+                return;
+            if (!ok) {
+                fail(
+                    QStringLiteral("the generator at %1: %2").arg(options.generator->text(), text));
+                return;
+            }
+            generatorConnected();
+        });
     };
     if (!options.averaging) {
         connectGenerator();

@@ -63,16 +63,7 @@ bool SweepOptions::parse(const QStringList &arguments, SweepOptions &options, QS
         } else if (name == QLatin1String("--serial")) {
             read.serial = value;
         } else if (name == QLatin1String("--generator")) {
-            const int colon = value.lastIndexOf(QLatin1Char(':'));
-            read.generatorHost = colon < 0 ? value : value.left(colon);
-            if (colon >= 0) {
-                bool ok = false;
-                const uint port = value.mid(colon + 1).toUInt(&ok);
-                if (!ok || port == 0 || port > 65535)
-                    return bad();
-                read.generatorPort = quint16(port);
-            }
-            if (read.generatorHost.isEmpty())
+            if (!(read.generator = GeneratorAddress::parse(value)))
                 return bad();
         } else if (name == QLatin1String("--commands")) {
             read.commandsFile = value;
@@ -147,7 +138,7 @@ bool SweepOptions::parse(const QStringList &arguments, SweepOptions &options, QS
         error = QStringLiteral("name the meter with exactly one of --meter and --serial");
         return false;
     }
-    if (read.generatorHost.isEmpty()) {
+    if (!read.generator) {
         error = QStringLiteral("--generator HOST:PORT is needed");
         return false;
     }
@@ -187,7 +178,7 @@ bool SweepOptions::parse(const QStringList &arguments, SweepOptions &options, QS
 QString SweepOptions::usage()
 {
     return QStringLiteral(
-        "usage: omx731-sweep (--meter DEV | --serial SN) --generator HOST[:PORT]\n"
+        "usage: omx731-sweep (--meter DEV | --serial SN) --generator ADDRESS\n"
         "                    (--from F --to F --points N [--log] | --list F,F,...) --level DBM\n"
         "                    [--through FILE] [--settle N:DB] [--dwell SEC] [--gap MS]\n"
         "                    [--average N] [--commands INI] [--state FILE] [--quiet]\n"
@@ -198,7 +189,10 @@ QString SweepOptions::usage()
         "\n"
         "  --meter DEV            the meter's serial device\n"
         "  --serial SN            the meter whose identity carries serial number SN\n"
-        "  --generator HOST:PORT  the generator's SCPI raw socket (port 5025 by default)\n"
+        "  --generator ADDRESS    the generator: HOST[:PORT], its SCPI raw socket (port 5025\n"
+        "                         by default); vxi11://HOST[/DEVICE] or\n"
+        "                         TCPIP::HOST[::DEVICE]::INSTR, VXI-11 (device inst0 by\n"
+        "                         default)\n"
         "  --from, --to F         the first and last frequency: 1GHz, 500MHz, 2400000000\n"
         "  --points N             how many, evenly spaced (--log: in equal ratios)\n"
         "  --list F,F,...         the frequencies, in the order measured\n"

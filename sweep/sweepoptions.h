@@ -1,5 +1,6 @@
 #pragma once
 
+#include "generatoraddress.h"
 #include "sweepplan.h"
 
 #include <QString>
@@ -12,8 +13,8 @@ struct SweepOptions
 {
     QString device; // --meter DEV
     QString serial; // --serial SN: the meter whose identity carries it
-    QString generatorHost; // --generator HOST[:PORT]
-    quint16 generatorPort = 5025;
+    // --generator HOST[:PORT], vxi11://HOST[/DEVICE] or TCPIP::HOST[::DEVICE]::INSTR
+    std::optional<GeneratorAddress> generator;
     QString commandsFile; // --commands INI: the generator's command forms, group [generator]
     SweepPlan plan; // --from/--to/--points [--log] or --list, --level, --settle, --dwell, --gap
     std::optional<int> averaging; // --average N: the meter's averaging count for the sweep

@@ -171,21 +171,10 @@ std::optional<SweepPlan> SweepDialog::planFromFields(QString &error) const
     return plan;
 }
 
-bool SweepDialog::generatorAddress(QString &host, quint16 &port) const
+std::optional<GeneratorAddress> SweepDialog::generatorAddress() const
 {
-    const QString text = ui->lineEditGenerator->text().trimmed();
-    port = GeneratorClient::defaultPort;
-    host = text;
-    const int colon = text.lastIndexOf(QLatin1Char(':'));
-    if (colon > 0 && text.indexOf(QLatin1Char(':')) == colon) {
-        bool ok = false;
-        const uint number = text.mid(colon + 1).toUInt(&ok);
-        if (!ok || number == 0 || number > 65535)
-            return false;
-        port = quint16(number);
-        host = text.left(colon);
-    }
-    return !host.isEmpty();
+    // The same forms as omx731-sweep's --generator.
+    return GeneratorAddress::parse(ui->lineEditGenerator->text());
 }
 
 void SweepDialog::measureThrough()
@@ -237,9 +226,8 @@ void SweepDialog::run(const SweepPlan &plan, bool asThrough, const QVector<Sweep
         showStatus(tr("Open the meter first: the sweep reads it."), true);
         return;
     }
-    QString host;
-    quint16 port = 0;
-    if (!generatorAddress(host, port)) {
+    const std::optional<GeneratorAddress> address = generatorAddress();
+    if (!address) {
         showStatus(tr("The generator is given as HOST or HOST:PORT."), true);
         return;
     }
@@ -270,9 +258,13 @@ void SweepDialog::run(const SweepPlan &plan, bool asThrough, const QVector<Sweep
     generator = new GeneratorClient(GeneratorCommands(), this);
     connecting = true;
     redraw();
-    showStatus(tr("Connecting to the generator at %1:%2...").arg(host).arg(port));
+    showStatus(tr("Connecting to the generator at %1:%2...")
+                   .arg(address->host,
+                        address->transport == GeneratorAddress::Transport::Vxi11
+                            ? address->device
+                            : QString::number(address->port)));
     showState();
-    generator->connectTo(host, port,
+    generator->connectTo(*address,
                          [this](bool ok, const QString &text) { generatorReady(ok, text); });
 }
 

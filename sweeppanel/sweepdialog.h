@@ -1,5 +1,6 @@
 #pragma once
 
+#include "generatoraddress.h"
 #include "offsettable.h"
 #include "sweepresult.h"
 
@@ -77,7 +78,7 @@ private:
     void clearThrough();
 
     std::optional<SweepPlan> planFromFields(QString &error) const;
-    bool generatorAddress(QString &host, quint16 &port) const;
+    std::optional<GeneratorAddress> generatorAddress() const;
     // Connects the generator, then runs the plan from the finished points on.
     void run(const SweepPlan &plan, bool asThrough, const QVector<SweepPoint> &finished);
     void generatorReady(bool ok, const QString &text);

@@ -14,5 +14,6 @@ packages=(
   fonts-dejavu-core fonts-wqy-microhei
   xvfb xauth
   libavahi-client-dev
+  liblxi-dev
 )
 exec tools/apt-install.sh "${packages[@]}" "$@"

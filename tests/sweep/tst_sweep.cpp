@@ -10,6 +10,8 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -28,6 +30,13 @@ struct Rig
 
     bool open(const QString &device, quint16 generatorPort)
     {
+        GeneratorAddress address;
+        address.host = QStringLiteral("127.0.0.1");
+        address.port = generatorPort;
+        return open(device, address);
+    }
+    bool open(const QString &device, const GeneratorAddress &address)
+    {
         QSignalSpy opened(&meter, &MeterControl::opened);
         if (!meter.open(device, 115200) || !opened.wait(10000))
             return false;
@@ -36,8 +45,7 @@ struct Rig
         meter.setAverageCount(1024,
                               [&](const LinkResult &result) { averaged = result.confirmed(); });
         bool connected = false;
-        generator.connectTo(QStringLiteral("127.0.0.1"), generatorPort,
-                            [&](bool ok, const QString &) { connected = ok; });
+        generator.connectTo(address, [&](bool ok, const QString &) { connected = ok; });
         return QTest::qWaitFor([&] { return averaged && connected; }, 10000);
     }
 };
@@ -74,6 +82,12 @@ SweepPlan cablePlan()
     plan.levelDbm = levelDbm;
     plan.readingGapMs = 0;
     return plan;
+}
+
+// The simulated generator's raw socket, reached through liblxi.
+GeneratorAddress throughLiblxi(quint16 port)
+{
+    return *GeneratorAddress::parse(QStringLiteral("lxi-raw://127.0.0.1:%1").arg(port));
 }
 
 // The through's table as a sweep without a through writes it: its loss against the level.
@@ -249,6 +263,166 @@ private slots:
             QVERIFY2(std::fabs(resumed.points[i].dBm - unbroken.points[i].dBm) <= 0.05,
                      qPrintable(frequencyLabel(unbroken.points[i].hz)));
         }
+    }
+
+    // The forms of the generator's address, and what each is reached by.
+    void parsesTheGeneratorAddress_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<int>("transport");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("device");
+        const int raw = int(GeneratorAddress::Transport::RawSocket);
+        const int vxi11 = int(GeneratorAddress::Transport::Vxi11);
+        const int lxiRaw = int(GeneratorAddress::Transport::LxiRaw);
+        QTest::newRow("host") << "gen.lab" << true << raw << "gen.lab" << 5025 << "";
+        QTest::newRow("host:port") << "10.0.0.5:5000" << true << raw << "10.0.0.5" << 5000 << "";
+        QTest::newRow("vxi11 device")
+            << "vxi11://host/inst0" << true << vxi11 << "host" << 0 << "inst0";
+        QTest::newRow("vxi11 other device")
+            << "VXI11://10.0.0.5/gpib0,12" << true << vxi11 << "10.0.0.5" << 0 << "gpib0,12";
+        QTest::newRow("vxi11 bare") << "vxi11://host" << true << vxi11 << "host" << 0 << "inst0";
+        QTest::newRow("visa") << "TCPIP::host::INSTR" << true << vxi11 << "host" << 0 << "inst0";
+        QTest::newRow("visa board, device")
+            << "tcpip0::10.0.0.5::inst1::instr" << true << vxi11 << "10.0.0.5" << 0 << "inst1";
+        QTest::newRow("lxi raw") << "lxi-raw://127.0.0.1:5025" << true << lxiRaw << "127.0.0.1"
+                                 << 5025 << "";
+        QTest::newRow("empty") << "" << false << 0 << "" << 0 << "";
+        QTest::newRow("port 0") << "host:0" << false << 0 << "" << 0 << "";
+        QTest::newRow("vxi11 no host") << "vxi11:///inst0" << false << 0 << "" << 0 << "";
+        QTest::newRow("vxi11 empty device") << "vxi11://host/" << false << 0 << "" << 0 << "";
+        QTest::newRow("visa socket") << "TCPIP::host::5025::SOCKET" << false << 0 << "" << 0 << "";
+        QTest::newRow("lxi raw no port") << "lxi-raw://host" << false << 0 << "" << 0 << "";
+        QTest::newRow("other scheme") << "hislip://host" << false << 0 << "" << 0 << "";
+    }
+    void parsesTheGeneratorAddress()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QFETCH(int, transport);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(QString, device);
+        const std::optional<GeneratorAddress> address = GeneratorAddress::parse(text);
+        QCOMPARE(address.has_value(), valid);
+        if (!valid)
+            return;
+        QCOMPARE(int(address->transport), transport);
+        QCOMPARE(address->host, host);
+        QCOMPARE(address->usesLxi(), transport != int(GeneratorAddress::Transport::RawSocket));
+        if (address->transport == GeneratorAddress::Transport::Vxi11)
+            QCOMPARE(address->device, device);
+        else
+            QCOMPARE(int(address->port), port);
+        // What it is written back as reads as the same address.
+        const std::optional<GeneratorAddress> again = GeneratorAddress::parse(address->text());
+        QVERIFY(again);
+        QCOMPARE(int(again->transport), transport);
+        QCOMPARE(again->text(), address->text());
+    }
+
+    // The generator through liblxi (its raw socket, as the simulated one has no VXI-11): a
+    // short through and path recover the cable's loss, the settings confirmed as over the
+    // socket, the output off at the end.
+    void recoversThePathLossThroughLiblxi()
+    {
+        SimBench bench;
+        QVERIFY(bench.start());
+        QTemporaryDir dir;
+        const QString cable = SimBench::writeCable(dir.filePath(QStringLiteral("cable.s2p")));
+        Rig rig;
+        QVERIFY(rig.open(bench.device(), throughLiblxi(bench.generatorPort())));
+        QVERIFY(rig.generator.identity().contains(QLatin1String("Signal Generator")));
+        QCOMPARE(rig.generator.address(),
+                 QStringLiteral("lxi-raw://127.0.0.1:%1").arg(bench.generatorPort()));
+
+        SweepPlan plan = SweepPlan::fromRange(2e9, 16e9, 3, false);
+        plan.levelDbm = levelDbm;
+        plan.readingGapMs = 0;
+        const Run through = sweep(rig, plan);
+        QCOMPARE(through.end, SweepRunner::End::Done);
+        QVERIFY(bench.control(QStringLiteral("path ") + cable));
+        const Run path = sweep(rig, plan);
+        QVERIFY2(path.end == SweepRunner::End::Done, qPrintable(path.reason));
+        QCOMPARE(path.points.size(), 3);
+
+        SweepResult result;
+        result.plan = plan;
+        result.points = path.points;
+        result.through = throughTable(through.points);
+        const QVector<SweepResult::Loss> losses = result.losses();
+        QCOMPARE(losses.size(), 3);
+        for (const SweepResult::Loss &loss : losses) {
+            QVERIFY2(loss.settled, qPrintable(frequencyLabel(loss.hz)));
+            QVERIFY2(
+                std::fabs(loss.dB - SimBench::cableLossDb(loss.hz)) <= 0.05,
+                qPrintable(QStringLiteral("%1: %2 dB").arg(frequencyLabel(loss.hz)).arg(loss.dB)));
+        }
+        const QStringList log = bench.generatorLog();
+        QVERIFY(log.contains(QStringLiteral("FREQ 16000000000")));
+        QCOMPARE(bench.lastGeneratorSetting(), QStringLiteral("OUTP OFF"));
+        QCOMPARE(log.last(), QStringLiteral("*OPC?"));
+    }
+
+    // The client destroyed while a sweep through liblxi runs: its output off reaches the
+    // generator before the link's thread is joined.
+    void destroyedThroughLiblxiLeavesTheOutputOff()
+    {
+        SimBench bench;
+        QVERIFY(bench.start());
+        auto rig = std::make_unique<Rig>();
+        QVERIFY(rig->open(bench.device(), throughLiblxi(bench.generatorPort())));
+        SweepPlan plan = cablePlan();
+        plan.settleCount = 1000; // never settles: the sweep is still running when it goes
+        plan.dwellMs = 60000;
+        auto runner = std::make_unique<SweepRunner>(&rig->meter, &rig->generator, plan);
+        runner->start();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return bench.generatorLog().contains(QStringLiteral("OUTP ON")); }, 10000));
+        QVERIFY(runner->isRunning());
+        runner.reset();
+        rig.reset();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return bench.lastGeneratorSetting() == QLatin1String("OUTP OFF"); }, 5000));
+    }
+
+    // A generator that never answers: liblxi's transport ends the same way as the socket's,
+    // with the same reason, and without the window's thread waiting on it.
+    void silentGeneratorTimesOutAlike()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        QList<QTcpSocket *> accepted;
+        connect(&silent, &QTcpServer::newConnection, this,
+                [&] { accepted.append(silent.nextPendingConnection()); });
+        GeneratorAddress raw;
+        raw.host = QStringLiteral("127.0.0.1");
+        raw.port = silent.serverPort();
+        QStringList reasons;
+        for (const GeneratorAddress &address : {raw, throughLiblxi(silent.serverPort())}) {
+            GeneratorClient client;
+            client.setReplyTimeout(300);
+            std::optional<bool> connected;
+            QString reason;
+            QElapsedTimer clock;
+            clock.start();
+            client.connectTo(address, [&](bool ok, const QString &text) {
+                connected = ok;
+                reason = text;
+            });
+            // connectTo returns at once: liblxi's connect runs on the link's thread.
+            QVERIFY(clock.elapsed() < 100);
+            QVERIFY(QTest::qWaitFor([&] { return connected.has_value(); }, 5000));
+            QCOMPARE(*connected, false);
+            QVERIFY(!client.isConnected());
+            reasons.append(reason);
+        }
+        QCOMPARE(reasons.value(0),
+                 QStringLiteral("the generator did not answer *IDN? within 300 ms"));
+        QCOMPARE(reasons.value(1), reasons.value(0));
+        qDeleteAll(accepted);
     }
 
     // A reading that drifts after each frequency change: settled once the drift has gone when

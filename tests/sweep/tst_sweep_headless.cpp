@@ -55,6 +55,8 @@ private slots:
         QTest::newRow("through twice")
             << (good + QStringList{"--through", "t.csv", "--measure-through", "t.csv"});
         QTest::newRow("port") << (good + QStringList{"--generator", "h:99999"});
+        QTest::newRow("vxi11 without host")
+            << (good + QStringList{"--generator", "vxi11:///inst0"});
     }
     void refusesABadCommandLine()
     {
@@ -63,6 +65,42 @@ private slots:
         QVERIFY(runToEnd(process, arguments));
         QCOMPARE(process.exitCode(), 2);
         QVERIFY(process.readAllStandardError().contains("usage: omx731-sweep"));
+    }
+
+    // A meter that is not there ends the program with status 1 and the reason, at once.
+    void missingMeterEnds()
+    {
+        QProcess process;
+        QVERIFY(runToEnd(process,
+                         {"--meter", "/dev/omx731-not-there", "--generator", "127.0.0.1:1",
+                          "--list", "1GHz", "--level", "-10", "--out", "x.csv"}));
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY(process.readAllStandardError().contains("did not open"));
+    }
+
+    // --generator's liblxi form reaches the generator through liblxi: the sweep runs to its
+    // table, the generator told each frequency and left with its output off.
+    void generatorThroughLiblxi()
+    {
+        SimBench bench;
+        QVERIFY(bench.start());
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("loss.csv"));
+        QStringList arguments = sweepArguments(bench, out);
+        arguments[3] = QStringLiteral("lxi-raw://127.0.0.1:%1").arg(bench.generatorPort());
+        const int from = arguments.indexOf(QStringLiteral("--from"));
+        arguments.erase(arguments.begin() + from, arguments.begin() + from + 6);
+        arguments << QStringLiteral("--list") << QStringLiteral("2GHz,8GHz,16GHz");
+        QProcess process;
+        QVERIFY(runToEnd(process, arguments));
+        QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+        const OffsetTableRead read = readOffsetTableFile(out);
+        QVERIFY2(read.table, qPrintable(read.reason));
+        QCOMPARE(read.table->points().size(), 3);
+        const QStringList log = bench.generatorLog();
+        for (const char *line : {"FREQ 2000000000", "FREQ 8000000000", "FREQ 16000000000"})
+            QVERIFY2(log.contains(QLatin1String(line)), line);
+        QCOMPARE(bench.lastGeneratorSetting(), QStringLiteral("OUTP OFF"));
     }
 
     // A through written by one run, given to the next: the cable's loss in the file. A SIGTERM
