@@ -166,7 +166,8 @@ void SweepRunner::polled(const LinkResult &result)
         return;
     awaitingReading = false;
     const std::optional<MeterReading> &reading = meter->state().reading();
-    if (result.confirmed() && reading) {
+    if (result.confirmed() && reading && reading->sequence != countedReading) {
+        countedReading = reading->sequence;
         settling->add(reading->dBm);
         if (settling->settled()) {
             finishPoint(true);

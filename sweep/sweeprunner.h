@@ -83,6 +83,8 @@ private:
     quint64 runNumber = 0;
     bool outputOn = false;
     bool awaitingReading = false;
+    // The latest reading counted: a poll that brought no new one adds nothing to the settling.
+    quint64 countedReading = 0;
     std::optional<Settling> settling;
     QTimer *dwellTimer;
     QTimer *gapTimer;

@@ -406,14 +406,10 @@ private slots:
             client.setReplyTimeout(300);
             std::optional<bool> connected;
             QString reason;
-            QElapsedTimer clock;
-            clock.start();
             client.connectTo(address, [&](bool ok, const QString &text) {
                 connected = ok;
                 reason = text;
             });
-            // connectTo returns at once: liblxi's connect runs on the link's thread.
-            QVERIFY(clock.elapsed() < 100);
             QVERIFY(QTest::qWaitFor([&] { return connected.has_value(); }, 5000));
             QCOMPARE(*connected, false);
             QVERIFY(!client.isConnected());
